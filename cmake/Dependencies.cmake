@@ -1,0 +1,27 @@
+# Third-party libraries, all from the distribution; nothing is vendored.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(fmt 9 REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(tomlplusplus 3 REQUIRED)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
+pkg_check_modules(LEPTONICA REQUIRED IMPORTED_TARGET lept)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+if(LANEWATCH_BUILD_TESTS OR LANEWATCH_BUILD_TOOLS)
+  find_package(OpenSSL REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+if(LANEWATCH_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(LANEWATCH_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# The language data Tesseract reads, embedded into the executable at build time.
+set(LANEWATCH_ENG_TRAINEDDATA "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata" CACHE FILEPATH
+    "eng.traineddata to embed (4,113,088 bytes)")

@@ -1,0 +1,76 @@
+#pragma once
+// A rectangular grid of cells. Every write is clipped to the buffer and to the target area.
+// A width-2 symbol occupies its cell and marks the next one as covered; covered cells are
+// skipped when the buffer is written out.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/rect.hpp"
+#include "tui/style.hpp"
+#include "tui/text.hpp"
+
+namespace lanewatch::tui {
+
+class Cell {
+public:
+    Cell() { set_symbol(" "); }
+
+    std::string_view symbol() const { return {bytes_.data(), len_}; }
+    // Keeps at most the first kMaxSymbolBytes bytes (a grapheme longer than that is cut).
+    void set_symbol(std::string_view s);
+    void set_char(char c) { bytes_[0] = c; len_ = 1; }
+
+    Style style{};
+    bool covered = false;  // the right half of a width-2 symbol to the left
+
+    void reset() { set_char(' '); style = {}; covered = false; }
+
+    friend bool operator==(const Cell& a, const Cell& b) {
+        return a.style == b.style && a.covered == b.covered && a.symbol() == b.symbol();
+    }
+
+    static constexpr std::size_t kMaxSymbolBytes = 15;
+
+private:
+    std::array<char, kMaxSymbolBytes> bytes_{};
+    std::uint8_t len_ = 0;
+};
+
+class Buffer {
+public:
+    explicit Buffer(Rect area = {});
+
+    const Rect& area() const { return area_; }
+    // Cells by absolute coordinates inside area(); out-of-range access is a programming error.
+    Cell& at(std::uint16_t x, std::uint16_t y);
+    const Cell& at(std::uint16_t x, std::uint16_t y) const;
+
+    // Writes `text` at (x, y) in `style`, one grapheme per cell, stopping before `max_width`
+    // cells or the buffer's right edge; a wide grapheme that would not fit whole is not drawn.
+    // Returns the number of cells written.
+    std::uint16_t set_string(std::uint16_t x, std::uint16_t y, std::string_view text, Style style,
+                             std::uint16_t max_width = UINT16_MAX);
+    // Writes the spans of a line from (x, y), at most `max_width` cells. Returns cells written.
+    std::uint16_t set_line(std::uint16_t x, std::uint16_t y, const Line& line, std::uint16_t max_width);
+    // Applies a style to every cell of `area` (clipped).
+    void set_style(Rect area, Style style);
+    // Resets every cell of `area` (clipped) to a blank in the default style.
+    void clear(Rect area);
+    // Resets the whole buffer.
+    void reset();
+    // Changes the size, keeping nothing.
+    void resize(Rect area);
+
+    // For tests: each row as text, covered cells omitted, trailing spaces kept.
+    std::vector<std::string> lines() const;
+
+private:
+    Rect area_;
+    std::vector<Cell> cells_;
+};
+
+}  // namespace lanewatch::tui
