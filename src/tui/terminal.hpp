@@ -1,8 +1,9 @@
 #pragma once
 // The terminal: a backend (the platform's console) plus two buffers for diff-based output.
 //
-// Terminal::open() enters raw mode and the alternate screen, hides the cursor and registers
-// a crash-hook restore action; restore() (also run by the destructor) undoes all three.
+// Terminal::with_backend(backend, true) enters raw mode and the alternate screen and hides the
+// cursor; restore() (also run by the destructor) undoes all three. The platform console
+// (platform/console.hpp) also registers a crash-hook restore action.
 // draw() renders a frame into the back buffer, writes only the cells that changed since the
 // previous frame in one write, then swaps the buffers.
 
@@ -40,9 +41,7 @@ std::string diff(const Buffer& previous, const Buffer& next);
 
 class Terminal {
 public:
-    // Takes over the console through the platform backend.
-    static Result<Terminal> open();
-    // For tests and tools: any backend (already entered or not, see enter_backend).
+    // Any backend: the platform console (platform/console.hpp) or a test backend.
     static Result<Terminal> with_backend(std::unique_ptr<Backend> backend, bool enter_backend);
 
     Terminal(Terminal&&) noexcept;

@@ -1,0 +1,58 @@
+#pragma once
+// The event loop's state record. Only the loop's thread reads or writes it.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "live_client/model.hpp"
+#include "ocr/reading.hpp"
+#include "party/status.hpp"
+
+namespace lanewatch {
+
+// A transient status text (the save result), shown for 5 s.
+struct StatusMessage {
+    std::string text;
+    std::chrono::steady_clock::time_point created;
+};
+
+enum class CsSource : std::uint8_t { Ocr, Api, None };
+
+// "OCR", "API" or "—".
+const char* cs_source_label(CsSource source);
+
+// One point of a CS-per-minute history.
+struct CsSample {
+    double minute = 0.0;      // game time in minutes
+    double cs_per_min = 0.0;  // cs / minute
+    std::int64_t cs = 0;
+    friend bool operator==(const CsSample&, const CsSample&) = default;
+};
+
+struct App {
+    std::vector<CsSample> cs_history;
+    std::vector<CsSample> opponent_cs_history;
+    std::vector<GameEvent> events;
+    std::vector<LivePlayer> players;
+    std::string active_name;
+    std::optional<std::string> error;
+    PartyStatus party = party_status::Idle{};
+    std::optional<OcrReading> ocr;
+    double max_cs_per_min = 0.0;
+    std::int64_t cs = 0;
+    double game_time = 0.0;
+    CsSource cs_source = CsSource::None;
+    std::optional<StatusMessage> status;
+    std::optional<std::string> update_version;
+    std::uint64_t tick = 0;
+    bool show_cs_panel = true;
+    bool show_events = true;
+    bool show_summoners = true;
+    std::optional<LiveState> live;
+    bool in_game = false;
+};
+
+}  // namespace lanewatch

@@ -1,0 +1,19 @@
+#pragma once
+// The platform console as a terminal backend, and a terminal opened on it.
+
+#include <memory>
+
+#include "support/error.hpp"
+#include "tui/terminal.hpp"
+
+namespace lanewatch::platform {
+
+// The console of this process (POSIX: the controlling terminal on stdin/stdout).
+std::unique_ptr<tui::Backend> make_console_backend();
+
+// Enters raw mode and the alternate screen, hides the cursor and registers a crash-hook
+// restore action that undoes all three; the returned terminal restores on restore() or
+// destruction and unregisters the action.
+Result<tui::Terminal> open_console_terminal();
+
+}  // namespace lanewatch::platform

@@ -1,0 +1,32 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "live_client/model.hpp"
+#include "tui/buffer.hpp"
+#include "tui/text.hpp"
+
+namespace lanewatch {
+
+struct EventContext {
+    tui::Style time_style;
+    std::string own_name;               // active display name cut before its first "#"
+    std::optional<std::string> own_team;
+    const std::vector<LivePlayer>* players = nullptr;
+};
+
+EventContext make_event_context(const std::vector<LivePlayer>& players, std::string_view active_name);
+
+// "Turret" for a name matching the turret pattern, else the name itself.
+std::string entity_label(std::string_view name);
+tui::Style name_style(std::string_view name, const EventContext& context);
+// The line for one event; nothing for events that are not shown.
+std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& context);
+
+// The " Events " box, newest event first.
+void render_events(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
+                   const std::vector<LivePlayer>& players, std::string_view active_name);
+
+}  // namespace lanewatch

@@ -1,0 +1,20 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "live_client/model.hpp"
+#include "tui/buffer.hpp"
+
+namespace lanewatch {
+
+struct StatusBarInput {
+    GamePhase phase = GamePhase::Unknown;
+    double game_time = 0.0;
+    std::optional<std::string> error;
+    std::optional<std::string> status;
+    std::optional<std::string> update_version;
+};
+
+void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input);
+
+}  // namespace lanewatch
