@@ -22,7 +22,14 @@ struct StatusMessage {
 enum class CsSource : std::uint8_t { Ocr, Api, None };
 
 // "OCR", "API" or "—".
-const char* cs_source_label(CsSource source);
+inline const char* cs_source_label(CsSource source) {
+    switch (source) {
+        case CsSource::Ocr: return "OCR";
+        case CsSource::Api: return "API";
+        case CsSource::None: return "—";
+    }
+    return "—";
+}
 
 // One point of a CS-per-minute history.
 struct CsSample {

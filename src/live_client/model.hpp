@@ -50,7 +50,9 @@ using GameEvent = std::variant<events::ChampionKill, events::DragonKill, events:
                                events::GameStart, events::GameEnd, events::Other>;
 
 // The event's time in seconds of match time.
-double event_time(const GameEvent& event);
+inline double event_time(const GameEvent& event) {
+    return std::visit([](const auto& e) { return e.time; }, event);
+}
 
 struct LiveState {
     std::string active_name;  // display name of the active player

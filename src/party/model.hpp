@@ -12,8 +12,25 @@ namespace lanewatch {
 // Order matters: the summoners table sorts members by it.
 enum class Role : std::uint8_t { TOP, JUNGLE, MIDDLE, BOTTOM, UTILITY, UNKNOWN };
 
-std::string_view role_name(Role role);
-std::optional<Role> role_from_name(std::string_view name);  // exactly one of the six names
+inline std::string_view role_name(Role role) {
+    switch (role) {
+        case Role::TOP: return "TOP";
+        case Role::JUNGLE: return "JUNGLE";
+        case Role::MIDDLE: return "MIDDLE";
+        case Role::BOTTOM: return "BOTTOM";
+        case Role::UTILITY: return "UTILITY";
+        case Role::UNKNOWN: return "UNKNOWN";
+    }
+    return "UNKNOWN";
+}
+
+// Exactly one of the six names, case-sensitive.
+inline std::optional<Role> role_from_name(std::string_view name) {
+    for (Role r : {Role::TOP, Role::JUNGLE, Role::MIDDLE, Role::BOTTOM, Role::UTILITY, Role::UNKNOWN}) {
+        if (role_name(r) == name) return r;
+    }
+    return std::nullopt;
+}
 
 struct Summoner {
     std::int64_t level = 0;

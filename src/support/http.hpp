@@ -47,6 +47,7 @@ struct HttpFailure {
 
 struct HttpOptions {
     bool verify_tls = true;  // false only for the game client's self-signed endpoint
+    std::string ca_file;     // extra trusted certificates (PEM); empty: the system store
     std::chrono::milliseconds connect_timeout{3000};
     std::chrono::milliseconds total_timeout{15000};
     std::size_t max_body_bytes = 16u * 1024u * 1024u;
