@@ -5,11 +5,13 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "live_client/model.hpp"
 #include "support/channel.hpp"
+#include "support/http.hpp"
 
 namespace lanewatch {
 
@@ -22,5 +24,14 @@ struct LivePollChannels {
 // Polls at once, then `poll_interval_secs` after the end of each poll, until stop.
 // Publishes all three results after every poll.
 void run_live_poll(std::stop_token stop, std::uint64_t poll_interval_secs, LivePollChannels channels);
+
+// The client settings of the poll: no certificate check (the game client's certificate is
+// self-signed), and time-outs so a game client that accepts but never answers shows up as a
+// failed poll instead of stopping polling (connect 2 s, whole request 10 s).
+HttpOptions live_client_http_options();
+
+// The same loop against another server and with other client settings (tests).
+void run_live_poll(std::stop_token stop, std::uint64_t poll_interval_secs, LivePollChannels channels,
+                   std::string_view base_url, HttpOptions options);
 
 }  // namespace lanewatch

@@ -1,0 +1,67 @@
+#pragma once
+// The Live Client Data API answer as the game client writes it, read from the parsed tree.
+// Reading is all-or-nothing: one value of the wrong type anywhere gives nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace lanewatch {
+
+struct RawActivePlayer {
+    std::optional<std::string> riot_id_game_name;
+    std::optional<std::string> riot_id_tag_line;
+    std::optional<std::string> summoner_name;
+};
+
+struct RawScores {
+    std::int64_t kills = 0;
+    std::int64_t deaths = 0;
+    std::int64_t assists = 0;
+    std::int64_t creep_score = 0;
+};
+
+struct RawPlayer {
+    std::optional<std::string> riot_id_game_name;
+    std::optional<std::string> riot_id_tag_line;
+    std::optional<std::string> summoner_name;
+    std::string champion_name;
+    std::string position;
+    std::string team;
+    std::int64_t level = 0;
+    RawScores scores;
+    bool is_dead = false;
+};
+
+struct RawEvent {
+    double event_time = 0.0;
+    std::string event_name;
+    std::optional<std::string> killer_name;
+    std::optional<std::string> victim_name;
+    std::optional<std::vector<std::string>> assisters;
+    std::optional<std::string> dragon_type;
+    std::optional<std::string> turret_killed;
+    std::optional<std::int64_t> kill_streak;
+    std::optional<std::string> acing_team;
+    std::optional<std::string> result;
+};
+
+struct RawGameData {
+    double game_time = 0.0;
+    std::optional<std::string> game_mode;
+};
+
+struct RawLiveData {
+    RawActivePlayer active_player;
+    std::vector<RawPlayer> all_players;
+    std::vector<RawEvent> events;  // events.Events
+    RawGameData game_data;
+};
+
+// Nothing when the document does not fit the shape above (wrong type, missing required key).
+std::optional<RawLiveData> read_raw_live_data(const nlohmann::json& document);
+
+}  // namespace lanewatch
