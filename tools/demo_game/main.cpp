@@ -1,0 +1,252 @@
+// lanewatch-demo-game: stands in for the game client's Live Client Data API on
+// https://127.0.0.1:2999 and replays a synthetic match, so the dashboard can be run and
+// tested without the game.
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+#include "demo_match.hpp"
+#include "schedule.hpp"
+#include "self_signed.hpp"
+
+namespace {
+
+using namespace lanewatch::demo;
+using Clock = std::chrono::steady_clock;
+
+struct Config {
+    int port = 2999;
+    double speed = 10.0;
+    double length_minutes = 30.0;
+    double loading_seconds = 5.0;
+    double ended_seconds = 5.0;
+    double no_game_seconds = 20.0;
+    std::string after_end = "404";
+    bool loop = false;
+    bool garbage = false;
+    bool hang = false;
+    int status = 0;
+    std::uint32_t seed = 2999;
+};
+
+// Ends the run on SIGINT/SIGTERM; handlers that hang wait on it too.
+class Shutdown {
+public:
+    void request() {
+        {
+            std::lock_guard lock(mutex_);
+            requested_ = true;
+        }
+        wake_.notify_all();
+    }
+    bool requested() const {
+        std::lock_guard lock(mutex_);
+        return requested_;
+    }
+    // False when shutdown was requested.
+    bool wait_for(std::chrono::milliseconds duration) {
+        std::unique_lock lock(mutex_);
+        return !wake_.wait_for(lock, duration, [&] { return requested_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+};
+
+// The match being replayed; looping builds the next one when it starts.
+class MatchHolder {
+public:
+    explicit MatchHolder(const Config& config) : config_(config) {}
+    std::shared_ptr<const DemoMatch> get(std::uint64_t number) {
+        std::lock_guard lock(mutex_);
+        if (!match_ || number_ != number) {
+            match_ = std::make_shared<const DemoMatch>(MatchOptions{
+                config_.seed + static_cast<std::uint32_t>(number), config_.length_minutes * 60.0});
+            number_ = number;
+        }
+        return match_;
+    }
+
+private:
+    const Config& config_;
+    std::mutex mutex_;
+    std::shared_ptr<const DemoMatch> match_;
+    std::uint64_t number_ = 0;
+};
+
+class Listener {
+public:
+    Listener(const CertFiles& cert, int port, std::string& error)
+        : server_(cert.cert_file.c_str(), cert.key_file.c_str()) {
+        if (!server_.is_valid()) {
+            error = "cannot set up TLS with the generated certificate";
+            return;
+        }
+        server_.set_keep_alive_max_count(1000);
+        if (!server_.bind_to_port("127.0.0.1", port)) {
+            error = fmt::format("cannot listen on 127.0.0.1:{}", port);
+            return;
+        }
+        ok_ = true;
+    }
+    httplib::Server& routes() { return server_; }
+    bool ok() const { return ok_; }
+    void start() {
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~Listener() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    httplib::SSLServer server_;
+    std::thread thread_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config config;
+    CLI::App app{"Demo game client: serves a replayed match on the Live Client Data API."};
+    app.add_option("--port", config.port, "Port on 127.0.0.1")->check(CLI::Range(1, 65535))->capture_default_str();
+    app.add_option("--speed", config.speed, "Game seconds per real second")
+        ->check(CLI::Range(0.01, 10000.0))->capture_default_str();
+    app.add_option("--length", config.length_minutes, "Match length in minutes of game time")
+        ->check(CLI::Range(0.1, 600.0))->capture_default_str();
+    app.add_option("--loading", config.loading_seconds, "Real seconds of loading screen")
+        ->check(CLI::Range(0.0, 3600.0))->capture_default_str();
+    app.add_option("--ended", config.ended_seconds, "Real seconds the finished match is still served")
+        ->check(CLI::Range(0.0, 3600.0))->capture_default_str();
+    app.add_option("--no-game", config.no_game_seconds, "Real seconds without a game after the match")
+        ->check(CLI::Range(0.0, 3600.0))->capture_default_str();
+    app.add_option("--after-end", config.after_end,
+                   "Without a game: answer 404, or refuse connections (stop listening)")
+        ->check(CLI::IsMember({"404", "refuse"}))->capture_default_str();
+    app.add_flag("--loop", config.loop, "Start a new match after the time without a game");
+    app.add_flag("--garbage", config.garbage, "Always answer 200 with a body that is not JSON");
+    app.add_flag("--hang", config.hang, "Accept requests and never answer them");
+    app.add_option("--status", config.status, "Always answer with this HTTP status")->check(CLI::Range(100, 599));
+    app.add_option("--seed", config.seed, "Seed of the synthetic match")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    // Signals are taken by one thread only, so shutdown is an orderly stop.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    Shutdown shutdown;
+    std::thread signal_thread([&] {
+        int received = 0;
+        sigwait(&signals, &received);
+        shutdown.request();
+    });
+    auto stop_signal_thread = [&] {
+        if (!shutdown.requested()) pthread_kill(signal_thread.native_handle(), SIGTERM);
+        signal_thread.join();
+    };
+
+    std::string error;
+    const auto cert = make_cert_files(error);
+    if (!cert) {
+        std::fprintf(stderr, "lanewatch-demo-game: %s\n", error.c_str());
+        stop_signal_thread();
+        return 1;
+    }
+
+    ScheduleOptions schedule;
+    schedule.loading_seconds = config.loading_seconds;
+    schedule.speed = config.speed;
+    schedule.length_seconds = config.length_minutes * 60.0;
+    schedule.ended_seconds = config.ended_seconds;
+    schedule.no_game_seconds = config.no_game_seconds;
+    schedule.loop = config.loop;
+    const bool refuse = config.after_end == "refuse";
+    const auto started = Clock::now();
+    auto now = [&] {
+        return moment_at(schedule, std::chrono::duration<double>(Clock::now() - started).count());
+    };
+    MatchHolder matches(config);
+
+    auto handler = [&](const httplib::Request&, httplib::Response& res) {
+        if (config.hang) {
+            while (shutdown.wait_for(std::chrono::milliseconds(500))) {
+            }
+            res.status = 503;
+            return;
+        }
+        if (config.status != 0) {
+            res.status = config.status;
+            res.set_content(fmt::format("{{\"errorCode\":\"DEMO\",\"httpStatus\":{}}}", config.status),
+                            "application/json");
+            return;
+        }
+        if (config.garbage) {
+            res.set_content("<html><body>Loading...</body></html>", "application/json");
+            return;
+        }
+        const Moment m = now();
+        if (m.stage == Stage::NoGame) {
+            res.status = 404;
+            res.set_content(R"({"errorCode":"RESOURCE_NOT_FOUND","httpStatus":404,"message":"No game"})",
+                            "application/json");
+            return;
+        }
+        res.set_content(matches.get(m.match)->answer(m.game_time).dump(4), "application/json");
+    };
+
+    std::printf("lanewatch-demo-game: https://127.0.0.1:%d/liveclientdata/allgamedata (speed %gx, %g min)\n",
+                config.port, config.speed, config.length_minutes);
+    std::fflush(stdout);
+
+    int exit_code = 0;
+    std::unique_ptr<Listener> listener;
+    std::optional<Stage> last_stage;
+    std::uint64_t last_match = 0;
+    while (!shutdown.requested()) {
+        const Moment m = now();
+        if (!last_stage || *last_stage != m.stage || last_match != m.match) {
+            std::printf("match %llu: %s\n", static_cast<unsigned long long>(m.match + 1), stage_name(m.stage));
+            std::fflush(stdout);
+            last_stage = m.stage;
+            last_match = m.match;
+        }
+        const bool listen = config.hang || config.garbage || config.status != 0 || !(refuse && m.stage == Stage::NoGame);
+        if (refuse && m.finished && !listen) break;
+        if (listen && !listener) {
+            listener = std::make_unique<Listener>(*cert, config.port, error);
+            if (!listener->ok()) {
+                std::fprintf(stderr, "lanewatch-demo-game: %s\n", error.c_str());
+                listener.reset();
+                exit_code = 1;
+                break;
+            }
+            listener->routes().Get("/liveclientdata/allgamedata", handler);
+            listener->start();
+        } else if (!listen && listener) {
+            listener.reset();
+        }
+        shutdown.wait_for(std::chrono::milliseconds(100));
+    }
+    shutdown.request();  // releases hanging handlers before the listener joins them
+    listener.reset();
+    remove_cert_files(*cert);
+    stop_signal_thread();
+    return exit_code;
+}
