@@ -1,7 +1,12 @@
 #pragma once
 // A rectangular grid of cells. Every write is clipped to the buffer and to the target area.
 // A width-2 symbol occupies its cell and marks the next one as covered; covered cells are
-// skipped when the buffer is written out.
+// skipped when the buffer is written out. Overwriting either half of a width-2 symbol blanks
+// the other half, so a row never holds half a symbol.
+// Writes lay their style over the cell's (Style::patched): a Default colour keeps the colour
+// already there, so a row style set first shows under text drawn later.
+// Zero-width clusters (control characters, a combining mark with no base) are not drawn;
+// invalid UTF-8 bytes are drawn as U+FFFD, one cell each.
 
 #include <array>
 #include <cstdint>

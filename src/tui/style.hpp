@@ -31,6 +31,16 @@ struct Style {
     constexpr Style with_bg(Color c) const { Style s = *this; s.bg = c; return s; }
     constexpr Style with_bold(bool b = true) const { Style s = *this; s.bold = b; return s; }
 
+    // `over` laid on top of this style: its colours replace ours unless they are Default,
+    // and bold adds. This is how a span's style combines with the style of the cell beneath.
+    constexpr Style patched(Style over) const {
+        Style s = *this;
+        if (over.fg != Color::Default) s.fg = over.fg;
+        if (over.bg != Color::Default) s.bg = over.bg;
+        s.bold = s.bold || over.bold;
+        return s;
+    }
+
     friend constexpr bool operator==(const Style&, const Style&) = default;
 };
 

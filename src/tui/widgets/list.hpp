@@ -11,8 +11,8 @@
 namespace lanewatch::tui {
 
 struct List {
-    std::vector<Line> items;
-    std::optional<Block> block;
+    std::vector<Line> items{};
+    std::optional<Block> block{};
 
     void render(Rect area, Buffer& buf) const;
 };

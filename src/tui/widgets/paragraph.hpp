@@ -12,9 +12,9 @@
 namespace lanewatch::tui {
 
 struct Paragraph {
-    std::vector<Line> lines;
+    std::vector<Line> lines{};
     Alignment alignment = Alignment::Left;  // applies to lines whose own alignment is Left
-    std::optional<Block> block;             // drawn first; the text goes inside it
+    std::optional<Block> block{};             // drawn first; the text goes inside it
 
     void render(Rect area, Buffer& buf) const;
 };

@@ -14,21 +14,21 @@
 namespace lanewatch::tui {
 
 struct TableCell {
-    Line content;  // its alignment decides where the text sits in the column
+    Line content{};  // its alignment decides where the text sits in the column
     Style style{};  // applied to the whole cell area, under the spans' own styles
 };
 
 struct TableRow {
-    std::vector<TableCell> cells;
+    std::vector<TableCell> cells{};
     Style style{};  // applied to the whole row, under the cells' styles
 };
 
 struct Table {
-    std::optional<TableRow> header;
-    std::vector<TableRow> rows;
-    std::vector<std::uint16_t> widths;
+    std::optional<TableRow> header{};
+    std::vector<TableRow> rows{};
+    std::vector<std::uint16_t> widths{};
     std::uint16_t column_spacing = 1;
-    std::optional<Block> block;
+    std::optional<Block> block{};
 
     void render(Rect area, Buffer& buf) const;
 };

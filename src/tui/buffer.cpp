@@ -1,0 +1,172 @@
+#include "tui/buffer.hpp"
+
+#include <algorithm>
+
+#include "tui/grapheme.hpp"
+
+namespace lanewatch::tui {
+
+void Cell::set_symbol(std::string_view s) {
+    std::size_t n = std::min(s.size(), kMaxSymbolBytes);
+    if (n < s.size()) {
+        // Never keep half of a multi-byte character.
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
+            --n;
+        }
+    }
+    std::copy_n(s.data(), n, bytes_.data());
+    len_ = static_cast<std::uint8_t>(n);
+}
+
+Buffer::Buffer(Rect area) : area_(area), cells_(area.area()) {}
+
+Cell& Buffer::at(std::uint16_t x, std::uint16_t y) {
+    return cells_[static_cast<std::size_t>(y - area_.y) * area_.width + (x - area_.x)];
+}
+
+const Cell& Buffer::at(std::uint16_t x, std::uint16_t y) const {
+    return cells_[static_cast<std::size_t>(y - area_.y) * area_.width + (x - area_.x)];
+}
+
+namespace {
+
+struct WriteResult {
+    std::uint16_t cells = 0;
+    bool complete = true;
+};
+
+}  // namespace
+
+// Makes (x, y) safe to overwrite: blanks the other half of a width-2 symbol it belongs to.
+static void release(Buffer& buf, std::uint32_t x, std::uint16_t y) {
+    const Rect& a = buf.area();
+    Cell& cell = buf.at(static_cast<std::uint16_t>(x), y);
+    if (cell.covered && x > a.left()) {
+        buf.at(static_cast<std::uint16_t>(x - 1), y).set_char(' ');
+    }
+    if (x + 1 < a.right()) {
+        Cell& right = buf.at(static_cast<std::uint16_t>(x + 1), y);
+        if (right.covered) {
+            right.covered = false;
+            right.set_char(' ');
+        }
+    }
+}
+
+static WriteResult write_text(Buffer& buf, std::uint16_t x, std::uint16_t y, std::string_view text, Style style,
+                              std::uint16_t max_width) {
+    const Rect& a = buf.area();
+    if (y < a.top() || y >= a.bottom() || x < a.left() || x >= a.right()) {
+        return {0, text.empty()};
+    }
+    const std::uint32_t limit = std::min<std::uint32_t>(a.right(), std::uint32_t{x} + max_width);
+    std::uint32_t cx = x;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const detail::Grapheme g = detail::next_grapheme(text, pos);
+        if (g.width == 0) {
+            pos += g.bytes;
+            continue;
+        }
+        if (cx + g.width > limit) {
+            return {static_cast<std::uint16_t>(cx - x), false};
+        }
+        release(buf, cx, y);
+        Cell& cell = buf.at(static_cast<std::uint16_t>(cx), y);
+        if (g.invalid) {
+            cell.set_symbol(detail::kReplacement);
+        } else if (g.bytes == 1) {
+            cell.set_char(text[pos]);
+        } else {
+            cell.set_symbol(text.substr(pos, g.bytes));
+        }
+        cell.covered = false;
+        cell.style = cell.style.patched(style);
+        if (g.width == 2) {
+            release(buf, cx + 1, y);
+            Cell& right = buf.at(static_cast<std::uint16_t>(cx + 1), y);
+            right.set_symbol("");
+            right.covered = true;
+            right.style = cell.style;
+        }
+        cx += g.width;
+        pos += g.bytes;
+    }
+    return {static_cast<std::uint16_t>(cx - x), true};
+}
+
+std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_view text, Style style,
+                                 std::uint16_t max_width) {
+    return write_text(*this, x, y, text, style, max_width).cells;
+}
+
+std::uint16_t Buffer::set_line(std::uint16_t x, std::uint16_t y, const Line& line, std::uint16_t max_width) {
+    std::uint16_t written = 0;
+    for (const Span& span : line.spans) {
+        if (written >= max_width) {
+            break;
+        }
+        const std::uint32_t cx = std::uint32_t{x} + written;
+        if (cx >= area_.right()) {
+            break;
+        }
+        const WriteResult r = write_text(*this, static_cast<std::uint16_t>(cx), y, span.text, span.style,
+                                         static_cast<std::uint16_t>(max_width - written));
+        written = static_cast<std::uint16_t>(written + r.cells);
+        if (!r.complete) {
+            break;  // a wide symbol did not fit: nothing after it may appear in its place
+        }
+    }
+    return written;
+}
+
+void Buffer::set_style(Rect area, Style style) {
+    const Rect r = area.intersection(area_);
+    for (std::uint32_t y = r.top(); y < r.bottom(); ++y) {
+        for (std::uint32_t x = r.left(); x < r.right(); ++x) {
+            Cell& c = at(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+            c.style = c.style.patched(style);
+        }
+    }
+}
+
+void Buffer::clear(Rect area) {
+    const Rect r = area.intersection(area_);
+    if (r.empty()) {
+        return;
+    }
+    for (std::uint32_t y = r.top(); y < r.bottom(); ++y) {
+        const auto row = static_cast<std::uint16_t>(y);
+        release(*this, r.left(), row);
+        release(*this, r.right() - 1, row);
+        for (std::uint32_t x = r.left(); x < r.right(); ++x) {
+            at(static_cast<std::uint16_t>(x), row).reset();
+        }
+    }
+}
+
+void Buffer::reset() {
+    std::fill(cells_.begin(), cells_.end(), Cell{});
+}
+
+void Buffer::resize(Rect area) {
+    area_ = area;
+    cells_.assign(area.area(), Cell{});
+}
+
+std::vector<std::string> Buffer::lines() const {
+    std::vector<std::string> out;
+    out.reserve(area_.height);
+    for (std::size_t row = 0; row < area_.height; ++row) {
+        std::string line;
+        for (std::size_t col = 0; col < area_.width; ++col) {
+            const Cell& c = cells_[row * area_.width + col];
+            if (!c.covered) {
+                line += c.symbol();
+            }
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+}  // namespace lanewatch::tui

@@ -1,0 +1,193 @@
+#include "tui/terminal.hpp"
+
+#include <cstdio>
+#include <utility>
+
+namespace lanewatch::tui {
+
+namespace {
+
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
+
+int sgr_colour(Color c) {
+    switch (c) {
+        case Color::Default: return 39;
+        case Color::Red: return 31;
+        case Color::Green: return 32;
+        case Color::Yellow: return 33;
+        case Color::Blue: return 34;
+        case Color::Magenta: return 35;
+        case Color::Cyan: return 36;
+        case Color::Gray: return 37;
+        case Color::DarkGray: return 90;
+        case Color::LightGreen: return 92;
+        case Color::LightBlue: return 94;
+        case Color::White: return 97;
+    }
+    return 39;
+}
+
+void append_number(std::string& out, unsigned n) {
+    char digits[8];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0) {
+        out += digits[--len];
+    }
+}
+
+// A full SGR from the reset state, so the previous style never leaks into the next.
+void append_sgr(std::string& out, Style s) {
+    out += "\x1b[0";
+    if (s.bold) {
+        out += ";1";
+    }
+    if (s.fg != Color::Default) {
+        out += ';';
+        append_number(out, static_cast<unsigned>(sgr_colour(s.fg)));
+    }
+    if (s.bg != Color::Default) {
+        out += ';';
+        append_number(out, static_cast<unsigned>(sgr_colour(s.bg) + 10));
+    }
+    out += 'm';
+}
+
+}  // namespace
+
+// The screen between frames is always in the default style (every diff ends by returning
+// to it), and the cursor position is unknown, so the first changed cell always gets a CUP.
+std::string diff(const Buffer& previous, const Buffer& next) {
+    std::string out;
+    const Rect& a = next.area();
+    if (previous.area() != a) {
+        return out;
+    }
+    Style current{};
+    std::uint32_t cursor_x = UINT32_MAX;
+    std::uint32_t cursor_y = UINT32_MAX;
+    for (std::uint32_t y = a.top(); y < a.bottom(); ++y) {
+        for (std::uint32_t x = a.left(); x < a.right(); ++x) {
+            const auto cx = static_cast<std::uint16_t>(x);
+            const auto cy = static_cast<std::uint16_t>(y);
+            const Cell& n = next.at(cx, cy);
+            if (n.covered || n == previous.at(cx, cy)) {
+                continue;
+            }
+            if (cursor_x != x || cursor_y != y) {
+                out += "\x1b[";
+                append_number(out, y - a.top() + 1);
+                out += ';';
+                append_number(out, x - a.left() + 1);
+                out += 'H';
+            }
+            if (n.style != current) {
+                append_sgr(out, n.style);
+                current = n.style;
+            }
+            const bool wide = x + 1 < a.right() && next.at(static_cast<std::uint16_t>(x + 1), cy).covered;
+            out += n.symbol().empty() ? std::string_view(" ") : n.symbol();
+            cursor_x = x + (wide ? 2 : 1);
+            cursor_y = y;
+        }
+    }
+    if (current != Style{}) {
+        out += "\x1b[0m";
+    }
+    return out;
+}
+
+struct Terminal::Impl {
+    std::unique_ptr<Backend> backend;
+    bool entered = false;
+    Buffer front;  // what the screen shows
+    Buffer back;   // the frame being drawn
+    std::size_t last_write = 0;
+    std::string bytes;
+};
+
+Terminal::Terminal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Terminal::Terminal(Terminal&&) noexcept = default;
+
+Terminal& Terminal::operator=(Terminal&& other) noexcept {
+    if (this != &other) {
+        if (impl_) {
+            (void)restore();
+        }
+        impl_ = std::move(other.impl_);
+    }
+    return *this;
+}
+
+Terminal::~Terminal() {
+    if (!impl_) {
+        return;
+    }
+    if (auto r = restore(); !r) {
+        std::fprintf(stderr, "failed to restore the terminal: %s\n", r.error().message().c_str());
+    }
+}
+
+Result<Terminal> Terminal::with_backend(std::unique_ptr<Backend> backend, bool enter_backend) {
+    if (!backend) {
+        return fail("no terminal backend");
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->backend = std::move(backend);
+    if (enter_backend) {
+        if (auto r = impl->backend->enter(); !r) {
+            (void)impl->backend->restore();
+            return std::unexpected(Error("failed to enter the terminal's full-screen mode").caused_by(r.error()));
+        }
+        impl->entered = true;
+    }
+    return Terminal(std::move(impl));
+}
+
+Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
+    auto size = impl_->backend->size();
+    if (!size) {
+        return std::unexpected(Error("failed to read the terminal size").caused_by(size.error()));
+    }
+    std::string& bytes = impl_->bytes;
+    bytes.clear();
+    if (*size != impl_->front.area()) {
+        // A new size invalidates what the screen shows: start from a cleared screen.
+        impl_->front.resize(*size);
+        impl_->back.resize(*size);
+        bytes += kResetAndClear;
+    } else {
+        impl_->back.reset();
+    }
+    render(impl_->back);
+    bytes += diff(impl_->front, impl_->back);
+    impl_->last_write = bytes.size();
+    if (!bytes.empty()) {
+        if (auto r = impl_->backend->write(bytes); !r) {
+            // The screen is now unknown: the next frame repaints everything.
+            impl_->front.resize(Rect{});
+            return std::unexpected(Error("failed to write to the terminal").caused_by(r.error()));
+        }
+    }
+    std::swap(impl_->front, impl_->back);
+    return {};
+}
+
+Result<bool> Terminal::poll_event(std::chrono::milliseconds timeout) { return impl_->backend->poll_event(timeout); }
+
+Result<Event> Terminal::read_event() { return impl_->backend->read_event(); }
+
+Result<void> Terminal::restore() {
+    if (!impl_ || !impl_->entered) {
+        return {};
+    }
+    impl_->entered = false;
+    return impl_->backend->restore();
+}
+
+std::size_t Terminal::last_write_size() const { return impl_ ? impl_->last_write : 0; }
+
+}  // namespace lanewatch::tui

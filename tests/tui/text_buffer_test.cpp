@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "tui/buffer.hpp"
+#include "tui/text.hpp"
+
+using namespace lanewatch::tui;
+
+TEST(Text, DisplayWidthAndCharCount) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+        std::size_t chars;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"abc", 3, 3},
+        {"—", 1, 1},            // em dash
+        {"日本", 4, 2},         // wide
+        {"e\u0301", 1, 2},      // combining mark joins its base
+        {"⠋ Waiting", 9, 9},   // braille is narrow
+        {"a\xff" "b", 3, 3},    // an invalid byte counts one
+        {"\t", 0, 1},           // control characters take no cells
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display_width(c.text), c.width) << c.text;
+        EXPECT_EQ(char_count(c.text), c.chars) << c.text;
+    }
+    EXPECT_EQ((Line{std::vector<Span>{{"ab"}, {"日"}}}.width()), 4u);
+    EXPECT_EQ((Line{std::vector<Span>{{"ab"}, {"cd"}}}.text()), "abcd");
+}
+
+TEST(Cell, SymbolIsCutAtCharacterBoundary) {
+    Cell c;
+    EXPECT_EQ(c.symbol(), " ");
+    c.set_symbol("e\u0301");
+    EXPECT_EQ(c.symbol(), "e\u0301");
+    // 5 three-byte characters = 15 bytes fit; a 6th does not, and is dropped whole.
+    c.set_symbol("ééééé");  // 10 bytes
+    EXPECT_EQ(c.symbol(), "ééééé");
+    c.set_symbol("日日日日日日");  // 18 bytes
+    EXPECT_EQ(c.symbol(), "日日日日日");
+}
+
+TEST(Buffer, SetStringClipsToBufferAndMaxWidth) {
+    Buffer buf(Rect{0, 0, 6, 2});
+    EXPECT_EQ(buf.set_string(2, 0, "abcdef", fg(Color::Red)), 4);
+    EXPECT_EQ(buf.set_string(0, 1, "abcdef", {}, 3), 3);
+    EXPECT_EQ(buf.set_string(6, 0, "x", {}), 0);  // right of the buffer
+    EXPECT_EQ(buf.set_string(0, 2, "x", {}), 0);  // below it
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{"  abcd", "abc   "}));
+    EXPECT_EQ(buf.at(2, 0).style.fg, Color::Red);
+    EXPECT_EQ(buf.at(1, 0).style.fg, Color::Default);
+}
+
+TEST(Buffer, OffsetAreaUsesAbsoluteCoordinates) {
+    Buffer buf(Rect{10, 5, 3, 1});
+    EXPECT_EQ(buf.set_string(9, 5, "x", {}), 0);
+    EXPECT_EQ(buf.set_string(11, 5, "xyz", {}), 2);
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{" xy"}));
+    EXPECT_EQ(buf.at(12, 5).symbol(), "y");
+}
+
+TEST(Buffer, WideSymbolsCoverTheirNeighbour) {
+    Buffer buf(Rect{0, 0, 5, 1});
+    EXPECT_EQ(buf.set_string(0, 0, "日本語", {}), 4);  // the third does not fit whole
+    EXPECT_TRUE(buf.at(1, 0).covered);
+    EXPECT_FALSE(buf.at(4, 0).covered);
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{"日本 "}));
+
+    // Overwriting either half of a wide symbol blanks the other half.
+    buf.set_string(1, 0, "x", {});
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{" x本 "}));
+    buf.set_string(2, 0, "y", {});
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{" xy  "}));
+    EXPECT_FALSE(buf.at(3, 0).covered);
+
+    buf.set_string(3, 0, "日", {});
+    buf.clear(Rect{4, 0, 1, 1});
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{" xy  "}));
+}
+
+TEST(Buffer, SetLineStopsAtAWideSymbolThatDoesNotFit) {
+    Buffer buf(Rect{0, 0, 4, 1});
+    const Line line(std::vector<Span>{{"ab"}, {"c日"}, {"z"}});
+    EXPECT_EQ(buf.set_line(0, 0, line, 4), 3);
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{"abc "}));
+}
+
+TEST(Buffer, InvalidBytesAndControlCharacters) {
+    Buffer buf(Rect{0, 0, 4, 1});
+    EXPECT_EQ(buf.set_string(0, 0, "a\xff\tb", {}), 3);
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{"a\xEF\xBF\xBD" "b "}));
+}
+
+TEST(Buffer, StylesLayerAndClearResets) {
+    Buffer buf(Rect{0, 0, 4, 1});
+    buf.set_style(Rect{0, 0, 10, 1}, Style{}.with_bg(Color::Blue));
+    buf.set_string(0, 0, "ab", fg(Color::Red).with_bold());
+    EXPECT_EQ(buf.at(0, 0).style, (Style{Color::Red, Color::Blue, true}));
+    EXPECT_EQ(buf.at(3, 0).style, (Style{Color::Default, Color::Blue, false}));
+    buf.clear(Rect{1, 0, 2, 5});
+    EXPECT_EQ(buf.at(1, 0), Cell{});
+    EXPECT_EQ(buf.at(0, 0).symbol(), "a");
+    buf.reset();
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{"    "}));
+    EXPECT_EQ(buf.at(0, 0), Cell{});
+}
+
+TEST(Buffer, ZeroSizedBufferIgnoresWrites) {
+    Buffer buf;
+    EXPECT_EQ(buf.set_string(0, 0, "abc", {}), 0);
+    buf.set_style(Rect{0, 0, 3, 3}, fg(Color::Red));
+    buf.clear(Rect{0, 0, 3, 3});
+    EXPECT_TRUE(buf.lines().empty());
+    buf.resize(Rect{0, 0, 2, 1});
+    EXPECT_EQ(buf.lines(), (std::vector<std::string>{"  "}));
+}
