@@ -30,32 +30,51 @@ struct HttpResponse {
     std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// How transport failures are sorted. "Set up" means ready for the request: TCP connected
+// and, for https, the TLS handshake completed (or an existing connection reused).
+//   Connect: name not resolved; nothing listening / refused (a TCP reset answering the SYN);
+//            TLS handshake failure, including a certificate that fails verification, an
+//            unreadable CA file and TLS spoken to a plain-HTTP port; and any time-out, reset
+//            or close by the peer before the connection was set up (a peer that accepts TCP
+//            and then resets, or hangs in the handshake, counts as unreachable).
+//   Stopped: the stop token was stopped before or during the request.
+//   Other:   everything after set-up: no answer within the overall time-out, a reset or
+//            close mid-request, a body over the cap, protocol errors.
 enum class HttpFailureKind : std::uint8_t {
-    // No connection could be established: nothing listening, refused, reset during
-    // connect, TLS handshake failure, name not resolved.
     Connect,
-    // The connection was aborted because stop was requested.
     Stopped,
-    // Everything else: time-outs after connecting, resets mid-transfer, body too large, ...
     Other,
 };
 
 struct HttpFailure {
     HttpFailureKind kind;
-    std::string description;  // curl's own description of the failure
+    // curl's description of the code, then its detail ("Couldn't connect to server: Failed
+    // to connect to 127.0.0.1 port 2999 ..."); our own text for a body over the cap and stop.
+    std::string description;
 };
 
+// Defaults suit a request to a remote service; a caller on loopback may shorten them.
+//   connect_timeout 10 s: name lookup + TCP + TLS. Long enough to survive one lost DNS
+//     packet (resolvers commonly retry after 5 s) and a slow handshake on a poor link; a
+//     refusing loopback peer fails at once anyway.
+//   total_timeout 30 s: bounds a peer that accepted and never answers, so a worker is never
+//     held indefinitely, while leaving a slow but working link time for a small answer.
+//     Zero means no limit (for downloads that set their own bounds).
+//   max_body_bytes 16 MiB: the largest answers we read are a few hundred KiB; the cap only
+//     bounds memory against a runaway peer. A declared Content-Length over the cap fails
+//     before the body is read.
 struct HttpOptions {
     bool verify_tls = true;  // false only for the game client's self-signed endpoint
     std::string ca_file;     // extra trusted certificates (PEM); empty: the system store
-    std::chrono::milliseconds connect_timeout{3000};
-    std::chrono::milliseconds total_timeout{15000};
+    std::chrono::milliseconds connect_timeout{10000};
+    std::chrono::milliseconds total_timeout{30000};
     std::size_t max_body_bytes = 16u * 1024u * 1024u;
-    std::string user_agent = "lanewatch/1.3.3";
+    std::string user_agent = "lanewatch/1.3.3";  // empty: no User-Agent header
 };
 
 class HttpClient {
 public:
+    // Fails when libcurl cannot be set up or `ca_file` is not readable.
     static Result<HttpClient> create(HttpOptions options = {});
 
     HttpClient(HttpClient&&) noexcept;
@@ -64,6 +83,9 @@ public:
 
     // GET `url`. `headers` are full header lines ("Accept: application/json").
     // A response with any status is a success; only transport failures are failures.
+    // Redirects are not followed (a 3xx is returned as it is). A stop request wakes the
+    // transfer at once; the connection it used is then closed, the client stays usable.
+    // Not for concurrent use: one client per thread.
     std::expected<HttpResponse, HttpFailure> get(std::string_view url,
                                                  const std::vector<std::string>& headers = {},
                                                  std::stop_token stop = {});
