@@ -7,6 +7,7 @@
 // The opt-in file recorder: when LANEWATCH_LOG names a file, install_recorder_from_env()
 // appends one line per event to it.
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -54,6 +55,11 @@ struct EventView {
 // Renders a field value as text: strings as they are, numbers in decimal, bools as true/false.
 std::string to_string(const FieldValue& value);
 
+// The file recorder's line for one event, newline included:
+//   2024-05-01T12:00:00.123456Z WARN lanewatch::ocr_task: message name="text" count=3
+// The time is UTC; string values are quoted, with \" \\ \n \r \t and \xHH escapes.
+std::string format_event_line(std::chrono::system_clock::time_point when, const EventView& event);
+
 class Recorder {
 public:
     virtual ~Recorder() = default;
@@ -63,8 +69,9 @@ public:
 // Installs (or, with nullptr, removes) the process-wide recorder. Thread-safe.
 void set_recorder(std::shared_ptr<Recorder> recorder);
 
-// Installs the file recorder when LANEWATCH_LOG is set and not empty. Returns false when the
-// file cannot be opened (nothing installed then).
+// Installs the file recorder when LANEWATCH_LOG is set and not empty (appending to the
+// file, creating it if needed). Returns false when the file cannot be opened (nothing
+// installed then); true otherwise, also when the variable is unset.
 bool install_recorder_from_env();
 
 bool enabled() noexcept;
