@@ -10,9 +10,9 @@ namespace lanewatch {
 struct StatusBarInput {
     GamePhase phase = GamePhase::Unknown;
     double game_time = 0.0;
-    std::optional<std::string> error;
-    std::optional<std::string> status;
-    std::optional<std::string> update_version;
+    std::optional<std::string> error{};
+    std::optional<std::string> status{};
+    std::optional<std::string> update_version{};
 };
 
 void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input);

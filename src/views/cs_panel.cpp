@@ -1,0 +1,156 @@
+#include "views/cs_panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tui/text.hpp"
+#include "tui/widgets/block.hpp"
+#include "tui/widgets/chart.hpp"
+#include "tui/widgets/clear.hpp"
+#include "views/clock.hpp"
+
+namespace lanewatch {
+
+namespace {
+
+using tui::Color;
+
+constexpr std::uint32_t kOverlayWidth = 24;
+constexpr std::uint32_t kOverlayLeft = 5;
+constexpr std::uint32_t kOverlayTop = 1;
+
+// A NaN candidate never wins.
+double max_ignoring_nan(double current, double candidate) {
+    return candidate > current ? candidate : current;
+}
+
+// "m:ss" of a span given in minutes: whole minutes, then the fraction's whole seconds.
+std::string minutes_label(double minutes) {
+    double whole = 0.0;
+    const double fraction = std::modf(minutes, &whole);
+    const std::int64_t seconds = std::clamp<std::int64_t>(whole_seconds(fraction * 60.0), 0, 59);
+    return fmt::format("{}:{:02}", whole_seconds(whole), seconds);
+}
+
+// ceil(m) as an unsigned count, saturating; at least 10 so a quiet early game keeps a sane scale.
+std::uint64_t vertical_extent(double max_cs_per_min) {
+    const double ceiling = std::ceil(max_cs_per_min);
+    constexpr double kLimit = 18446744073709551616.0;  // 2^64
+    const std::uint64_t y =
+        ceiling >= kLimit ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(ceiling);
+    return y <= 10 ? 10 : y;
+}
+
+std::vector<std::pair<double, double>> points_of(const std::vector<CsSample>& history) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(history.size());
+    for (const CsSample& sample : history) {
+        points.emplace_back(sample.minute, sample.cs_per_min);
+    }
+    return points;
+}
+
+std::vector<tui::Line> overlay_lines(const App& app, std::int64_t cs, double game_time, CsSource source) {
+    const tui::Style label = tui::fg(Color::DarkGray);
+    const double minutes = game_time / 60.0;
+    const double current_rate = minutes > 0.5 ? static_cast<double>(cs) / minutes : 0.0;
+
+    std::vector<tui::Line> lines;
+    lines.emplace_back(std::vector<tui::Span>{
+        {"CS: ", label},
+        {std::to_string(cs), tui::fg(Color::White).with_bold()},
+        {fmt::format("  ({})", cs_source_label(source)), label},
+    });
+    lines.emplace_back(std::vector<tui::Span>{
+        {"Time: ", label},
+        {clock_text(whole_seconds(game_time)), tui::fg(Color::White)},
+    });
+    lines.emplace_back(std::vector<tui::Span>{
+        {"CS/min: ", label},
+        {fmt::format("{:.1f}", current_rate), tui::fg(Color::Cyan).with_bold()},
+    });
+    lines.emplace_back(std::vector<tui::Span>{
+        {"Max CS/min: ", label},
+        {fmt::format("{:.1f}", app.max_cs_per_min), tui::fg(Color::Green)},
+    });
+    if (!app.opponent_cs_history.empty()) {
+        lines.emplace_back(std::vector<tui::Span>{
+            {"Opp CS/min: ", label},
+            {fmt::format("{:.1f}", app.opponent_cs_history.back().cs_per_min), tui::fg(Color::Red)},
+        });
+    }
+    return lines;
+}
+
+void draw_overlay(tui::Buffer& buf, tui::Rect area, const std::vector<tui::Line>& lines) {
+    // Computed in 32 bits: near the coordinate limit the nominal overlay would not fit a Rect.
+    const tui::Rect interior = area.inner(1);
+    const std::uint32_t x0 = std::max(area.left() + kOverlayLeft, interior.left());
+    const std::uint32_t y0 = std::max(area.top() + kOverlayTop, interior.top());
+    const std::uint32_t x1 = std::min(area.left() + kOverlayLeft + kOverlayWidth, interior.right());
+    const std::uint32_t y1 = std::min<std::uint32_t>(area.top() + kOverlayTop + lines.size(), interior.bottom());
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    const tui::Rect target{static_cast<std::uint16_t>(x0), static_cast<std::uint16_t>(y0),
+                           static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)};
+    tui::Clear{}.render(target, buf);
+    for (std::uint16_t row = 0; row < target.height; ++row) {
+        buf.set_line(target.x, static_cast<std::uint16_t>(target.y + row), lines[row], target.width);
+    }
+}
+
+}  // namespace
+
+void render_cs_panel(tui::Buffer& buf, tui::Rect area, const App& app, std::int64_t cs, double game_time,
+                     CsSource source) {
+    if (app.cs_history.empty() && app.opponent_cs_history.empty()) {
+        tui::Block{.title = " CS/min ", .border_style = tui::fg(Color::DarkGray)}.render(area, buf);
+        return;
+    }
+
+    double x_extent = max_ignoring_nan(0.0, game_time / 60.0);
+    double highest_rate = 0.0;
+    for (const auto* history : {&app.cs_history, &app.opponent_cs_history}) {
+        if (!history->empty()) {
+            x_extent = max_ignoring_nan(x_extent, history->back().minute);
+        }
+        for (const CsSample& sample : *history) {
+            highest_rate = max_ignoring_nan(highest_rate, sample.cs_per_min);
+        }
+    }
+    x_extent = std::max(x_extent, 1.0);
+    const std::uint64_t y_extent = vertical_extent(highest_rate);
+
+    const tui::Style axis_style = tui::fg(Color::DarkGray);
+    tui::Chart chart;
+    chart.datasets.push_back(tui::Dataset{.name = {}, .points = points_of(app.cs_history), .style = tui::fg(Color::Cyan)});
+    chart.datasets.push_back(
+        tui::Dataset{.name = {}, .points = points_of(app.opponent_cs_history), .style = tui::fg(Color::Red)});
+    chart.x_axis = tui::Axis{
+        .title = "Game Time",
+        .style = axis_style,
+        .min = 0.0,
+        .max = x_extent,
+        .labels = {"0:00", minutes_label(x_extent / 2.0), minutes_label(x_extent)},
+    };
+    chart.y_axis = tui::Axis{
+        .title = "CS/min",
+        .style = axis_style,
+        .min = 0.0,
+        .max = static_cast<double>(y_extent),
+        .labels = {"0", std::to_string(y_extent / 2), std::to_string(y_extent)},
+    };
+    chart.block = tui::Block{.title = " CS/min ", .border_style = tui::fg(Color::Cyan)};
+    chart.render(area, buf);
+
+    draw_overlay(buf, area, overlay_lines(app, cs, game_time, source));
+}
+
+}  // namespace lanewatch

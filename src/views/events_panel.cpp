@@ -1,0 +1,213 @@
+#include "views/events_panel.hpp"
+
+#include <regex>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "tui/widgets/block.hpp"
+#include "tui/widgets/list.hpp"
+#include "views/clock.hpp"
+
+namespace lanewatch {
+
+namespace {
+
+using tui::Color;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string_view before_hash(std::string_view name) {
+    return name.substr(0, name.find('#'));
+}
+
+// The team of the first player whose name (tag line dropped) is exactly `name`.
+const std::string* team_of(std::string_view name, const std::vector<LivePlayer>* players) {
+    if (players == nullptr) {
+        return nullptr;
+    }
+    for (const LivePlayer& player : *players) {
+        if (before_hash(player.name) == name) {
+            return &player.team;
+        }
+    }
+    return nullptr;
+}
+
+// Minions and structures carry their side in their object name.
+std::optional<std::string> guessed_team(std::string_view name) {
+    if (name.find("TOrder") != std::string_view::npos || name.find("T100") != std::string_view::npos) {
+        return "ORDER";
+    }
+    if (name.find("TChaos") != std::string_view::npos || name.find("T200") != std::string_view::npos) {
+        return "CHAOS";
+    }
+    return std::nullopt;
+}
+
+tui::Style side_style(const std::optional<std::string>& own_team, const std::optional<std::string>& side) {
+    if (!own_team || !side) {
+        return tui::fg(Color::Gray);
+    }
+    if (*side == *own_team) {
+        return tui::fg(Color::Blue);
+    }
+    return tui::fg(side->empty() ? Color::Gray : Color::Red);
+}
+
+tui::Style ace_style(const std::optional<std::string>& own_team, const std::string& acing_team) {
+    if (own_team && *own_team == acing_team) {
+        return tui::fg(Color::Blue);
+    }
+    // Without an own team there is no side to be against, as for names.
+    if (!own_team || acing_team.empty()) {
+        return tui::fg(Color::Gray);
+    }
+    return tui::fg(Color::Red);
+}
+
+const char* streak_name(std::int64_t streak) {
+    switch (streak) {
+        case 2: return "Double Kill";
+        case 3: return "Triple Kill";
+        case 4: return "Quadra Kill";
+        case 5: return "Penta Kill";
+        default: return "Multi Kill";
+    }
+}
+
+// Negative or corrupt times cannot come from a running game; they are shown with a leading
+// sign (or as 0:00 for NaN) instead of garbled fields.
+std::string time_stamp(double time) {
+    return fmt::format("[{}] ", clock_text(whole_seconds(time)));
+}
+
+bool is_turret(std::string_view name) {
+    // Built once per process; initialisation of a function-local static is thread-safe.
+    static const std::regex pattern(R"(^Turret_T(?:Order|Chaos)_L\d+_P\d+_\d+_\d+$)");
+    return std::regex_match(name.begin(), name.end(), pattern);
+}
+
+}  // namespace
+
+EventContext make_event_context(const std::vector<LivePlayer>& players, std::string_view active_name) {
+    EventContext context;
+    context.time_style = tui::fg(Color::Gray);
+    context.own_name = std::string(before_hash(active_name));
+    context.players = &players;
+    if (!context.own_name.empty()) {
+        if (const std::string* team = team_of(context.own_name, &players)) {
+            context.own_team = *team;
+        }
+    }
+    return context;
+}
+
+std::string entity_label(std::string_view name) {
+    return is_turret(name) ? std::string("Turret") : std::string(name);
+}
+
+tui::Style name_style(std::string_view name, const EventContext& context) {
+    if (!name.empty() && name == context.own_name) {
+        return tui::fg(Color::LightBlue).with_bold();
+    }
+    std::optional<std::string> side;
+    if (const std::string* team = team_of(name, context.players)) {
+        side = *team;
+    } else {
+        side = guessed_team(name);
+    }
+    return side_style(context.own_team, side);
+}
+
+std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& context) {
+    std::vector<tui::Span> spans;
+    spans.emplace_back(time_stamp(event_time(event)), context.time_style);
+    const auto actor = [&](const std::string& killer) {
+        spans.emplace_back(entity_label(killer), name_style(killer, context));
+    };
+    const bool shown = std::visit(
+        Overloaded{
+            [&](const events::ChampionKill& e) {
+                actor(e.killer);
+                spans.emplace_back(" killed ");
+                spans.emplace_back(entity_label(e.victim), name_style(e.victim, context));
+                if (!e.assisters.empty()) {
+                    spans.emplace_back(fmt::format(" (+{})", e.assisters.size()));
+                }
+                return true;
+            },
+            [&](const events::DragonKill& e) {
+                actor(e.killer);
+                spans.emplace_back(" slew ");
+                spans.emplace_back(e.dragon_type + " Dragon", tui::fg(Color::Green));
+                return true;
+            },
+            [&](const events::BaronKill& e) {
+                actor(e.killer);
+                spans.emplace_back(" slew ");
+                spans.emplace_back("Baron Nashor", tui::fg(Color::Magenta));
+                return true;
+            },
+            [&](const events::HeraldKill& e) {
+                actor(e.killer);
+                spans.emplace_back(" slew ");
+                spans.emplace_back("Rift Herald", tui::fg(Color::Magenta));
+                return true;
+            },
+            [&](const events::TurretKilled& e) {
+                actor(e.killer);
+                spans.emplace_back(" destroyed a turret");
+                return true;
+            },
+            [&](const events::InhibKilled& e) {
+                actor(e.killer);
+                spans.emplace_back(" destroyed an inhibitor");
+                return true;
+            },
+            [&](const events::Multikill& e) {
+                actor(e.killer);
+                spans.emplace_back(fmt::format(" got a {}!", streak_name(e.streak)), name_style(e.killer, context));
+                return true;
+            },
+            [&](const events::Ace& e) {
+                spans.emplace_back(e.acing_team + " team aced!", ace_style(context.own_team, e.acing_team));
+                return true;
+            },
+            [&](const events::GameStart&) {
+                spans.emplace_back("Game Start!", tui::fg(Color::White).with_bold());
+                return true;
+            },
+            [&](const events::GameEnd& e) {
+                spans.emplace_back("Game Over — " + e.result, tui::fg(Color::White).with_bold());
+                return true;
+            },
+            [](const events::Other&) { return false; },
+        },
+        event);
+    if (!shown) {
+        return std::nullopt;
+    }
+    return tui::Line(std::move(spans));
+}
+
+void render_events(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
+                   const std::vector<LivePlayer>& players, std::string_view active_name) {
+    const EventContext context = make_event_context(players, active_name);
+    tui::List list;
+    list.items.reserve(events.size());
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+        if (auto line = event_line(*it, context)) {
+            list.items.push_back(std::move(*line));
+        }
+    }
+    list.block = tui::Block{.title = " Events "};
+    list.render(area, buf);
+}
+
+}  // namespace lanewatch

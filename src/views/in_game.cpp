@@ -1,0 +1,56 @@
+#include "views/in_game.hpp"
+
+#include <array>
+#include <optional>
+
+#include "tui/layout.hpp"
+#include "views/cs_panel.hpp"
+#include "views/events_panel.hpp"
+#include "views/summoners.hpp"
+
+namespace lanewatch {
+
+void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app) {
+    using tui::Constraint;
+    const bool any_list = app.show_events || app.show_summoners;
+
+    std::optional<tui::Rect> list_area;
+    std::optional<tui::Rect> cs_area;
+    if (app.show_cs_panel && any_list) {
+        // The lists' minimum outranks the chart's half: a short body squeezes the chart first.
+        const std::array constraints{Constraint::min(app.show_summoners ? 15 : 8), Constraint::percentage(50)};
+        const auto parts = tui::split(area, tui::Direction::Vertical, constraints);
+        list_area = parts[0];
+        cs_area = parts[1];
+    } else if (app.show_cs_panel) {
+        cs_area = area;
+    } else if (any_list) {
+        list_area = area;
+    }
+
+    if (list_area) {
+        std::optional<tui::Rect> events_area;
+        std::optional<tui::Rect> summoners_area;
+        if (app.show_events && app.show_summoners) {
+            const std::array constraints{Constraint::percentage(40), Constraint::percentage(60)};
+            const auto parts = tui::split(*list_area, tui::Direction::Horizontal, constraints);
+            events_area = parts[0];
+            summoners_area = parts[1];
+        } else if (app.show_events) {
+            events_area = list_area;
+        } else {
+            summoners_area = list_area;
+        }
+        if (events_area) {
+            render_events(buf, *events_area, app.events, app.players, app.active_name);
+        }
+        if (summoners_area) {
+            render_summoners(buf, *summoners_area, app.party);
+        }
+    }
+    if (cs_area) {
+        render_cs_panel(buf, *cs_area, app, app.cs, app.game_time, app.cs_source);
+    }
+}
+
+}  // namespace lanewatch

@@ -1,0 +1,63 @@
+#include "views/status_bar.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "tui/layout.hpp"
+#include "tui/text.hpp"
+#include "tui/widgets/paragraph.hpp"
+#include "views/clock.hpp"
+
+namespace lanewatch {
+
+namespace {
+
+using tui::Color;
+
+struct LeftText {
+    std::string text;
+    Color color;
+};
+
+LeftText left_text(const StatusBarInput& input) {
+    if (input.error) {
+        return {"API error: " + *input.error, Color::Red};
+    }
+    if (input.status) {
+        return {*input.status, Color::Green};
+    }
+    switch (input.phase) {
+        case GamePhase::Unknown: return {"Waiting for game to start...", Color::DarkGray};
+        case GamePhase::Loading: return {"Game loading", Color::DarkGray};
+        case GamePhase::InProgress:
+            return {"In game — " + clock_text(whole_seconds(input.game_time)), Color::DarkGray};
+    }
+    return {"Waiting for game to start...", Color::DarkGray};
+}
+
+void draw_text(tui::Buffer& buf, tui::Rect area, std::string text, Color color, tui::Alignment alignment) {
+    tui::Paragraph paragraph;
+    paragraph.lines.emplace_back(std::move(text), tui::fg(color));
+    paragraph.alignment = alignment;
+    paragraph.render(area, buf);
+}
+
+}  // namespace
+
+void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input) {
+    LeftText left = left_text(input);
+    if (!input.update_version) {
+        draw_text(buf, area, std::move(left.text), left.color, tui::Alignment::Left);
+        return;
+    }
+    std::string notice = "update available: v" + *input.update_version + " — run lanewatch --update";
+    const std::size_t counted = std::min<std::size_t>(tui::char_count(notice), 65535 - 2) + 2;
+    const auto width = static_cast<std::uint32_t>(std::min<std::size_t>(counted, area.width));
+    const std::array constraints{tui::Constraint::min(0), tui::Constraint::length(width)};
+    const auto parts = tui::split(area, tui::Direction::Horizontal, constraints);
+    draw_text(buf, parts[0], std::move(left.text), left.color, tui::Alignment::Left);
+    draw_text(buf, parts[1], std::move(notice), Color::LightBlue, tui::Alignment::Right);
+}
+
+}  // namespace lanewatch
