@@ -21,7 +21,7 @@ protected:
     static HttpClient client(HttpOptions options = {}) {
         auto c = HttpClient::create(std::move(options));
         EXPECT_TRUE(c.has_value()) << (c ? "" : c.error().message());
-        return std::move(*c);
+        return std::move(c).value();  // throws, failing the test, when creation failed
     }
     static HttpOptions short_timeouts(HttpOptions o = {}) {
         o.connect_timeout = 400ms;

@@ -183,10 +183,20 @@ void LoopbackServer::start() {
     server_->set_read_timeout(2, 0);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("loopback server could not bind");
-    listener_ = std::thread([this] { server_->listen_after_bind(); });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    listener_ = std::thread([this, finished] {
+        server_->listen_after_bind();
+        *finished = true;
+    });
     // The socket already queues connections after bind; wait until the accept loop runs so
     // that stop() (which does nothing before then) is effective.
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->is_running()) {
+        if (*finished) {
+            listener_.join();
+            throw std::runtime_error("loopback server stopped listening at once");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void LoopbackServer::stop() {
