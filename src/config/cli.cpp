@@ -1,0 +1,71 @@
+#include "config/cli.hpp"
+
+#include <charconv>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+namespace lanewatch {
+
+std::optional<std::uint64_t> parse_poll_interval(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
+    CLI::App app{"Real-time game-intelligence terminal dashboard for League of Legends: live events, "
+                 "CS per minute against your lane opponent and every player's rank and premade party.",
+                 COMMAND_NAME};
+    app.set_version_flag("-V,--version", std::string(COMMAND_NAME) + " " + VERSION_TEXT);
+
+    Cli cli;
+    std::string url;
+    std::string region;
+    std::string poll_interval;
+    std::string preview;
+
+    auto* url_opt = app.add_option("--url", url)->type_name("URL")->envname("LANEWATCH_URL");
+    auto* region_opt = app.add_option("--region", region)->type_name("REGION")->envname("LANEWATCH_REGION");
+    // CLI11's own integer parsing accepts more than decimal digits, so the value is checked here.
+    auto* poll_opt = app.add_option("--poll-interval", poll_interval)
+                         ->type_name("POLL_INTERVAL")
+                         ->envname("LANEWATCH_POLL_INTERVAL")
+                         ->check(CLI::Validator(
+                             [](std::string& value) -> std::string {
+                                 if (parse_poll_interval(value)) return {};
+                                 return "invalid digit found in string: " + value;
+                             },
+                             "", "POLL_INTERVAL"));
+    app.add_flag("--debug-ocr", cli.debug_ocr);
+    auto* preview_opt = app.add_option("--preview", preview)->type_name("PATH");
+    app.add_flag("--update", cli.update, "Download and install the latest release, then exit");
+    app.add_flag("--no-update-check", cli.no_update_check, "Skip the startup check for a newer release");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return CliExit{app.exit(e)};
+    } catch (const CLI::CallForAllHelp& e) {
+        return CliExit{app.exit(e)};
+    } catch (const CLI::CallForVersion& e) {
+        return CliExit{app.exit(e)};
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return CliExit{2};
+    }
+
+    if (url_opt->count() > 0 || !url.empty()) cli.url = url;
+    if (region_opt->count() > 0 || !region.empty()) cli.region = region;
+    if (poll_opt->count() > 0 || !poll_interval.empty()) cli.poll_interval = parse_poll_interval(poll_interval);
+    if (preview_opt->count() > 0) cli.preview = std::filesystem::path(preview);
+    return cli;
+}
+
+}  // namespace lanewatch

@@ -1,0 +1,39 @@
+#pragma once
+// The command line: options, their environment fallbacks, help and version.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace lanewatch {
+
+inline constexpr const char* COMMAND_NAME = "lanewatch";
+inline constexpr const char* VERSION_TEXT = "1.3.3";
+
+struct Cli {
+    std::optional<std::string> url;
+    std::optional<std::string> region;
+    std::optional<std::uint64_t> poll_interval;
+    bool debug_ocr = false;
+    std::optional<std::filesystem::path> preview;
+    bool update = false;
+    bool no_update_check = false;
+};
+
+// What parsing decided: run with a Cli, or exit at once with a status after the parser has
+// printed help or version (0) or a usage error (2).
+struct CliExit {
+    int status;
+};
+
+// Parses argv; LANEWATCH_URL, LANEWATCH_REGION and LANEWATCH_POLL_INTERVAL supply values of
+// options absent from the command line.
+std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv);
+
+// Decimal digits with an optional leading "+", 0 to 2^64 - 1; anything else is nothing.
+std::optional<std::uint64_t> parse_poll_interval(std::string_view text);
+
+}  // namespace lanewatch

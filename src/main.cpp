@@ -1,0 +1,57 @@
+// lanewatch: entry and dispatch to the three modes (update, preview, the live dashboard).
+
+#include <cstdio>
+#include <iostream>
+#include <variant>
+
+#include "app/run_app.hpp"
+#include "config/cli.hpp"
+#include "config/load_settings.hpp"
+#include "preview/run_preview.hpp"
+#include "support/crash.hpp"
+#include "support/diag.hpp"
+#include "support/error.hpp"
+#include "support/http.hpp"
+#include "update/update.hpp"
+
+namespace {
+
+int report(const lanewatch::Error& error) {
+    std::cerr << "Error: " << error.report() << '\n';
+    return 1;
+}
+
+int run(int argc, char** argv) {
+    using namespace lanewatch;
+
+    if (auto hooks = install_crash_hooks(); !hooks) return report(hooks.error());
+    if (auto http = http_global_init(); !http) return report(http.error());
+    diag::install_recorder_from_env();
+
+    auto parsed = parse_cli(argc, argv);
+    if (const auto* exit = std::get_if<CliExit>(&parsed)) return exit->status;
+    const Cli& cli = std::get<Cli>(parsed);
+
+    if (cli.update) {
+        auto installed = install_latest_release();
+        if (!installed) {
+            std::cerr << '\n' << installed.error() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+
+    if (cli.preview) {
+        auto shown = run_preview(*cli.preview);
+        return shown ? 0 : report(shown.error());
+    }
+
+    auto settings = load_settings(cli);
+    if (!settings) return report(settings.error());
+    auto result = run_app(std::move(*settings));
+    return result ? 0 : report(result.error());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

@@ -1,0 +1,185 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/cli.hpp"
+#include "config/file_config.hpp"
+#include "config/load_settings.hpp"
+#include "config/region.hpp"
+
+namespace lanewatch {
+namespace {
+
+TEST(NormalizeRegion, AcceptsEveryTableEntryInAnyCase) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"na1", "NA1"},  {"NA", "NA1"},   {"euw", "EUW1"}, {"EUW1", "EUW1"}, {"eune", "EUN1"}, {"EUN1", "EUN1"},
+        {"kr", "KR"},    {"Br", "BR1"},   {"jp", "JP1"},   {"lan", "LA1"},   {"las", "LA2"},   {"LA2", "LA2"},
+        {"oce", "OC1"},  {"tr", "TR1"},   {"ru", "RU"},    {"sg", "SG2"},    {"tw2", "TW2"},   {"vn", "VN2"},
+        // Unicode upper-casing: the long s upper-cases to S.
+        {"\u017Fg", "SG2"},
+    };
+    for (const auto& [given, canonical] : cases) {
+        auto result = normalize_region(given);
+        ASSERT_TRUE(result) << given;
+        EXPECT_EQ(*result, canonical) << given;
+    }
+}
+
+TEST(NormalizeRegion, RejectsOthersWithTheValueAsGiven) {
+    for (std::string given : {"EUN", "LA", " na1", "na1 ", "", "euw\xff"}) {
+        auto result = normalize_region(given);
+        ASSERT_FALSE(result) << given;
+        EXPECT_EQ(result.error().message(), "Unknown region: " + given);
+    }
+}
+
+TEST(PollInterval, StrictDecimal) {
+    EXPECT_EQ(parse_poll_interval("0"), 0u);
+    EXPECT_EQ(parse_poll_interval("+7"), 7u);
+    EXPECT_EQ(parse_poll_interval("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(parse_poll_interval("007"), 7u);
+    for (const char* bad : {"", "+", "-1", "-0", "1.5", " 5", "5 ", "0x10", "1e3", "18446744073709551616", "++1", "5s"}) {
+        EXPECT_FALSE(parse_poll_interval(bad)) << bad;
+    }
+}
+
+TEST(FileConfigParse, ReadsKeysAndIgnoresUnknownOnes) {
+    auto c = parse_file_config("url = \"https://x\"\nregion = \"jp\"\npoll_interval = 10\nupdate_check = false\nother = 1\n");
+    EXPECT_EQ(c.url, "https://x");
+    EXPECT_EQ(c.region, "jp");
+    EXPECT_EQ(c.poll_interval, 10u);
+    EXPECT_EQ(c.update_check, false);
+}
+
+TEST(FileConfigParse, AnyBadKeyOrSyntaxDiscardsTheWholeFile) {
+    for (const char* text : {"poll_interval = \"10\"\nregion = \"jp\"\n", "poll_interval = -1\nregion = \"jp\"\n",
+                             "region = 5\n", "update_check = \"no\"\nregion = \"jp\"\n", "region = \"jp\n",
+                             "poll_interval = 1.5\nregion = \"jp\"\n", "poll_interval = 99999999999999999999\n"}) {
+        auto c = parse_file_config(text);
+        EXPECT_FALSE(c.url || c.region || c.poll_interval || c.update_check) << text;
+    }
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("lanewatch-config-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path write(const std::string& text) {
+        auto path = dir_ / "config.toml";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(SettingsTest, DefaultsWithoutFileOrOptions) {
+    auto s = load_settings(Cli{}, dir_ / "missing.toml");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->url, DEFAULT_SERVICE_URL);
+    EXPECT_EQ(s->region, "NA1");
+    EXPECT_EQ(s->poll_interval, 5u);
+    EXPECT_FALSE(s->debug_ocr);
+    EXPECT_TRUE(s->update_check);
+    auto none = load_settings(Cli{}, std::nullopt);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->region, "NA1");
+}
+
+TEST_F(SettingsTest, CommandLineBeatsFileFieldByField) {
+    auto path = write("poll_interval = 10\nregion = \"jp\"\n");
+    auto s = load_settings(Cli{}, path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->poll_interval, 10u);
+    EXPECT_EQ(s->region, "JP1");
+    Cli cli;
+    cli.poll_interval = 2;
+    s = load_settings(cli, path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->poll_interval, 2u);
+    EXPECT_EQ(s->region, "JP1");
+}
+
+TEST_F(SettingsTest, UpdateCheckCanOnlyBeTurnedOff) {
+    Cli no_check;
+    no_check.no_update_check = true;
+    auto on = write("update_check = true\n");
+    EXPECT_FALSE(load_settings(no_check, on)->update_check);
+    EXPECT_TRUE(load_settings(Cli{}, on)->update_check);
+    auto off = write("update_check = false\n");
+    EXPECT_FALSE(load_settings(Cli{}, off)->update_check);
+}
+
+TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
+    auto bad = write("region = \"jp\xff\"\n");
+    auto s = load_settings(Cli{}, bad);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(), "stream did not contain valid UTF-8");
+
+    std::filesystem::remove(bad);
+    std::filesystem::create_directory(bad);
+    s = load_settings(Cli{}, bad);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(), "Is a directory");
+}
+
+TEST_F(SettingsTest, RegionFromFileIsValidated) {
+    auto s = load_settings(Cli{}, write("region = \"EUN\"\n"));
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(), "Unknown region: EUN");
+}
+
+struct EnvGuard {
+    explicit EnvGuard(const char* name, const char* value) : name_(name) {
+        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    }
+    ~EnvGuard() { ::unsetenv(name_); }
+    const char* name_;
+};
+
+Cli parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "lanewatch");
+    auto parsed = parse_cli(static_cast<int>(args.size()), args.data());
+    EXPECT_TRUE(std::holds_alternative<Cli>(parsed));
+    return std::holds_alternative<Cli>(parsed) ? std::get<Cli>(parsed) : Cli{};
+}
+
+int parse_status(std::vector<const char*> args) {
+    args.insert(args.begin(), "lanewatch");
+    auto parsed = parse_cli(static_cast<int>(args.size()), args.data());
+    return std::holds_alternative<CliExit>(parsed) ? std::get<CliExit>(parsed).status : -1;
+}
+
+TEST(ParseCli, BothValueFormsAndEnvironmentFallback) {
+    EnvGuard region("LANEWATCH_REGION", "kr");
+    EnvGuard poll("LANEWATCH_POLL_INTERVAL", "+9");
+    EnvGuard url("LANEWATCH_URL", nullptr);
+    auto cli = parse({"--region=br", "--url", "http://a", "--debug-ocr", "--preview", "x.json"});
+    EXPECT_EQ(cli.region, "br");
+    EXPECT_EQ(cli.url, "http://a");
+    EXPECT_EQ(cli.poll_interval, 9u);
+    EXPECT_TRUE(cli.debug_ocr);
+    EXPECT_EQ(cli.preview, std::filesystem::path("x.json"));
+    EXPECT_EQ(parse({}).region, "kr");
+}
+
+TEST(ParseCli, UsageErrorsExitWithTwo) {
+    EnvGuard poll("LANEWATCH_POLL_INTERVAL", nullptr);
+    for (std::vector<const char*> args : std::vector<std::vector<const char*>>{
+             {"--poll-interval", "-1"}, {"--poll-interval=1.5"}, {"--poll-interval", "0x1"}, {"--nope"},
+             {"--url"}, {"positional"}, {"-u", "x"}}) {
+        EXPECT_EQ(parse_status(args), 2) << args.front();
+    }
+    EnvGuard bad("LANEWATCH_POLL_INTERVAL", "ten");
+    EXPECT_EQ(parse_status({}), 2);
+    EXPECT_EQ(parse({"--poll-interval", "0"}).poll_interval, 0u);
+}
+
+}  // namespace
+}  // namespace lanewatch
