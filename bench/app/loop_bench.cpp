@@ -1,0 +1,160 @@
+// One event-loop iteration (channel copies, match logic, CS history, full draw and diff
+// output) with a busy match: 300 events, 10 players, a loaded party, on a 120x40 screen.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/draw.hpp"
+#include "app/loop.hpp"
+#include "tui/test_backend.hpp"
+
+namespace lanewatch {
+namespace {
+
+LiveState busy_match() {
+    LiveState live;
+    live.active_name = "Player2#EUW";
+    for (int i = 0; i < 10; ++i) {
+        LivePlayer p;
+        p.name = "Player" + std::to_string(i) + "#EUW";
+        p.champion_name = "Champion" + std::to_string(i);
+        static constexpr const char* kLanes[] = {"TOP", "JUNGLE", "MIDDLE", "BOTTOM", "UTILITY"};
+        p.position = kLanes[i % 5];
+        p.team = i < 5 ? "ORDER" : "CHAOS";
+        p.level = 12;
+        p.creep_score = 100 + i;
+        live.players.push_back(p);
+    }
+    live.events.push_back(events::GameStart{0.0});
+    for (int i = 1; i < 300; ++i) {
+        const std::string killer = "Player" + std::to_string(i % 10) + "#EUW";
+        const std::string victim = "Player" + std::to_string((i + 5) % 10) + "#EUW";
+        switch (i % 4) {
+            case 0: live.events.push_back(events::ChampionKill{i * 5.0, killer, victim, {victim}}); break;
+            case 1: live.events.push_back(events::TurretKilled{i * 5.0, killer, "Turret_T2_L1_P3_1"}); break;
+            case 2: live.events.push_back(events::DragonKill{i * 5.0, killer, "Fire"}); break;
+            default: live.events.push_back(events::Multikill{i * 5.0, killer, 2}); break;
+        }
+    }
+    live.game_time = 1500.0;
+    live.active_cs = 102;
+    live.phase = GamePhase::InProgress;
+    return live;
+}
+
+PartyGame loaded_party(const LiveState& live) {
+    PartyGame game;
+    game.queue = Queue{420, "Ranked Solo/Duo"};
+    for (int t = 0; t < 2; ++t) {
+        Team team;
+        team.id = static_cast<std::uint16_t>(100 * (t + 1));
+        team.name = t == 0 ? "Blue" : "Red";
+        for (int i = 0; i < 5; ++i) {
+            const LivePlayer& p = live.players[static_cast<std::size_t>(t * 5 + i)];
+            PartyMember m;
+            m.riot_id = p.name;
+            m.summoner = Summoner{200 + i, 1, 0, "puuid"};
+            m.champion = Champion{static_cast<std::int16_t>(i + 1), p.champion_name};
+            Rank rank;
+            rank.queue_type = QueueType{"RANKED_SOLO_5x5"};
+            rank.tier = Tier{4, "GOLD"};
+            rank.division = Division{2, 2, "II"};
+            rank.league_points = 42;
+            m.rank = rank;
+            if (i < 2) m.party = PartyInfo{static_cast<std::uint64_t>(t + 1), 2};
+            m.role = static_cast<Role>(i);
+            team.members.push_back(m);
+        }
+        game.teams.push_back(team);
+    }
+    return game;
+}
+
+void BM_LoopIteration(benchmark::State& bench) {
+    auto backend = std::make_unique<tui::TestBackend>(120, 40);
+    auto screen = backend->state();
+    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
+    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
+    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    LoopChannels channels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
+                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+
+    LiveState live = busy_match();
+    live_tx.send(live);
+    party_tx.send(PartyStatus{party_status::Loaded{loaded_party(live)}});
+    App app;
+    bool lookup_sent = false;
+
+    std::size_t bytes = 0;
+    for (auto _ : bench) {
+        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
+        if (!drawn) {
+            bench.SkipWithError("draw failed");
+            break;
+        }
+        ++app.tick;
+        bytes += terminal->last_write_size();
+        screen->written.clear();
+        screen->writes.clear();
+    }
+    bench.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LoopIteration)->Unit(benchmark::kMicrosecond);
+
+// The same with the clock advancing every iteration, so every frame writes its changes.
+void BM_LoopIterationChangingClock(benchmark::State& bench) {
+    auto backend = std::make_unique<tui::TestBackend>(120, 40);
+    auto screen = backend->state();
+    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
+    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
+    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    LoopChannels channels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
+                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+
+    LiveState live = busy_match();
+    App app;
+    bool lookup_sent = false;
+    std::size_t bytes = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        live.game_time += 1.0;
+        live.active_cs += 1;
+        live_tx.send(live);
+        screen->written.clear();
+        screen->writes.clear();
+        bench.ResumeTiming();
+
+        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
+        if (!drawn) {
+            bench.SkipWithError("draw failed");
+            break;
+        }
+        ++app.tick;
+        bytes += terminal->last_write_size();
+    }
+    bench.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LoopIterationChangingClock)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lanewatch
+
+BENCHMARK_MAIN();

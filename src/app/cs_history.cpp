@@ -1,0 +1,103 @@
+#include "app/cs_history.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace lanewatch {
+
+namespace {
+
+constexpr std::int64_t kBelowApi = 20;
+constexpr std::int64_t kAboveApi = 30;
+constexpr auto kMaxReadingAge = std::chrono::seconds(10);
+// A later, lower CS undoes samples more than this far above it.
+constexpr std::int64_t kTrimSlack = 15;
+
+// Saturating so an extreme API value cannot overflow the window bounds.
+std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
+    constexpr auto hi = std::numeric_limits<std::int64_t>::max();
+    constexpr auto lo = std::numeric_limits<std::int64_t>::min();
+    if (b > 0 && a > hi - b) return hi;
+    if (b < 0 && a < lo - b) return lo;
+    return a + b;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+CsSample sample(double minute, std::int64_t cs) {
+    return CsSample{minute, static_cast<double>(cs) / minute, cs};
+}
+
+void extend_player_history(App& app, double minute, std::int64_t current) {
+    auto& history = app.cs_history;
+    while (!history.empty() && history.back().cs > add_saturating(current, kTrimSlack)) history.pop_back();
+    if (history.empty() || current > history.back().cs) history.push_back(sample(minute, current));
+
+    double best = 0.0;
+    for (const auto& s : history) {
+        if (!std::isnan(s.cs_per_min) && s.cs_per_min > best) best = s.cs_per_min;
+    }
+    app.max_cs_per_min = best;
+}
+
+void extend_opponent_history(App& app, const LiveState& live, double minute) {
+    const LivePlayer* me = nullptr;
+    for (const auto& p : live.players) {
+        if (p.name == live.active_name) {
+            me = &p;
+            break;
+        }
+    }
+    if (me == nullptr || me->position.empty() || ascii_iequals(me->position, "jungle")) return;
+
+    const LivePlayer* opponent = nullptr;
+    for (const auto& p : live.players) {
+        if (p.team != me->team && p.position == me->position) {
+            opponent = &p;
+            break;
+        }
+    }
+    if (opponent == nullptr) return;
+
+    auto& history = app.opponent_cs_history;
+    const std::int64_t c = opponent->creep_score;
+    if ((history.empty() && c > 0) || (!history.empty() && c > history.back().cs)) {
+        history.push_back(sample(minute, c));
+    }
+}
+
+}  // namespace
+
+CsChoice choose_cs(std::int64_t api_cs, const std::optional<OcrReading>& ocr,
+                   std::chrono::steady_clock::time_point now) {
+    if (ocr) {
+        // Whole seconds, truncated: 9.9 s still counts as 9.
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - ocr->instant);
+        const auto reading = static_cast<std::int64_t>(ocr->cs);
+        if (age < kMaxReadingAge && add_saturating(api_cs, -kBelowApi) <= reading &&
+            reading <= add_saturating(api_cs, kAboveApi)) {
+            return {reading, CsSource::Ocr};
+        }
+    }
+    return {api_cs, CsSource::Api};
+}
+
+void update_cs_history(App& app, std::chrono::steady_clock::time_point now) {
+    if (!app.live) return;
+    const LiveState& live = *app.live;
+    const std::int64_t current = choose_cs(live.active_cs, app.ocr, now).cs;
+    const double minute = live.game_time / 60.0;
+    if (minute <= 0.5) return;  // nothing is recorded in the first 30 seconds
+
+    extend_player_history(app, minute, current);
+    extend_opponent_history(app, live, minute);
+}
+
+}  // namespace lanewatch

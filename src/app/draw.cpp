@@ -1,0 +1,38 @@
+#include "app/draw.hpp"
+
+#include <array>
+
+#include "tui/layout.hpp"
+#include "views/in_game.hpp"
+#include "views/waiting.hpp"
+
+namespace lanewatch {
+
+bool shows_in_game(const App& app) {
+    return (app.live && app.live->phase != GamePhase::Unknown) ||
+           std::holds_alternative<party_status::Loaded>(app.party) || !app.cs_history.empty() ||
+           !app.events.empty();
+}
+
+StatusBarInput status_bar_input(const App& app) {
+    StatusBarInput input;
+    input.phase = app.live ? app.live->phase : GamePhase::Unknown;
+    input.game_time = app.live ? app.live->game_time : 0.0;
+    input.error = app.error;
+    if (app.status) input.status = app.status->text;
+    input.update_version = app.update_version;
+    return input;
+}
+
+void draw_screen(tui::Buffer& buf, const App& app) {
+    constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
+    const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
+    if (shows_in_game(app)) {
+        render_in_game(buf, parts[0], app);
+    } else {
+        render_waiting(buf, parts[0], app.tick);
+    }
+    render_status_bar(buf, parts[1], status_bar_input(app));
+}
+
+}  // namespace lanewatch

@@ -1,0 +1,138 @@
+#include "app/loop.hpp"
+
+#include "app/cs_history.hpp"
+#include "app/draw.hpp"
+#include "app/snapshot.hpp"
+
+namespace lanewatch {
+
+namespace {
+
+constexpr auto kStatusLifetime = std::chrono::seconds(5);
+constexpr auto kInputWait = std::chrono::milliseconds(200);
+
+void reset_for_new_match(App& app) {
+    app.cs_history.clear();
+    app.opponent_cs_history.clear();
+    app.events.clear();
+    app.players.clear();
+    app.active_name.clear();
+    app.error.reset();
+    app.party = party_status::Idle{};
+    app.ocr.reset();
+    app.max_cs_per_min = 0.0;
+    app.cs = 0;
+    app.game_time = 0.0;
+    app.cs_source = CsSource::None;
+}
+
+}  // namespace
+
+LoopInputs read_inputs(LoopChannels& channels) {
+    LoopInputs inputs;
+    inputs.live = channels.live.get();
+    inputs.ocr = channels.ocr.get();
+    inputs.error = channels.poll_error.get();
+    inputs.update_notice = channels.update_notice.get();
+    if (!channels.party.closed() && channels.party.changed()) inputs.party = channels.party.get_and_mark_seen();
+    return inputs;
+}
+
+void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_point now) {
+    app.live = std::move(inputs.live);
+    app.ocr = inputs.ocr;
+    app.error = std::move(inputs.error);
+    if (!app.update_version) app.update_version = std::move(inputs.update_notice);
+    if (app.status &&
+        std::chrono::duration_cast<std::chrono::seconds>(now - app.status->created) >= kStatusLifetime) {
+        app.status.reset();
+    }
+    if (app.live) {
+        if (!app.live->events.empty()) app.events = app.live->events;
+        if (!app.live->players.empty()) {
+            app.players = app.live->players;
+            app.active_name = app.live->active_name;
+        }
+    }
+    if (inputs.party) app.party = std::move(*inputs.party);
+}
+
+std::optional<std::string> match_logic(App& app, bool& lookup_sent, std::chrono::steady_clock::time_point now) {
+    std::optional<std::string> lookup;
+    if (app.live && app.live->phase != GamePhase::Unknown) {
+        if (!app.in_game) {
+            reset_for_new_match(app);
+            app.in_game = true;
+        }
+        if (!lookup_sent) {
+            lookup = app.live->active_name;
+            app.party = party_status::Loading{};
+            lookup_sent = true;
+        }
+        update_cs_history(app, now);
+        const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
+        app.cs = choice.cs;
+        app.cs_source = choice.source;
+        app.game_time = app.live->game_time;
+    } else if (app.in_game) {
+        app.in_game = false;
+        lookup_sent = false;
+    }
+    return lookup;
+}
+
+void update_app(App& app, LoopChannels& channels, bool& lookup_sent, std::chrono::steady_clock::time_point now) {
+    apply_inputs(app, read_inputs(channels), now);
+    if (auto lookup = match_logic(app, lookup_sent, now)) channels.lookup_requests.send(std::move(lookup));
+}
+
+KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
+                        std::chrono::steady_clock::time_point now) {
+    const auto* key = std::get_if<tui::KeyEvent>(&event);
+    if (key == nullptr || key->kind != tui::KeyEvent::Kind::Press || key->code != tui::KeyEvent::Code::Char) {
+        return KeyOutcome::Continue;
+    }
+    switch (key->ch) {
+        case U'q':
+            return KeyOutcome::Quit;
+        case U's': {
+            // The read lock stays held while writing, so the poll task cannot replace the
+            // body halfway through a save.
+            std::string text = channels.raw_body.with_value([](const std::optional<nlohmann::json>& body) {
+                return body ? save_snapshot(*body) : std::string("Save failed: no live data available yet");
+            });
+            app.status = StatusMessage{std::move(text), now};
+            break;
+        }
+        case U'r':
+            if (app.live) {
+                channels.lookup_requests.send(app.live->active_name);
+                app.party = party_status::Loading{};
+            }
+            break;
+        case U'1': app.show_cs_panel = !app.show_cs_panel; break;
+        case U'2': app.show_events = !app.show_events; break;
+        case U'3': app.show_summoners = !app.show_summoners; break;
+        default: break;
+    }
+    return KeyOutcome::Continue;
+}
+
+Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app) {
+    bool lookup_sent = false;
+    for (;;) {
+        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); }); !drawn) {
+            return std::unexpected(drawn.error());
+        }
+        ++app.tick;
+        auto ready = terminal.poll_event(kInputWait);
+        if (!ready) return std::unexpected(ready.error());
+        if (!*ready) continue;
+        auto event = terminal.read_event();
+        if (!event) return std::unexpected(event.error());
+        if (handle_event(app, *event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) return {};
+    }
+}
+
+}  // namespace lanewatch

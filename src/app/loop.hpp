@@ -1,0 +1,67 @@
+#pragma once
+// The event loop: each iteration copies the channels into App, runs the match logic, draws
+// the whole screen and handles at most one key. The steps are separate functions over App
+// and the channel ends so they run without a terminal.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/state.hpp"
+#include "support/channel.hpp"
+#include "support/error.hpp"
+#include "tui/event.hpp"
+#include "tui/terminal.hpp"
+
+namespace lanewatch {
+
+// The loop's ends of the seven channels.
+struct LoopChannels {
+    Receiver<std::optional<LiveState>> live;
+    Receiver<std::optional<nlohmann::json>> raw_body;
+    Receiver<std::optional<std::string>> poll_error;
+    Receiver<std::optional<OcrReading>> ocr;
+    Sender<std::optional<std::string>> lookup_requests;
+    Receiver<std::optional<PartyStatus>> party;
+    Receiver<std::optional<std::string>> update_notice;
+};
+
+// The channel values one iteration works from.
+struct LoopInputs {
+    std::optional<LiveState> live;
+    std::optional<OcrReading> ocr;
+    std::optional<std::string> error;
+    std::optional<std::string> update_notice;
+    std::optional<PartyStatus> party;  // a new party status, when one arrived since the last look
+};
+
+// Copies every channel; the party status only when it changed (and the worker is still
+// there), marking it seen.
+LoopInputs read_inputs(LoopChannels& channels);
+
+// Copies the inputs into `app`: live, OCR reading and poll error always; the update notice
+// only until one is known; the non-empty event and player lists; a new party status. Drops
+// a status message once it is 5 whole seconds old.
+void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_point now);
+
+// Detects the start and end of a match, resets the per-match state at a start, extends the
+// CS history and chooses the CS to display. Returns the lookup key to send when this match
+// has not been looked up yet.
+std::optional<std::string> match_logic(App& app, bool& lookup_sent, std::chrono::steady_clock::time_point now);
+
+// read_inputs, apply_inputs and match_logic, sending the lookup request.
+void update_app(App& app, LoopChannels& channels, bool& lookup_sent, std::chrono::steady_clock::time_point now);
+
+enum class KeyOutcome { Continue, Quit };
+
+// One input event: "q" quits, "s" saves the raw body, "r" asks for the lookup again,
+// "1"/"2"/"3" toggle the panels. Only presses of plain characters count.
+KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
+                        std::chrono::steady_clock::time_point now);
+
+// Iterates until "q" (success) or a draw or input failure (that error).
+Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app);
+
+}  // namespace lanewatch

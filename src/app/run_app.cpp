@@ -1,0 +1,118 @@
+#include "app/run_app.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/loop.hpp"
+#include "platform/console.hpp"
+#include "update/update.hpp"
+#ifdef LANEWATCH_HAVE_LIVE_CLIENT
+#include "live_client/poll.hpp"
+#endif
+#ifdef LANEWATCH_HAVE_OCR_TASK
+#include "ocr_task/worker.hpp"
+#endif
+#ifdef LANEWATCH_HAVE_PARTY
+#include "party/worker.hpp"
+#endif
+
+namespace lanewatch {
+
+namespace {
+
+// Starts `start` and turns a thread-creation failure into the program's fatal error.
+template <class F>
+Result<void> spawn(F&& start) {
+    try {
+        std::forward<F>(start)();
+        return {};
+    } catch (const std::system_error& e) {
+        return std::unexpected(Error("failed to spawn thread").caused_by(e.what()));
+    }
+}
+
+}  // namespace
+
+Result<void> run_app(Settings settings) {
+    auto terminal = platform::open_console_terminal();
+    if (!terminal) return std::unexpected(Error("failed to initialize terminal").caused_by(terminal.error()));
+
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
+    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
+    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+
+    // Declared before the threads so a failed start below unwinds them (stop + join) while
+    // the terminal is still restored last.
+    std::jthread poll_task;
+    std::jthread ocr_worker;
+    std::jthread party_worker;
+
+    if (settings.update_check) {
+        auto started = spawn([&] {
+            std::thread([notice = std::move(update_tx)]() mutable {
+                if (auto version = check_latest_release()) notice.send(std::move(version));
+            }).detach();
+        });
+        if (!started) return started;
+    }
+
+#ifdef LANEWATCH_HAVE_LIVE_CLIENT
+    if (auto started = spawn([&] {
+            poll_task = std::jthread(
+                [interval = settings.poll_interval,
+                 channels = LivePollChannels{std::move(live_tx), std::move(raw_tx), std::move(error_tx)}](
+                    std::stop_token stop) mutable { run_live_poll(std::move(stop), interval, std::move(channels)); });
+        });
+        !started) {
+        return started;
+    }
+#endif
+#ifdef LANEWATCH_HAVE_OCR_TASK
+    if (auto started = spawn([&] {
+            ocr_worker = std::jthread([live = live_rx, readings = std::move(ocr_tx),
+                                       debug = settings.debug_ocr](std::stop_token stop) mutable {
+                run_ocr_worker(std::move(stop), std::move(live), std::move(readings), debug);
+            });
+        });
+        !started) {
+        return started;
+    }
+#endif
+#ifdef LANEWATCH_HAVE_PARTY
+    if (auto started = spawn([&] {
+            party_worker = spawn_party_worker(settings.url, settings.region,
+                                              PartyWorkerChannels{std::move(lookup_rx), std::move(party_tx), live_rx});
+        });
+        !started) {
+        return started;
+    }
+#endif
+
+    App app;
+    LoopChannels channels{std::move(live_rx), std::move(raw_rx),    std::move(error_rx), std::move(ocr_rx),
+                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+    Result<void> result = run_event_loop(*terminal, channels, app);
+
+    // The console comes back at once; the workers may take up to a capture cycle to end.
+    if (auto restored = terminal->restore(); !restored) {
+        std::fprintf(stderr, "failed to restore the terminal: %s\n", restored.error().message().c_str());
+    }
+    if (ocr_worker.joinable()) {
+        ocr_worker.request_stop();
+        ocr_worker.join();
+    }
+    poll_task.request_stop();
+    party_worker.request_stop();
+    if (poll_task.joinable()) poll_task.join();
+    if (party_worker.joinable()) party_worker.join();
+    return result;
+}
+
+}  // namespace lanewatch

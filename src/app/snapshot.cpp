@@ -1,0 +1,79 @@
+#include "app/snapshot.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+namespace lanewatch {
+
+namespace {
+
+std::string save_failed(const std::string& why) { return "Save failed: " + why; }
+
+std::error_code last_os_error() {
+    // A short write without errno (rare) still has to read as a failure.
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+// Writes all of `text` to `path`, creating or truncating it. Returns the OS error on failure.
+std::error_code write_file(const std::filesystem::path& path, const std::string& text) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (file == nullptr) return last_os_error();
+    std::error_code error;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) error = last_os_error();
+    // fclose flushes; a full disk may only show up here.
+    if (std::fclose(file) != 0 && !error) error = last_os_error();
+    return error;
+}
+
+}  // namespace
+
+Result<std::string> serialize_snapshot(const nlohmann::json& body) {
+    try {
+        return body.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception& e) {
+        return fail(e.what());
+    }
+}
+
+std::string snapshot_file_name(std::chrono::system_clock::time_point when) {
+    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(when));
+    return fmt::format("live-client-data-{:%Y-%m-%d_%H-%M-%S}.json", local);
+}
+
+std::string save_snapshot_in(const nlohmann::json& body, const std::filesystem::path& dir,
+                             std::chrono::system_clock::time_point when) {
+    auto text = serialize_snapshot(body);
+    if (!text) return save_failed(text.error().message());
+
+    const std::string name = snapshot_file_name(when);
+    const std::filesystem::path target = dir / name;
+    std::filesystem::path partial = target;
+    partial += ".partial";
+
+    if (auto error = write_file(partial, *text)) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return save_failed(error.message());
+    }
+    std::error_code renamed;
+    std::filesystem::rename(partial, target, renamed);
+    if (renamed) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return save_failed(renamed.message());
+    }
+    return "Saved live client data to " + name;
+}
+
+std::string save_snapshot(const nlohmann::json& body) {
+    return save_snapshot_in(body, std::filesystem::path{}, std::chrono::system_clock::now());
+}
+
+}  // namespace lanewatch

@@ -1,0 +1,352 @@
+#include "app/loop.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/draw.hpp"
+#include "tui/test_backend.hpp"
+
+namespace lanewatch {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const Clock::time_point kT0 = Clock::time_point{} + 1h;
+
+// Both ends of the seven channels: the loop's ends plus the workers' ends a test drives.
+struct Wiring {
+    Sender<std::optional<LiveState>> live;
+    Sender<std::optional<nlohmann::json>> raw_body;
+    Sender<std::optional<std::string>> poll_error;
+    Sender<std::optional<OcrReading>> ocr;
+    Receiver<std::optional<std::string>> lookups;
+    Sender<std::optional<PartyStatus>> party;
+    Sender<std::optional<std::string>> update_notice;
+    LoopChannels loop;
+};
+
+Wiring wire() {
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
+    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
+    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    return Wiring{std::move(live_tx),  std::move(raw_tx),    std::move(error_tx),  std::move(ocr_tx),
+                  std::move(lookup_rx), std::move(party_tx), std::move(update_tx),
+                  LoopChannels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
+                               std::move(lookup_tx), std::move(party_rx), std::move(update_rx)}};
+}
+
+LivePlayer player(std::string name, std::string team, std::string position, std::int64_t cs) {
+    LivePlayer p;
+    p.name = std::move(name);
+    p.team = std::move(team);
+    p.position = std::move(position);
+    p.creep_score = cs;
+    return p;
+}
+
+LiveState in_progress(double seconds, std::int64_t api_cs, std::string active = "Me#EUW") {
+    LiveState live;
+    live.active_name = active;
+    live.players = {player(active, "ORDER", "TOP", api_cs), player("Opp#EUW", "CHAOS", "TOP", 50)};
+    live.events = {events::GameStart{0.0}, events::ChampionKill{seconds - 1, "Opp#EUW", active, {}}};
+    live.game_time = seconds;
+    live.active_cs = api_cs;
+    live.phase = GamePhase::InProgress;
+    return live;
+}
+
+tui::Event press(char32_t c, tui::KeyEvent::Kind kind = tui::KeyEvent::Kind::Press) {
+    tui::KeyEvent key;
+    key.code = tui::KeyEvent::Code::Char;
+    key.ch = c;
+    key.kind = kind;
+    return key;
+}
+
+// Takes the pending lookup request, if a new one was sent.
+std::optional<std::string> take_lookup(Receiver<std::optional<std::string>>& lookups) {
+    if (!lookups.changed()) return std::nullopt;
+    return lookups.get_and_mark_seen();
+}
+
+TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
+    Wiring w = wire();
+    App app;
+    bool lookup_sent = false;
+
+    w.live.send(in_progress(120, 12));
+    w.ocr.send(OcrReading{kT0, 14});
+    update_app(app, w.loop, lookup_sent, kT0);
+    EXPECT_TRUE(app.in_game);
+    EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
+    EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
+    EXPECT_EQ(app.cs, 12);  // the reading was dropped by the reset of this very iteration
+    EXPECT_EQ(app.cs_source, CsSource::Api);
+
+    update_app(app, w.loop, lookup_sent, kT0 + 200ms);
+    EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
+    EXPECT_EQ(app.cs, 14);
+    EXPECT_EQ(app.cs_source, CsSource::Ocr);
+    EXPECT_EQ(app.game_time, 120);
+    EXPECT_EQ(app.events.size(), 2u);
+    EXPECT_EQ(app.active_name, "Me#EUW");
+
+    PartyStatus loaded = party_status::Loaded{};
+    w.party.send(loaded);
+    update_app(app, w.loop, lookup_sent, kT0 + 400ms);
+    EXPECT_EQ(app.party, loaded);
+
+    // The match ends: everything stays for the after-game screen.
+    w.live.send(std::nullopt);
+    w.poll_error.send("connection refused");
+    update_app(app, w.loop, lookup_sent, kT0 + 600ms);
+    EXPECT_FALSE(app.in_game);
+    EXPECT_EQ(app.cs, 14);
+    EXPECT_EQ(app.events.size(), 2u);
+    EXPECT_EQ(app.party, loaded);
+    EXPECT_FALSE(app.cs_history.empty());
+    EXPECT_TRUE(shows_in_game(app));
+
+    // A new match clears the old one and looks the party up again.
+    w.poll_error.send(std::nullopt);
+    w.live.send(in_progress(20, 0, "Other#NA1"));
+    update_app(app, w.loop, lookup_sent, kT0 + 800ms);
+    EXPECT_TRUE(app.in_game);
+    EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Other#NA1"));
+    EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
+    EXPECT_TRUE(app.cs_history.empty());
+    EXPECT_TRUE(app.opponent_cs_history.empty());
+    EXPECT_TRUE(app.events.empty());
+    EXPECT_TRUE(app.players.empty());
+    EXPECT_EQ(app.max_cs_per_min, 0.0);
+    EXPECT_EQ(app.cs, 0);
+    EXPECT_EQ(app.game_time, 20);
+}
+
+TEST(EventLoop, LoadingPhaseStartsAMatchAndUnknownEndsIt) {
+    Wiring w = wire();
+    App app;
+    bool lookup_sent = false;
+    LiveState loading = in_progress(0.5, 0);
+    loading.phase = GamePhase::Loading;
+    w.live.send(loading);
+    update_app(app, w.loop, lookup_sent, kT0);
+    EXPECT_TRUE(app.in_game);
+    EXPECT_TRUE(take_lookup(w.lookups).has_value());
+
+    LiveState unknown = in_progress(0, 0);
+    unknown.phase = GamePhase::Unknown;
+    w.live.send(unknown);
+    update_app(app, w.loop, lookup_sent, kT0 + 200ms);
+    EXPECT_FALSE(app.in_game);
+    EXPECT_FALSE(lookup_sent);
+}
+
+TEST(EventLoop, EmptyListsKeepThePreviousCopies) {
+    App app;
+    LoopInputs first;
+    first.live = in_progress(300, 40);
+    apply_inputs(app, first, kT0);
+
+    LoopInputs second;
+    second.live = in_progress(305, 41, "Renamed#EUW");
+    second.live->players.clear();
+    second.live->events.clear();
+    apply_inputs(app, second, kT0);
+    EXPECT_EQ(app.events.size(), 2u);
+    EXPECT_EQ(app.players.size(), 2u);
+    EXPECT_EQ(app.active_name, "Me#EUW");  // copied only together with the players
+    EXPECT_EQ(app.live->active_name, "Renamed#EUW");
+}
+
+TEST(EventLoop, StatusIsClearedAfterFiveWholeSecondsAndTheUpdateNoticeSticks) {
+    App app;
+    app.status = StatusMessage{"Saved", kT0};
+    LoopInputs inputs;
+    inputs.update_notice = "1.4.0";
+    apply_inputs(app, inputs, kT0 + 4999ms);
+    EXPECT_TRUE(app.status.has_value());
+    EXPECT_EQ(app.update_version, std::optional<std::string>("1.4.0"));
+
+    apply_inputs(app, LoopInputs{}, kT0 + 5s);
+    EXPECT_FALSE(app.status.has_value());
+    EXPECT_EQ(app.update_version, std::optional<std::string>("1.4.0"));
+
+    LoopInputs later;
+    later.update_notice = "2.0.0";
+    apply_inputs(app, later, kT0 + 6s);
+    EXPECT_EQ(app.update_version, std::optional<std::string>("1.4.0"));
+}
+
+TEST(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
+    Wiring w = wire();
+    w.party.send(PartyStatus{party_status::Error{"boom"}});
+    EXPECT_TRUE(read_inputs(w.loop).party.has_value());
+    EXPECT_FALSE(read_inputs(w.loop).party.has_value());
+    w.party.send(std::nullopt);  // a change to nothing leaves the shown state alone
+    EXPECT_FALSE(read_inputs(w.loop).party.has_value());
+}
+
+class KeysTest : public ::testing::Test {
+protected:
+    Wiring w = wire();
+    App app;
+};
+
+TEST_F(KeysTest, OnlyPlainLowerCaseQQuits) {
+    tui::KeyEvent esc;
+    esc.code = tui::KeyEvent::Code::Esc;
+    tui::KeyEvent ctrl_c = std::get<tui::KeyEvent>(press(U'c'));
+    ctrl_c.ctrl = true;
+    for (const tui::Event& e : {press(U'Q'), tui::Event{esc}, tui::Event{ctrl_c}, press(U'q', tui::KeyEvent::Kind::Release),
+                                press(U'q', tui::KeyEvent::Kind::Repeat), tui::Event{tui::ResizeEvent{80, 24}}}) {
+        EXPECT_EQ(handle_event(app, e, w.loop, kT0), KeyOutcome::Continue);
+    }
+    EXPECT_EQ(handle_event(app, press(U'q'), w.loop, kT0), KeyOutcome::Quit);
+}
+
+TEST_F(KeysTest, TogglesFlipTheirPanelOnlyOnPresses) {
+    handle_event(app, press(U'1'), w.loop, kT0);
+    EXPECT_FALSE(app.show_cs_panel);
+    handle_event(app, press(U'2'), w.loop, kT0);
+    handle_event(app, press(U'2', tui::KeyEvent::Kind::Release), w.loop, kT0);
+    EXPECT_FALSE(app.show_events);
+    handle_event(app, press(U'3'), w.loop, kT0);
+    handle_event(app, press(U'3'), w.loop, kT0);
+    EXPECT_TRUE(app.show_summoners);
+}
+
+TEST_F(KeysTest, RetryResendsTheLiveNameOnlyWithLiveData) {
+    app.party = party_status::Error{"down"};
+    handle_event(app, press(U'r'), w.loop, kT0);
+    EXPECT_FALSE(w.lookups.changed());
+    EXPECT_TRUE(std::holds_alternative<party_status::Error>(app.party));
+
+    app.live = in_progress(100, 10, "Live#EUW");
+    app.active_name = "Stale#EUW";
+    w.lookups.mark_seen();
+    handle_event(app, press(U'r'), w.loop, kT0);
+    EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Live#EUW"));
+    EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
+}
+
+TEST_F(KeysTest, SaveReportsMissingDataOrWritesTheBody) {
+    handle_event(app, press(U's'), w.loop, kT0);
+    ASSERT_TRUE(app.status.has_value());
+    EXPECT_EQ(app.status->text, "Save failed: no live data available yet");
+    EXPECT_EQ(app.status->created, kT0);
+
+    std::string templ = (fs::temp_directory_path() / "lanewatch-save-XXXXXX").string();
+    const fs::path dir = mkdtemp(templ.data());
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    w.raw_body.send(nlohmann::json{{"gameData", {{"gameTime", 12.5}}}});
+    handle_event(app, press(U's'), w.loop, kT0 + 1s);
+    fs::current_path(before);
+    EXPECT_EQ(app.status->text.rfind("Saved live client data to live-client-data-", 0), 0u) << app.status->text;
+    EXPECT_EQ(app.status->created, kT0 + 1s);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    fs::remove_all(dir);
+}
+
+// ---- drawing ----
+
+TEST(Draw, ChoosesTheInGameScreenWhileSomethingOfAMatchIsThere) {
+    struct Case {
+        const char* name;
+        void (*setup)(App&);
+        bool in_game;
+    };
+    const Case cases[] = {
+        {"nothing", [](App&) {}, false},
+        {"live without a game", [](App& a) { a.live = LiveState{}; }, false},
+        {"live in progress", [](App& a) { a.live = in_progress(10, 0); }, true},
+        {"party loaded", [](App& a) { a.party = party_status::Loaded{}; }, true},
+        {"party loading", [](App& a) { a.party = party_status::Loading{}; }, false},
+        {"cs history", [](App& a) { a.cs_history.push_back({1, 1, 1}); }, true},
+        {"events", [](App& a) { a.events.push_back(events::GameStart{}); }, true},
+        {"players only", [](App& a) { a.players.push_back(LivePlayer{}); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        c.setup(app);
+        EXPECT_EQ(shows_in_game(app), c.in_game);
+    }
+}
+
+TEST(Draw, StatusBarFollowsLiveEvenAfterTheMatch) {
+    App app;
+    app.events.push_back(events::GameStart{});
+    app.error = "timeout";
+    app.status = StatusMessage{"Saved", kT0};
+    app.update_version = "9.9.9";
+    StatusBarInput input = status_bar_input(app);
+    EXPECT_EQ(input.phase, GamePhase::Unknown);
+    EXPECT_EQ(input.game_time, 0.0);
+    EXPECT_EQ(input.error, std::optional<std::string>("timeout"));
+    EXPECT_EQ(input.status, std::optional<std::string>("Saved"));
+    EXPECT_EQ(input.update_version, std::optional<std::string>("9.9.9"));
+
+    app.live = in_progress(754.9, 3);
+    input = status_bar_input(app);
+    EXPECT_EQ(input.phase, GamePhase::InProgress);
+    EXPECT_EQ(input.game_time, 754.9);
+}
+
+// ---- the whole loop on a test terminal ----
+
+std::string row(const tui::Buffer& screen, std::size_t y) { return screen.lines().at(y); }
+
+TEST(EventLoopOnTerminal, DrawsEveryIterationAndQuitsOnQ) {
+    auto backend = std::make_unique<tui::TestBackend>(120, 40);
+    auto state = backend->state();
+    state->events = {press(U'2'), press(U's'), tui::ResizeEvent{120, 40}, press(U'q'), press(U'x')};
+    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+    ASSERT_TRUE(terminal.has_value());
+
+    Wiring w = wire();
+    App app;
+    ASSERT_TRUE(run_event_loop(*terminal, w.loop, app).has_value());
+    EXPECT_EQ(app.tick, 4u);  // one draw per handled event
+    EXPECT_FALSE(app.show_events);
+    EXPECT_EQ(state->events.size(), 1u);  // nothing read after "q"
+    const tui::Buffer screen = state->screen();
+    EXPECT_NE(row(screen, 39).find("Save failed: no live data available yet"), std::string::npos) << row(screen, 39);
+    bool waiting = false;
+    for (std::size_t y = 0; y < 39; ++y) waiting |= row(screen, y).find("Waiting for game to start...") != std::string::npos;
+    EXPECT_TRUE(waiting);
+}
+
+TEST(EventLoopOnTerminal, ShowsTheMatchAndEndsOnATerminalFailure) {
+    auto backend = std::make_unique<tui::TestBackend>(120, 40);
+    auto state = backend->state();
+    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+    ASSERT_TRUE(terminal.has_value());
+
+    Wiring w = wire();
+    w.live.send(in_progress(754.9, 30));
+    App app;
+    state->events = {press(U'1'), press(U'q')};
+    ASSERT_TRUE(run_event_loop(*terminal, w.loop, app).has_value());
+    const tui::Buffer screen = state->screen();
+    EXPECT_NE(row(screen, 39).find("In game — 12:34"), std::string::npos) << row(screen, 39);
+
+    // A frame that differs from the last must be written; the failed write ends the loop.
+    w.live.send(in_progress(800, 31));
+    state->fail_writes = true;
+    EXPECT_FALSE(run_event_loop(*terminal, w.loop, app).has_value());
+}
+
+}  // namespace
+}  // namespace lanewatch

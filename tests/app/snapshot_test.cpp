@@ -1,0 +1,143 @@
+#include "app/snapshot.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace lanewatch {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "lanewatch-snapshot-XXXXXX").string();
+        path_ = mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+TEST(SerializeSnapshot, PrettyPrintsSortedWithNumbersAsParsed) {
+    const auto body = nlohmann::json::parse(
+        R"({"zeta":{"b":[],"a":{}},"gameData":{"gameTime":0.1,"mapNumber":11,"big":18446744073709551615,)"
+        R"("neg":-5,"whole":1.0,"tiny":1e-7},"Alpha":"é"})");
+    const auto text = serialize_snapshot(body);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text,
+              "{\n"
+              "  \"Alpha\": \"é\",\n"
+              "  \"gameData\": {\n"
+              "    \"big\": 18446744073709551615,\n"
+              "    \"gameTime\": 0.1,\n"
+              "    \"mapNumber\": 11,\n"
+              "    \"neg\": -5,\n"
+              "    \"tiny\": 1e-07,\n"
+              "    \"whole\": 1.0\n"
+              "  },\n"
+              "  \"zeta\": {\n"
+              "    \"a\": {},\n"
+              "    \"b\": []\n"
+              "  }\n"
+              "}");
+    // Reads back to the same document, every float to the same bits.
+    EXPECT_EQ(nlohmann::json::parse(*text), body);
+}
+
+TEST(SerializeSnapshot, RejectsStringsThatAreNotUtf8) {
+    nlohmann::json body = {{"name", std::string("\xff\xfe")}};
+    const auto text = serialize_snapshot(body);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_NE(text.error().message().find("UTF-8"), std::string::npos) << text.error().message();
+    EXPECT_EQ(save_snapshot_in(body, TempDir().path(), std::chrono::system_clock::now()).rfind("Save failed: ", 0), 0u);
+}
+
+TEST(SnapshotFileName, UsesLocalTimeZeroPadded) {
+    EXPECT_EQ(snapshot_file_name(local_time(2024, 5, 7, 9, 3, 4)), "live-client-data-2024-05-07_09-03-04.json");
+    EXPECT_EQ(snapshot_file_name(local_time(2024, 12, 17, 21, 59, 9)), "live-client-data-2024-12-17_21-59-09.json");
+}
+
+TEST(SaveSnapshot, WritesTheFileAndOverwritesWithinTheSameSecond) {
+    TempDir dir;
+    const auto when = local_time(2024, 5, 17, 21, 3, 9);
+    const std::string name = "live-client-data-2024-05-17_21-03-09.json";
+
+    const nlohmann::json first = {{"gameData", {{"gameTime", 1.5}}}, {"events", {{"Events", nlohmann::json::array()}}}};
+    EXPECT_EQ(save_snapshot_in(first, dir.path(), when), "Saved live client data to " + name);
+    EXPECT_EQ(read_all(dir.path() / name), first.dump(2));
+
+    const nlohmann::json second = {{"gameData", {{"gameTime", 2}}}};
+    EXPECT_EQ(save_snapshot_in(second, dir.path(), when + std::chrono::milliseconds(400)),
+              "Saved live client data to " + name);
+    EXPECT_EQ(read_all(dir.path() / name), second.dump(2));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+}
+
+TEST(SaveSnapshot, ReportsWriteFailuresWithTheSystemText) {
+    TempDir dir;
+    const auto when = local_time(2024, 5, 17, 21, 3, 9);
+    const nlohmann::json body = {{"a", 1}};
+
+    EXPECT_EQ(save_snapshot_in(body, dir.path() / "missing", when), "Save failed: No such file or directory");
+
+    // A directory in the file's place cannot be replaced; nothing half-written is left.
+    fs::create_directory(dir.path() / snapshot_file_name(when));
+    const std::string blocked = save_snapshot_in(body, dir.path(), when);
+    EXPECT_EQ(blocked.rfind("Save failed: ", 0), 0u) << blocked;
+    EXPECT_GT(blocked.size(), std::string("Save failed: ").size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+
+    if (geteuid() != 0) {  // root writes into read-only directories anyway
+        TempDir locked;
+        fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(save_snapshot_in(body, locked.path(), when), "Save failed: Permission denied");
+    }
+}
+
+TEST(SaveSnapshot, WritesIntoTheWorkingDirectory) {
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string text = save_snapshot(nlohmann::json{{"a", 1}});
+    fs::current_path(before);
+    ASSERT_EQ(text.rfind("Saved live client data to live-client-data-", 0), 0u) << text;
+    const std::string name = text.substr(std::string("Saved live client data to ").size());
+    EXPECT_EQ(read_all(dir.path() / name), "{\n  \"a\": 1\n}");
+}
+
+}  // namespace
+}  // namespace lanewatch
