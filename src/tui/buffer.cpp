@@ -1,6 +1,8 @@
 #include "tui/buffer.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "tui/grapheme.hpp"
 
@@ -14,19 +16,12 @@ void Cell::set_symbol(std::string_view s) {
             --n;
         }
     }
+    bytes_ = {};
     std::copy_n(s.data(), n, bytes_.data());
     len_ = static_cast<std::uint8_t>(n);
 }
 
 Buffer::Buffer(Rect area) : area_(area), cells_(area.area()) {}
-
-Cell& Buffer::at(std::uint16_t x, std::uint16_t y) {
-    return cells_[static_cast<std::size_t>(y - area_.y) * area_.width + (x - area_.x)];
-}
-
-const Cell& Buffer::at(std::uint16_t x, std::uint16_t y) const {
-    return cells_[static_cast<std::size_t>(y - area_.y) * area_.width + (x - area_.x)];
-}
 
 namespace {
 
@@ -35,17 +30,15 @@ struct WriteResult {
     bool complete = true;
 };
 
-}  // namespace
-
 // Makes (x, y) safe to overwrite: blanks the other half of a width-2 symbol it belongs to.
-static void release(Buffer& buf, std::uint32_t x, std::uint16_t y) {
+inline void release(Buffer& buf, std::uint32_t x, std::uint16_t y) {
     const Rect& a = buf.area();
     Cell& cell = buf.at(static_cast<std::uint16_t>(x), y);
     if (cell.covered && x > a.left()) {
         buf.at(static_cast<std::uint16_t>(x - 1), y).set_char(' ');
     }
     if (x + 1 < a.right()) {
-        Cell& right = buf.at(static_cast<std::uint16_t>(x + 1), y);
+        Cell& right = (&cell)[1];
         if (right.covered) {
             right.covered = false;
             right.set_char(' ');
@@ -53,7 +46,7 @@ static void release(Buffer& buf, std::uint32_t x, std::uint16_t y) {
     }
 }
 
-static WriteResult write_text(Buffer& buf, std::uint16_t x, std::uint16_t y, std::string_view text, Style style,
+WriteResult write_text(Buffer& buf, std::uint16_t x, std::uint16_t y, std::string_view text, Style style,
                               std::uint16_t max_width) {
     const Rect& a = buf.area();
     if (y < a.top() || y >= a.bottom() || x < a.left() || x >= a.right()) {
@@ -62,6 +55,21 @@ static WriteResult write_text(Buffer& buf, std::uint16_t x, std::uint16_t y, std
     const std::uint32_t limit = std::min<std::uint32_t>(a.right(), std::uint32_t{x} + max_width);
     std::uint32_t cx = x;
     for (std::size_t pos = 0; pos < text.size();) {
+        // Printable ASCII not followed by a combining sequence: one cell, no lookup.
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x20 && byte < 0x7f && (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80)) {
+            if (cx >= limit) {
+                return {static_cast<std::uint16_t>(cx - x), false};
+            }
+            release(buf, cx, y);
+            Cell& cell = buf.at(static_cast<std::uint16_t>(cx), y);
+            cell.set_char(static_cast<char>(byte));
+            cell.covered = false;
+            cell.style = cell.style.patched(style);
+            ++cx;
+            ++pos;
+            continue;
+        }
         const detail::Grapheme g = detail::next_grapheme(text, pos);
         if (g.width == 0) {
             pos += g.bytes;
@@ -94,9 +102,22 @@ static WriteResult write_text(Buffer& buf, std::uint16_t x, std::uint16_t y, std
     return {static_cast<std::uint16_t>(cx - x), true};
 }
 
+}  // namespace
+
 std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_view text, Style style,
                                  std::uint16_t max_width) {
     return write_text(*this, x, y, text, style, max_width).cells;
+}
+
+void Buffer::set_cell(std::uint16_t x, std::uint16_t y, std::string_view symbol, Style style) {
+    if (y < area_.top() || y >= area_.bottom() || x < area_.left() || x >= area_.right()) {
+        return;
+    }
+    release(*this, x, y);
+    Cell& cell = at(x, y);
+    cell.set_symbol(symbol);
+    cell.covered = false;
+    cell.style = cell.style.patched(style);
 }
 
 std::uint16_t Buffer::set_line(std::uint16_t x, std::uint16_t y, const Line& line, std::uint16_t max_width) {
@@ -145,7 +166,19 @@ void Buffer::clear(Rect area) {
 }
 
 void Buffer::reset() {
-    std::fill(cells_.begin(), cells_.end(), Cell{});
+    // Runs every frame over the whole screen: copy blanks in doubling blocks (memcpy speed)
+    // rather than one 20-byte cell at a time.
+    static_assert(std::is_trivially_copyable_v<Cell>);
+    const std::size_t n = cells_.size();
+    if (n == 0) {
+        return;
+    }
+    cells_[0] = Cell{};
+    for (std::size_t done = 1; done < n;) {
+        const std::size_t chunk = std::min(done, n - done);
+        std::memcpy(static_cast<void*>(cells_.data() + done), cells_.data(), chunk * sizeof(Cell));
+        done += chunk;
+    }
 }
 
 void Buffer::resize(Rect area) {

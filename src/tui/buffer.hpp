@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,12 @@ namespace lanewatch::tui {
 
 class Cell {
 public:
-    Cell() { set_symbol(" "); }
+    Cell() { set_char(' '); }
 
     std::string_view symbol() const { return {bytes_.data(), len_}; }
     // Keeps at most the first kMaxSymbolBytes bytes (a grapheme longer than that is cut).
     void set_symbol(std::string_view s);
-    void set_char(char c) { bytes_[0] = c; len_ = 1; }
+    void set_char(char c) { bytes_ = {}; bytes_[0] = c; len_ = 1; }
 
     Style style{};
     bool covered = false;  // the right half of a width-2 symbol to the left
@@ -35,7 +36,20 @@ public:
     void reset() { set_char(' '); style = {}; covered = false; }
 
     friend bool operator==(const Cell& a, const Cell& b) {
-        return a.style == b.style && a.covered == b.covered && a.symbol() == b.symbol();
+        // A cell is 20 bytes without padding and unused symbol bytes are always zero, so equal
+        // cells have equal bytes: three word compares instead of a memcmp call (the diff's hot loop).
+        static_assert(sizeof(Cell) == 20);
+        std::uint64_t a0, a1, b0, b1;
+        std::uint32_t a2, b2;
+        const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+        const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+        std::memcpy(&a0, pa, 8);
+        std::memcpy(&b0, pb, 8);
+        std::memcpy(&a1, pa + 8, 8);
+        std::memcpy(&b1, pb + 8, 8);
+        std::memcpy(&a2, pa + 16, 4);
+        std::memcpy(&b2, pb + 16, 4);
+        return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
     }
 
     static constexpr std::size_t kMaxSymbolBytes = 15;
@@ -51,14 +65,19 @@ public:
 
     const Rect& area() const { return area_; }
     // Cells by absolute coordinates inside area(); out-of-range access is a programming error.
-    Cell& at(std::uint16_t x, std::uint16_t y);
-    const Cell& at(std::uint16_t x, std::uint16_t y) const;
+    Cell& at(std::uint16_t x, std::uint16_t y) { return cells_[index(x, y)]; }
+    const Cell& at(std::uint16_t x, std::uint16_t y) const { return cells_[index(x, y)]; }
+    // All cells, row by row from the top-left.
+    const std::vector<Cell>& cells() const { return cells_; }
 
     // Writes `text` at (x, y) in `style`, one grapheme per cell, stopping before `max_width`
     // cells or the buffer's right edge; a wide grapheme that would not fit whole is not drawn.
     // Returns the number of cells written.
     std::uint16_t set_string(std::uint16_t x, std::uint16_t y, std::string_view text, Style style,
                              std::uint16_t max_width = UINT16_MAX);
+    // Writes one symbol the caller knows to be one cell wide (a border or Braille character)
+    // at (x, y), skipping the width lookup; nothing happens outside the buffer.
+    void set_cell(std::uint16_t x, std::uint16_t y, std::string_view symbol, Style style);
     // Writes the spans of a line from (x, y), at most `max_width` cells. Returns cells written.
     std::uint16_t set_line(std::uint16_t x, std::uint16_t y, const Line& line, std::uint16_t max_width);
     // Applies a style to every cell of `area` (clipped).
@@ -74,6 +93,10 @@ public:
     std::vector<std::string> lines() const;
 
 private:
+    std::size_t index(std::uint16_t x, std::uint16_t y) const {
+        return static_cast<std::size_t>(y - area_.y) * area_.width + (x - area_.x);
+    }
+
     Rect area_;
     std::vector<Cell> cells_;
 };

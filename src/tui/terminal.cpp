@@ -69,26 +69,29 @@ std::string diff(const Buffer& previous, const Buffer& next) {
     Style current{};
     std::uint32_t cursor_x = UINT32_MAX;
     std::uint32_t cursor_y = UINT32_MAX;
-    for (std::uint32_t y = a.top(); y < a.bottom(); ++y) {
-        for (std::uint32_t x = a.left(); x < a.right(); ++x) {
-            const auto cx = static_cast<std::uint16_t>(x);
-            const auto cy = static_cast<std::uint16_t>(y);
-            const Cell& n = next.at(cx, cy);
-            if (n.covered || n == previous.at(cx, cy)) {
+    const Cell* before = previous.cells().data();
+    const Cell* after = next.cells().data();
+    const std::uint32_t width = a.width;
+    for (std::uint32_t y = 0; y < a.height; ++y) {
+        const Cell* old_row = before + std::size_t{y} * width;
+        const Cell* row = after + std::size_t{y} * width;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Cell& n = row[x];
+            if (n == old_row[x] || n.covered) {
                 continue;
             }
             if (cursor_x != x || cursor_y != y) {
                 out += "\x1b[";
-                append_number(out, y - a.top() + 1);
+                append_number(out, y + 1);
                 out += ';';
-                append_number(out, x - a.left() + 1);
+                append_number(out, x + 1);
                 out += 'H';
             }
             if (n.style != current) {
                 append_sgr(out, n.style);
                 current = n.style;
             }
-            const bool wide = x + 1 < a.right() && next.at(static_cast<std::uint16_t>(x + 1), cy).covered;
+            const bool wide = x + 1 < width && row[x + 1].covered;
             out += n.symbol().empty() ? std::string_view(" ") : n.symbol();
             cursor_x = x + (wide ? 2 : 1);
             cursor_y = y;

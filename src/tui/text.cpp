@@ -107,6 +107,11 @@ std::size_t char_count(std::string_view text) {
     return count;
 }
 
+std::string to_utf8(char32_t cp) {
+    char bytes[4];
+    return std::string(bytes, detail::encode_utf8(cp, bytes));
+}
+
 std::size_t Line::width() const {
     std::size_t w = 0;
     for (const Span& s : spans) {

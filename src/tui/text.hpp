@@ -43,4 +43,7 @@ std::size_t display_width(std::string_view text);
 // Number of Unicode scalar values in UTF-8 text (invalid bytes count one each).
 std::size_t char_count(std::string_view text);
 
+// The UTF-8 encoding of one scalar value (e.g. a KeyEvent's ch).
+std::string to_utf8(char32_t cp);
+
 }  // namespace lanewatch::tui

@@ -27,6 +27,10 @@ TEST(Text, DisplayWidthAndCharCount) {
     }
     EXPECT_EQ((Line{std::vector<Span>{{"ab"}, {"日"}}}.width()), 4u);
     EXPECT_EQ((Line{std::vector<Span>{{"ab"}, {"cd"}}}.text()), "abcd");
+    const std::pair<char32_t, const char*> encodings[] = {{U'q', "q"}, {U'é', "é"}, {U'—', "—"}, {U'日', "日"}, {U'😀', "😀"}};
+    for (const auto& [cp, utf8] : encodings) {
+        EXPECT_EQ(to_utf8(cp), utf8);
+    }
 }
 
 TEST(Cell, SymbolIsCutAtCharacterBoundary) {

@@ -18,12 +18,12 @@ struct DotGrid {
     int width = 0;   // cells
     int height = 0;  // cells
     std::vector<std::uint8_t> bits;
-    std::vector<int> owner;  // dataset that last put a dot in the cell, -1 for none
+    std::vector<std::uint16_t> owner;  // dataset that last put a dot in the cell
 
     DotGrid(int w, int h)
-        : width(w), height(h), bits(static_cast<std::size_t>(w * h), 0), owner(static_cast<std::size_t>(w * h), -1) {}
+        : width(w), height(h), bits(static_cast<std::size_t>(w * h), 0), owner(static_cast<std::size_t>(w * h), 0) {}
 
-    void dot(int gx, int gy, int dataset) {
+    void dot(int gx, int gy, std::uint16_t dataset) {
         if (gx < 0 || gy < 0 || gx >= width * 2 || gy >= height * 4) {
             return;
         }
@@ -32,7 +32,7 @@ struct DotGrid {
         owner[cell] = dataset;
     }
 
-    void line(int x0, int y0, int x1, int y1, int dataset) {
+    void line(int x0, int y0, int x1, int y1, std::uint16_t dataset) {
         const int dx = std::abs(x1 - x0);
         const int dy = -std::abs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1;
@@ -95,7 +95,7 @@ int scale(double v, double lo, double hi, int dots) {
     if (hi <= lo || dots <= 1) {
         return 0;
     }
-    return static_cast<int>(std::lround((v - lo) / (hi - lo) * (dots - 1)));
+    return static_cast<int>((v - lo) / (hi - lo) * (dots - 1) + 0.5);  // v is within [lo, hi]
 }
 
 void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& buf) {
@@ -110,7 +110,7 @@ void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& b
     };
     for (std::size_t d = 0; d < chart.datasets.size(); ++d) {
         const auto& points = chart.datasets[d].points;
-        const int id = static_cast<int>(d);
+        const auto id = static_cast<std::uint16_t>(d);
         for (std::size_t i = 0; i < points.size(); ++i) {
             double ax = points[i].first;
             double ay = points[i].second;
@@ -138,8 +138,8 @@ void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& b
                 continue;
             }
             const std::size_t n = detail::encode_utf8(0x2800 + grid.bits[cell], symbol);
-            buf.set_string(static_cast<std::uint16_t>(px + cx), static_cast<std::uint16_t>(py + cy),
-                           std::string_view(symbol, n), chart.datasets[static_cast<std::size_t>(grid.owner[cell])].style);
+            buf.set_cell(static_cast<std::uint16_t>(px + cx), static_cast<std::uint16_t>(py + cy),
+                         std::string_view(symbol, n), chart.datasets[static_cast<std::size_t>(grid.owner[cell])].style);
         }
     }
 }
@@ -190,12 +190,12 @@ void Chart::render(Rect area, Buffer& buf) const {
     }
     if (axis_col < right) {
         for (int y = plot_top; y < axis_row; ++y) {
-            put(buf, axis_col, y, left, right, "│", y_axis.style);
+            buf.set_cell(static_cast<std::uint16_t>(axis_col), static_cast<std::uint16_t>(y), "│", y_axis.style);
         }
     }
     if (axis_row >= plot_top && axis_row < bottom) {
         for (int x = plot_left; x < right; ++x) {
-            put(buf, x, axis_row, left, right, "─", x_axis.style);
+            buf.set_cell(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(axis_row), "─", x_axis.style);
         }
         put(buf, axis_col, axis_row, left, right, "└", x_axis.style);
     }
