@@ -2,6 +2,8 @@
 // Digit recognition with Tesseract from the embedded English language data.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,14 +30,33 @@ private:
 // Writes the language data to <temp>/lanewatch_tessdata/eng.traineddata when missing and
 // starts the engine; nothing on any failure.
 std::optional<DigitEngine> init_digit_engine();
+// The same with the language data kept under `temp_base` instead of the system's temporary
+// directory.
+std::optional<DigitEngine> init_digit_engine(const std::filesystem::path& temp_base);
+
+// The embedded "eng.traineddata", byte for byte.
+std::span<const unsigned char> embedded_language_data();
 
 // One full recognition of a region image: stage 1 (mode "7"), stage 2 (mode "13") only when
 // stage 1 kept nothing; readings must have as many digits as the glyph group has runs.
 std::optional<std::int64_t> read_cs(DigitEngine& engine, const GrayImage& region);
 
+// The attempt schedule of read_cs over any single-attempt recogniser: levels 128, 100, 60 with
+// mode "7", then with mode "13" only if the first stage kept nothing; a reading is kept only when
+// it has `glyphs` decimal digits, and each stage's kept readings vote on their own.
+using PassAttempt = std::function<std::optional<std::int64_t>(std::uint8_t level, std::string_view mode)>;
+std::optional<std::int64_t> read_with_schedule(std::uint32_t glyphs, const PassAttempt& attempt);
+
 // One attempt at one binarisation level and page-segmentation mode ("7" or "13").
 std::optional<std::int64_t> recognize_pass(DigitEngine& engine, const GrayImage& digits, std::uint8_t level,
                                            std::string_view mode);
+
+// The engine's text as a reading: Unicode white space trimmed at both ends, then an optional
+// single sign and one or more ASCII digits, nothing else, within signed 64 bits.
+std::optional<std::int64_t> parse_reading_text(std::string_view text);
+
+// Decimal digits of a reading, sign not counted; 0 has one.
+std::uint32_t decimal_digit_count(std::int64_t value);
 
 // The most frequent value; among equally frequent ones the first. Nothing for an empty list.
 std::optional<std::int64_t> vote_candidates(std::span<const std::int64_t> values);

@@ -38,4 +38,15 @@ std::optional<DigitGroup> isolate_digits(const GrayImage& region);
 // with Lanczos-3 below 30 px and encodes as an 8-bit grayscale PNG. Nothing if encoding fails.
 std::optional<std::string> prepare_pass_image(const GrayImage& digits, std::uint8_t threshold);
 
+// The pixels prepare_pass_image encodes: black-on-white ink box plus 5 px, upscaled below 30 px.
+GrayImage prepare_pass_pixels(const GrayImage& digits, std::uint8_t threshold);
+
+// Exactly 3x in both directions with a Lanczos kernel of radius 3 (separable, vertical pass first,
+// single-precision float, one rounding at the end). Taps that fall outside the image are dropped
+// and the remaining weights renormalised to sum 1.
+GrayImage upscale_lanczos3x(const GrayImage& image);
+
+// 8-bit grayscale PNG in memory; nothing for an empty image or an encoder failure.
+std::optional<std::string> encode_png_gray(const GrayImage& image);
+
 }  // namespace lanewatch

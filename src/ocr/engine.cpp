@@ -1,0 +1,168 @@
+#include "ocr/engine.hpp"
+
+#include <array>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <leptonica/allheaders.h>
+#include <tesseract/capi.h>
+
+#include "ocr/pipeline.hpp"
+#include "platform/known_folders.hpp"
+
+extern "C" {
+extern const unsigned char lanewatch_eng_traineddata_start[];
+extern const unsigned char lanewatch_eng_traineddata_end[];
+}
+
+namespace lanewatch {
+
+struct DigitEngine::Impl {
+    TessBaseAPI* api = nullptr;
+    explicit Impl(TessBaseAPI* a) : api(a) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        TessBaseAPIEnd(api);
+        TessBaseAPIDelete(api);
+    }
+};
+
+DigitEngine::DigitEngine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DigitEngine::DigitEngine(DigitEngine&&) noexcept = default;
+DigitEngine& DigitEngine::operator=(DigitEngine&&) noexcept = default;
+DigitEngine::~DigitEngine() = default;
+
+std::span<const unsigned char> embedded_language_data() {
+    return {lanewatch_eng_traineddata_start, lanewatch_eng_traineddata_end};
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = 0;
+        char32_t cp = 0;
+        if (c < 0x80) { len = 1; cp = c; }
+        else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::array<char32_t, 5> kMin{0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// Written beside the target and renamed over it, so an interrupted write never leaves a
+// truncated file that a later start would take as present.
+bool write_language_data(const fs::path& file) {
+    std::random_device rd;
+    const fs::path tmp = file.parent_path() / (file.filename().string() + ".tmp" + std::to_string(rd()));
+    const auto data = embedded_language_data();
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> utf8_path(const fs::path& p) {
+    try {
+        const std::u8string u8 = p.u8string();
+        std::string s(u8.begin(), u8.end());
+        if (!is_valid_utf8(s)) return std::nullopt;
+        return s;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<DigitEngine> init_digit_engine(const fs::path& temp_base) {
+    try {
+        const fs::path dir = temp_base / "lanewatch_tessdata";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) return std::nullopt;
+
+        const fs::path file = dir / "eng.traineddata";
+        const fs::file_status status = fs::status(file, ec);
+        if (ec || !fs::exists(status)) {
+            if (!write_language_data(file)) return std::nullopt;
+        }
+
+        const std::optional<std::string> datapath = utf8_path(dir);
+        if (!datapath) return std::nullopt;
+
+        TessBaseAPI* api = TessBaseAPICreate();
+        if (api == nullptr) return std::nullopt;
+        auto impl = std::make_unique<DigitEngine::Impl>(api);
+        if (TessBaseAPIInit3(api, datapath->c_str(), "eng") != 0) return std::nullopt;
+        (void)TessBaseAPISetVariable(api, "tessedit_char_whitelist", "0123456789");
+        (void)TessBaseAPISetVariable(api, "debug_file", platform::null_device());
+        return DigitEngine(std::move(impl));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<DigitEngine> init_digit_engine() { return init_digit_engine(platform::temp_dir()); }
+
+std::optional<std::int64_t> recognize_pass(DigitEngine& engine, const GrayImage& digits, std::uint8_t level,
+                                           std::string_view mode) {
+    const std::optional<std::string> png = prepare_pass_image(digits, level);
+    if (!png) return std::nullopt;
+
+    TessBaseAPI* api = engine.impl().api;
+    const std::string mode_text(mode);
+    if (!TessBaseAPISetVariable(api, "tessedit_pageseg_mode", mode_text.c_str())) return std::nullopt;
+
+    PIX* pix = pixReadMem(reinterpret_cast<const l_uint8*>(png->data()), png->size());
+    if (pix == nullptr) return std::nullopt;
+    TessBaseAPISetImage2(api, pix);
+    char* text = TessBaseAPIGetUTF8Text(api);
+    pixDestroy(&pix);
+    if (text == nullptr) return std::nullopt;
+    const std::string copy(text);
+    TessDeleteText(text);
+    return parse_reading_text(copy);
+}
+
+std::optional<std::int64_t> read_cs(DigitEngine& engine, const GrayImage& region) {
+    const std::optional<DigitGroup> group = isolate_digits(region);
+    if (!group) return std::nullopt;
+    return read_with_schedule(group->glyphs, [&](std::uint8_t level, std::string_view mode) {
+        return recognize_pass(engine, group->image, level, mode);
+    });
+}
+
+}  // namespace lanewatch
