@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "counter_render.hpp"
+#include "ocr/engine.hpp"
+#include "ocr/pipeline.hpp"
+
+namespace lanewatch {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ParseReadingText, AcceptsOnlyAPlainSignedInteger) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"  42 \n", 42},
+        {"\t\r\n42\f\v", 42},
+        {"\xC2\xA0" "42\xE3\x80\x80", 42},  // no-break space and ideographic space
+        {"\xE2\x80\xA8" "7\xC2\x85", 7},    // line separator, next line
+        {"+5", 5},
+        {"-12", -12},
+        {"007", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {" \n ", std::nullopt},
+        {"4 2", std::nullopt},
+        {"42\n43", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-5", std::nullopt},
+        {"--5", std::nullopt},
+        {"++5", std::nullopt},
+        {"12a", std::nullopt},
+        {"\xEF\xBC\x91", std::nullopt},  // a full-width digit is not ASCII
+        {"\xE2\x80\x8B" "1", std::nullopt},  // zero-width space is not white space
+        {"0x1F", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_reading_text(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(DecimalDigitCount, CountsDigitsWithoutTheSign) {
+    const std::pair<std::int64_t, std::uint32_t> cases[] = {
+        {0, 1}, {7, 1}, {9, 1}, {10, 2}, {99, 2}, {100, 3}, {999, 3}, {1000, 4}, {-5, 1}, {-123, 3},
+    };
+    for (const auto& [v, n] : cases) EXPECT_EQ(decimal_digit_count(v), n) << v;
+}
+
+TEST(VoteCandidates, MostFrequentThenFirst) {
+    struct Case {
+        std::vector<std::int64_t> values;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{123, 123, 128}, 123},
+        {{123, 128, 129}, 123},
+        {{128, 123, 123}, 123},
+        {{5, 6, 6, 5}, 5},
+        {{0}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vote_candidates(c.values), c.expected);
+}
+
+// What the schedule asked for, with the reading it was given per (mode, level).
+struct Script {
+    std::vector<std::pair<std::string, int>> asked;
+    std::vector<std::optional<std::int64_t>> stage1, stage2;  // by level 128, 100, 60
+    PassAttempt attempt() {
+        return [this](std::uint8_t level, std::string_view mode) {
+            asked.emplace_back(std::string(mode), level);
+            const int i = level == 128 ? 0 : level == 100 ? 1 : 2;
+            return mode == "7" ? stage1[std::size_t(i)] : stage2[std::size_t(i)];
+        };
+    }
+};
+
+TEST(ReadWithSchedule, FiltersByDigitCountAndFallsBackToRawLineMode) {
+    using Asked = std::vector<std::pair<std::string, int>>;
+    const Asked stage1_only{{"7", 128}, {"7", 100}, {"7", 60}};
+    const Asked both{{"7", 128}, {"7", 100}, {"7", 60}, {"13", 128}, {"13", 100}, {"13", 60}};
+    struct Case {
+        std::uint32_t glyphs;
+        std::vector<std::optional<std::int64_t>> stage1, stage2;
+        std::optional<std::int64_t> expected;
+        Asked asked;
+    };
+    const Case cases[] = {
+        {3, {123, 123, 128}, {1, 1, 1}, 123, stage1_only},
+        {3, {123, 128, 129}, {}, 123, stage1_only},
+        {3, {7, 123, 123}, {}, 123, stage1_only},
+        {3, {7, std::nullopt, 123}, {}, 123, stage1_only},
+        {1, {0, 12, 12}, {}, 0, stage1_only},
+        // Stage 1 kept nothing: stage 2 decides alone, even against stage 1's majority.
+        {2, {7, 7, 7}, {42, std::nullopt, 41}, 42, both},
+        {2, {std::nullopt, std::nullopt, std::nullopt}, {41, 42, 42}, 42, both},
+        {3, {7, 1234, 12}, {5, 5, std::nullopt}, std::nullopt, both},
+    };
+    for (const Case& c : cases) {
+        Script s{{}, c.stage1, c.stage2.empty() ? std::vector<std::optional<std::int64_t>>(3) : c.stage2};
+        EXPECT_EQ(read_with_schedule(c.glyphs, s.attempt()), c.expected);
+        EXPECT_EQ(s.asked, c.asked);
+    }
+}
+
+class TempBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::temp_directory_path() / ("lanewatch_ocr_test_" + std::to_string(std::random_device{}()));
+        fs::create_directories(base_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+    fs::path data_file() const { return base_ / "lanewatch_tessdata" / "eng.traineddata"; }
+    fs::path base_;
+};
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(TempBase, WritesTheEmbeddedDataWhenMissingAndStarts) {
+    const auto data = embedded_language_data();
+    ASSERT_EQ(data.size(), 4113088u);
+    const fs::path nested = base_ / "not" / "yet";  // missing parents are created
+
+    auto engine = init_digit_engine(nested);
+    ASSERT_TRUE(engine);
+    const fs::path file = nested / "lanewatch_tessdata" / "eng.traineddata";
+    const std::string written = read_all(file);
+    ASSERT_EQ(written.size(), data.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin(),
+                           [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }));
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(entry.path().filename(), "eng.traineddata") << "left behind: " << entry.path();
+
+    // A deleted file is written again on the next start.
+    fs::remove(file);
+    EXPECT_TRUE(init_digit_engine(nested));
+    EXPECT_EQ(fs::file_size(file), data.size());
+}
+
+TEST_F(TempBase, LeavesAPresentFileAlone) {
+    ASSERT_TRUE(init_digit_engine(base_));
+    struct stat before {};
+    ASSERT_EQ(::stat(data_file().c_str(), &before), 0);
+    ASSERT_TRUE(init_digit_engine(base_));
+    struct stat after {};
+    ASSERT_EQ(::stat(data_file().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+
+    // Any size counts as present: a damaged file is used as it is, so the engine fails.
+    std::ofstream(data_file(), std::ios::binary | std::ios::trunc) << "junk";
+    EXPECT_FALSE(init_digit_engine(base_));
+    EXPECT_EQ(read_all(data_file()), "junk");
+}
+
+TEST_F(TempBase, FailsWithoutAUsableDirectory) {
+    std::ofstream(base_ / "plain_file") << "x";
+    EXPECT_FALSE(init_digit_engine(base_ / "plain_file"));  // cannot create a directory in a file
+
+    fs::create_directories(base_ / "lanewatch_tessdata" / "eng.traineddata" / "sub");
+    EXPECT_FALSE(init_digit_engine(base_));  // the data "file" is a directory: Tesseract cannot read it
+
+    EXPECT_FALSE(init_digit_engine(base_ / std::string("bad\xff" "name")));  // not UTF-8
+}
+
+class Engine : public TempBase {
+protected:
+    void SetUp() override {
+        TempBase::SetUp();
+        engine_ = init_digit_engine(base_);
+        ASSERT_TRUE(engine_);
+    }
+    std::optional<DigitEngine> engine_;
+};
+
+GrayImage counter_region(std::uint32_t w, std::uint32_t h, std::uint32_t value, const ocr_eval::CounterLook& look) {
+    const RgbaImage frame = ocr_eval::render_counter_frame(w, h, value, look, 99);
+    return crop_region_gray(frame, compute_cs_region(w, h));
+}
+
+TEST_F(Engine, ReadsRenderedCounters) {
+    const ocr_eval::CounterLook look;
+    for (const auto& [w, h] : {std::pair{1920u, 1080u}, {3840u, 2160u}}) {
+        for (const std::uint32_t value : {0u, 7u, 42u, 309u, 847u}) {
+            EXPECT_EQ(read_cs(*engine_, counter_region(w, h, value, look)), std::int64_t(value)) << w << "x" << h;
+        }
+    }
+}
+
+TEST_F(Engine, RecognizePassReadsOneAttempt) {
+    const auto group = isolate_digits(counter_region(1920, 1080, 64, {}));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->glyphs, 2u);
+    EXPECT_EQ(recognize_pass(*engine_, group->image, 128, "7"), 64);
+    EXPECT_EQ(recognize_pass(*engine_, group->image, 100, "13"), 64);
+    EXPECT_FALSE(recognize_pass(*engine_, group->image, 128, "not a mode"));
+    EXPECT_FALSE(recognize_pass(*engine_, GrayImage{}, 128, "7"));  // nothing to encode
+}
+
+TEST_F(Engine, NoReadingWithoutGlyphsOrWhenTheGlyphsTouch) {
+    EXPECT_FALSE(read_cs(*engine_, GrayImage{}));
+    // Touching glyphs form one run, so a three-digit reading never has the one digit required.
+    ocr_eval::CounterLook touching;
+    touching.spacing = -1.5;
+    const GrayImage g = counter_region(1920, 1080, 888, touching);
+    const auto group = isolate_digits(g);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->glyphs, 1u);
+    EXPECT_FALSE(read_cs(*engine_, g));
+}
+
+}  // namespace
+}  // namespace lanewatch
