@@ -2,11 +2,20 @@
 // The OCR worker: while a match runs, reads the CS counter off the game's monitor once a
 // second and publishes each accepted reading.
 
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 
 #include "live_client/model.hpp"
+#include "ocr/image.hpp"
 #include "ocr/reading.hpp"
+#include "platform/screen_capture.hpp"
 #include "support/channel.hpp"
 
 namespace lanewatch {
@@ -14,5 +23,21 @@ namespace lanewatch {
 // Runs until stop is requested. Returns early, publishing nothing, if the engine cannot start.
 void run_ocr_worker(std::stop_token stop, Receiver<std::optional<LiveState>> live,
                     Sender<std::optional<OcrReading>> readings, bool debug_ocr);
+
+// What the worker talks to; run_ocr_worker fills it with the real facilities. (A separate name,
+// not an overload, so run_ocr_worker can be handed to std::jthread as it is.)
+struct OcrWorkerDeps {
+    // Opened when a match first needs a monitor; a failure is retried like a failed resolution.
+    std::function<std::expected<std::unique_ptr<platform::ScreenCapture>, std::string>()> open_capture;
+    // One recognition of a region image.
+    std::function<std::optional<std::int64_t>(const GrayImage&)> read;
+    // The pause between checks, resolution attempts and capture cycles.
+    std::chrono::milliseconds cycle{1000};
+    // Where debug screenshots go (under "lanewatch_debug_ocr").
+    std::filesystem::path temp_dir;
+};
+
+void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>> live,
+                         Sender<std::optional<OcrReading>> readings, bool debug_ocr, OcrWorkerDeps deps);
 
 }  // namespace lanewatch

@@ -1,0 +1,68 @@
+#include "ocr_task/monitor.hpp"
+
+#include <optional>
+
+namespace lanewatch {
+namespace {
+
+constexpr std::string_view game_name = "league of legends";
+constexpr std::string_view client_marker = "(tm) client";
+
+std::string name_or_unknown(const std::optional<std::string>& name) { return name ? *name : "unknown"; }
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::expected<MonitorChoice, std::string> resolve_monitor(platform::ScreenCapture& capture) {
+    auto windows = capture.windows();
+    if (!windows) return std::unexpected("Failed to list windows: " + windows.error());
+    {
+        std::optional<platform::WindowId> best;
+        int best_score = 2;
+        for (const auto& window : *windows) {
+            if (window.minimized.value_or(false)) continue;
+            const std::string app = ascii_lower(window.app_name.value_or(""));
+            const std::string title = ascii_lower(window.title.value_or(""));
+            if (app.find(game_name) == std::string::npos && title.find(game_name) == std::string::npos) continue;
+            const int score = title.find(client_marker) != std::string::npos ? 0 : 1;
+            if (score < best_score) {
+                best = window.id;
+                best_score = score;
+            }
+        }
+        // A window that vanished since the listing has no monitor: fall back as if it was never there.
+        if (best) {
+            if (auto monitor = capture.monitor_of(*best)) {
+                return MonitorChoice{name_or_unknown(monitor->name) + " (League window)", monitor->id};
+            }
+        }
+    }
+
+    auto monitors = capture.monitors();
+    if (!monitors) return std::unexpected("Failed to list monitors: " + monitors.error());
+    if (monitors->empty()) return std::unexpected(std::string("No monitors found"));
+    const platform::MonitorInfo* chosen = &monitors->front();
+    for (const auto& monitor : *monitors) {
+        if (monitor.primary.value_or(false)) {
+            chosen = &monitor;
+            break;
+        }
+    }
+    return MonitorChoice{name_or_unknown(chosen->name) + " (primary; League window not found)", chosen->id};
+}
+
+std::expected<RgbaImage, std::string> capture_monitor(platform::ScreenCapture& capture,
+                                                      platform::MonitorId monitor) {
+    auto frame = capture.capture(monitor);
+    if (!frame) return std::unexpected("Screen capture failed: " + frame.error());
+    return std::move(*frame);
+}
+
+}  // namespace lanewatch

@@ -1,0 +1,31 @@
+#pragma once
+// Which monitor the OCR worker captures: the one showing the game window, else the primary.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "ocr/image.hpp"
+#include "platform/screen_capture.hpp"
+
+namespace lanewatch {
+
+struct MonitorChoice {
+    std::string label;            // for diagnostics: "<name> (League window)" or "<name> (primary; ...)"
+    platform::MonitorId monitor;  // what the capture is given
+};
+
+// The monitor nearest to the best game window (a "(tm) client" title beats a mere match of
+// "league of legends"; the first enumerated wins ties), else the first primary monitor, else the
+// first monitor. Errors: "Failed to list windows: <facility error>",
+// "Failed to list monitors: <facility error>", "No monitors found".
+std::expected<MonitorChoice, std::string> resolve_monitor(platform::ScreenCapture& capture);
+
+// ASCII lower case; other bytes (UTF-8 sequences included) stay as they are.
+std::string ascii_lower(std::string_view text);
+
+// One whole frame of the monitor; "Screen capture failed: <facility error>" on failure.
+std::expected<RgbaImage, std::string> capture_monitor(platform::ScreenCapture& capture,
+                                                      platform::MonitorId monitor);
+
+}  // namespace lanewatch

@@ -1,0 +1,127 @@
+#include "ocr_task/worker.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "ocr/engine.hpp"
+#include "ocr/pipeline.hpp"
+#include "ocr_task/classify.hpp"
+#include "ocr_task/debug_dump.hpp"
+#include "ocr_task/monitor.hpp"
+#include "platform/known_folders.hpp"
+#include "support/diag.hpp"
+#include "support/sleep.hpp"
+
+namespace lanewatch {
+namespace {
+
+constexpr std::string_view target = "lanewatch::ocr_task";
+
+// Everything that lives from the first capture of a match to its end.
+struct MatchState {
+    MonitorChoice choice;
+    std::optional<OcrDebugDump> dump;
+    struct CachedRegion {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        CsRegion region;
+    };
+    std::optional<CachedRegion> region;  // absent until the first frame of the match
+    std::optional<std::int64_t> previous;
+};
+
+bool match_in_progress(const Receiver<std::optional<LiveState>>& live) {
+    return live.with_value([](const std::optional<LiveState>& state) { return state && state->game_time > 0.0; });
+}
+
+std::expected<MonitorChoice, std::string> open_and_resolve(std::unique_ptr<platform::ScreenCapture>& capture,
+                                                           const OcrWorkerDeps& deps) {
+    if (!capture) {
+        if (!deps.open_capture) return std::unexpected(std::string("no screen capture facility"));
+        auto opened = deps.open_capture();
+        if (!opened) return std::unexpected(std::move(opened.error()));
+        if (!*opened) return std::unexpected(std::string("no screen capture facility"));
+        capture = std::move(*opened);
+    }
+    return resolve_monitor(*capture);
+}
+
+const CsRegion& region_for(MatchState& match, const RgbaImage& frame) {
+    if (!match.region || match.region->width != frame.width || match.region->height != frame.height) {
+        diag::info(target, "ocr: computing CS region", {{"width", frame.width}, {"height", frame.height}});
+        match.region = MatchState::CachedRegion{frame.width, frame.height, compute_cs_region(frame.width, frame.height)};
+    }
+    return match.region->region;
+}
+
+}  // namespace
+
+void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>> live,
+                         Sender<std::optional<OcrReading>> readings, bool debug_ocr, OcrWorkerDeps deps) {
+    std::unique_ptr<platform::ScreenCapture> capture;
+    for (;;) {
+        // Waiting for a match.
+        for (;;) {
+            if (stop.stop_requested()) return;
+            if (match_in_progress(live)) break;
+            if (!sleep_for(stop, deps.cycle)) return;
+        }
+
+        // Resolving; the match is not re-checked while this fails.
+        MatchState match;
+        for (;;) {
+            if (stop.stop_requested()) return;
+            auto choice = open_and_resolve(capture, deps);
+            if (choice) {
+                match.choice = std::move(*choice);
+                break;
+            }
+            diag::warn(target, "ocr: could not resolve a monitor", {{"error", choice.error()}});
+            if (!sleep_for(stop, deps.cycle)) return;
+        }
+        diag::info(target, "ocr: capturing from monitor", {{"monitor", match.choice.label}});
+        if (debug_ocr) match.dump = open_debug_dump(deps.temp_dir);
+
+        // Capturing until the match ends.
+        for (;;) {
+            if (stop.stop_requested()) return;
+            if (!match_in_progress(live)) {
+                readings.send(std::nullopt);
+                break;
+            }
+            if (auto frame = capture_monitor(*capture, match.choice.monitor)) {
+                const CsRegion& region = region_for(match, *frame);
+                std::optional<std::int64_t> value;
+                {
+                    const GrayImage gray = crop_region_gray(*frame, region);
+                    value = deps.read ? deps.read(gray) : std::nullopt;
+                }
+                const auto accepted_at = std::chrono::steady_clock::now();
+                const ReadingVerdict verdict = classify_reading(value, match.previous);
+                if (verdict.tag && match.dump) {
+                    save_debug_frame(*match.dump, *frame, frame->width, frame->height, *verdict.tag, value.value_or(0));
+                }
+                if (verdict.publish) {
+                    // Nobody listening is not the worker's concern; the filter still moves on.
+                    readings.send(OcrReading{accepted_at, static_cast<std::uint64_t>(*value)});
+                    match.previous = value;
+                }
+            }
+            // A failed capture is skipped without a word; the next one follows after the pause.
+            if (!sleep_for(stop, deps.cycle)) return;
+        }
+    }
+}
+
+void run_ocr_worker(std::stop_token stop, Receiver<std::optional<LiveState>> live,
+                    Sender<std::optional<OcrReading>> readings, bool debug_ocr) {
+    std::optional<DigitEngine> engine = init_digit_engine();
+    if (!engine) return;
+    OcrWorkerDeps deps;
+    deps.open_capture = [] { return platform::open_screen_capture(); };
+    deps.read = [&engine](const GrayImage& region) { return read_cs(*engine, region); };
+    deps.temp_dir = platform::temp_dir();
+    run_ocr_worker_with(std::move(stop), std::move(live), std::move(readings), debug_ocr, std::move(deps));
+}
+
+}  // namespace lanewatch

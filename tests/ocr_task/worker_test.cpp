@@ -1,0 +1,288 @@
+#include "ocr_task/worker.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fake_capture.hpp"
+#include "ocr/pipeline.hpp"
+#include "support/diag.hpp"
+#include "temp_dir.hpp"
+
+namespace lanewatch {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeCapture;
+using testing::TempDir;
+
+LiveState match_at(double game_time) {
+    LiveState state;
+    state.game_time = game_time;
+    return state;
+}
+
+// Waits up to a few seconds for `done`; false when it never came true.
+template <class F>
+bool eventually(F done) {
+    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+// One recognition as scripted: what the reader returns, and whether the match ends right after.
+struct Step {
+    std::optional<std::int64_t> value;
+    bool end_match = false;
+};
+
+// Runs the worker against a fake capture and a scripted reader. Each read records what the
+// reading channel held at that moment, i.e. the previous publication.
+class WorkerHarness {
+public:
+    explicit WorkerHarness(std::vector<Step> script, bool debug = false) : script_(std::move(script)) {
+        diag::set_recorder(recorder_);
+        OcrWorkerDeps deps;
+        deps.cycle = 5ms;
+        deps.temp_dir = temp_.path();
+        deps.open_capture = [this]() -> std::expected<std::unique_ptr<platform::ScreenCapture>, std::string> {
+            ++opened;
+            if (opened <= open_failures) return std::unexpected(std::string("cannot open the X display"));
+            auto capture = std::make_unique<FakeCapture>();
+            capture->frame = frame;
+            capture_ = capture.get();
+            return capture;
+        };
+        deps.read = [this](const GrayImage& region) { return read(region); };
+        worker_ = std::jthread([this, debug, deps = std::move(deps)](std::stop_token stop) mutable {
+            run_ocr_worker_with(stop, live_rx_, std::move(ocr_tx_), debug, std::move(deps));
+            finished = true;
+        });
+    }
+    ~WorkerHarness() {
+        worker_.request_stop();
+        worker_.join();
+        diag::set_recorder(nullptr);
+    }
+
+    void start_match() { live_tx_.send(match_at(42.0)); }
+    void end_match() { live_tx_.send(std::nullopt); }
+    std::size_t reads() {
+        std::lock_guard guard(lock_);
+        return seen_.size();
+    }
+    // The reading channel as each read found it.
+    std::vector<std::optional<std::uint64_t>> seen() {
+        std::lock_guard guard(lock_);
+        return seen_;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> region_sizes() {
+        std::lock_guard guard(lock_);
+        return region_sizes_;
+    }
+    std::optional<OcrReading> current() const { return ocr_rx_.get(); }
+    std::vector<diag::CapturingRecorder::Event> events(std::string_view message) const {
+        std::vector<diag::CapturingRecorder::Event> out;
+        for (auto& event : recorder_->events())
+            if (event.message == message) out.push_back(event);
+        return out;
+    }
+    std::vector<diag::CapturingRecorder::Event> warnings() const {
+        std::vector<diag::CapturingRecorder::Event> out;
+        for (auto& event : recorder_->events())
+            if (event.level == diag::Level::Warn) out.push_back(event);
+        return out;
+    }
+    const TempDir& temp() const { return temp_; }
+    void stop() { worker_.request_stop(); }
+
+    // Set before start_match().
+    std::function<std::expected<RgbaImage, std::string>(int)> frame;
+    int open_failures = 0;
+    std::atomic<int> opened{0};
+    std::atomic<bool> finished{false};
+
+private:
+    std::optional<std::int64_t> read(const GrayImage& region) {
+        std::lock_guard guard(lock_);
+        auto reading = ocr_rx_.get();
+        seen_.push_back(reading ? std::optional<std::uint64_t>(reading->cs) : std::nullopt);
+        region_sizes_.emplace_back(region.width, region.height);
+        if (seen_.size() > script_.size()) {
+            end_match();
+            return std::nullopt;
+        }
+        const Step& step = script_[seen_.size() - 1];
+        if (step.end_match) end_match();
+        return step.value;
+    }
+
+    TempDir temp_;
+    std::shared_ptr<diag::CapturingRecorder> recorder_ = std::make_shared<diag::CapturingRecorder>();
+    std::vector<Step> script_;
+    std::mutex lock_;
+    std::vector<std::optional<std::uint64_t>> seen_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> region_sizes_;
+    FakeCapture* capture_ = nullptr;
+    // Declared before the worker so they outlive it.
+    std::pair<Sender<std::optional<LiveState>>, Receiver<std::optional<LiveState>>> live_ =
+        make_channel<std::optional<LiveState>>(std::nullopt);
+    Sender<std::optional<LiveState>>& live_tx_ = live_.first;
+    Receiver<std::optional<LiveState>>& live_rx_ = live_.second;
+    std::pair<Sender<std::optional<OcrReading>>, Receiver<std::optional<OcrReading>>> ocr_ =
+        make_channel<std::optional<OcrReading>>(std::nullopt);
+    Sender<std::optional<OcrReading>>& ocr_tx_ = ocr_.first;
+    Receiver<std::optional<OcrReading>>& ocr_rx_ = ocr_.second;
+    std::jthread worker_;
+};
+
+using Seen = std::vector<std::optional<std::uint64_t>>;
+
+TEST(OcrWorker, PublishesEveryPlausibleReadingAndKeepsSuspiciousFrames) {
+    WorkerHarness worker({{57}, {55}, {70}, {60}, {60, true}}, /*debug=*/true);
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 5 && !worker.current(); }));
+    EXPECT_EQ(worker.seen(), (Seen{std::nullopt, 57, 55, 70, 60}));
+    // 60 after 70 is a drop again.
+    EXPECT_EQ(worker.temp().file_names(),
+              (std::vector<std::string>{"lanewatch_ocr_320x180_0000_regress_cs55.png",
+                                        "lanewatch_ocr_320x180_0001_jump_cs70.png",
+                                        "lanewatch_ocr_320x180_0002_regress_cs60.png"}));
+
+    const auto capturing = worker.events("ocr: capturing from monitor");
+    ASSERT_EQ(capturing.size(), 1u);
+    EXPECT_EQ(capturing[0].target, "lanewatch::ocr_task");
+    EXPECT_EQ(capturing[0].field("monitor"), "DP-1 (primary; League window not found)");
+    const auto region = worker.events("ocr: computing CS region");
+    ASSERT_EQ(region.size(), 1u);
+    EXPECT_EQ(region[0].field("width"), "320");
+    EXPECT_EQ(region[0].field("height"), "180");
+    // The reader is given the counter box of the capture.
+    const CsRegion expected = compute_cs_region(320, 180);
+    EXPECT_EQ(worker.region_sizes().front(), std::make_pair(expected.width, expected.height));
+}
+
+TEST(OcrWorker, ReadingInstantIsTakenWhenTheReadingIsAccepted) {
+    WorkerHarness worker(std::vector<Step>{{57}});
+    worker.start_match();
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return worker.current().has_value(); }));
+    const auto reading = *worker.current();
+    EXPECT_EQ(reading.cs, 57u);
+    EXPECT_GE(reading.instant, before);
+    EXPECT_LE(reading.instant, std::chrono::steady_clock::now());
+}
+
+TEST(OcrWorker, UnusableReadingsAreNeverPublished) {
+    WorkerHarness worker({{std::nullopt}, {1000}, {-3}, {57}, {57, true}}, /*debug=*/true);
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 5 && !worker.current(); }));
+    EXPECT_EQ(worker.seen(), (Seen{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 57}));
+    EXPECT_EQ(worker.temp().file_names(),
+              (std::vector<std::string>{"lanewatch_ocr_320x180_0000_fail.png", "lanewatch_ocr_320x180_0001_fail.png",
+                                        "lanewatch_ocr_320x180_0002_fail.png"}));
+}
+
+TEST(OcrWorker, EachMatchStartsAfresh) {
+    WorkerHarness worker({{57}, {57, true}, {20}, {20, true}}, /*debug=*/true);
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 2 && !worker.current(); }));
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 4 && !worker.current(); }));
+    // The second match's first read found the channel absent; 20 after 57 is no drop.
+    EXPECT_EQ(worker.seen(), (Seen{std::nullopt, 57, std::nullopt, 20}));
+    EXPECT_TRUE(worker.temp().file_names().empty());
+    EXPECT_EQ(worker.events("ocr: capturing from monitor").size(), 2u);
+    EXPECT_EQ(worker.events("ocr: computing CS region").size(), 2u);
+}
+
+TEST(OcrWorker, RegionFollowsTheCaptureSizeAndFailedCapturesAreSkipped) {
+    WorkerHarness worker({{50}, {51}, {52}, {53, true}});
+    worker.frame = [](int n) -> std::expected<RgbaImage, std::string> {
+        if (n == 1) return std::unexpected(std::string("BadMatch"));
+        return FakeCapture::plain_frame(n < 3 ? 320 : 640, n < 3 ? 180 : 360);
+    };
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 4 && !worker.current(); }));
+    const auto region = worker.events("ocr: computing CS region");
+    ASSERT_EQ(region.size(), 2u);
+    EXPECT_EQ(region[1].field("width"), "640");
+    EXPECT_EQ(region[1].field("height"), "360");
+    const CsRegion small = compute_cs_region(320, 180);
+    const CsRegion large = compute_cs_region(640, 360);
+    EXPECT_EQ(worker.region_sizes(),
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{small.width, small.height},
+                                                                     {small.width, small.height},
+                                                                     {large.width, large.height},
+                                                                     {large.width, large.height}}));
+    EXPECT_TRUE(worker.warnings().empty());
+}
+
+TEST(OcrWorker, RetriesEverySecondWhenNoMonitorCanBeFound) {
+    WorkerHarness worker(std::vector<Step>{{57}});
+    worker.open_failures = 2;
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.current().has_value(); }));
+    EXPECT_EQ(worker.opened.load(), 3);
+    const auto warnings = worker.events("ocr: could not resolve a monitor");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].level, diag::Level::Warn);
+    EXPECT_EQ(warnings[0].target, "lanewatch::ocr_task");
+    EXPECT_EQ(warnings[0].field("error"), "cannot open the X display");
+}
+
+TEST(OcrWorker, WithoutAMatchNothingIsCaptured) {
+    WorkerHarness worker(std::vector<Step>{{57}});
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(worker.opened.load(), 0);
+    EXPECT_EQ(worker.reads(), 0u);
+    EXPECT_FALSE(worker.current().has_value());
+}
+
+TEST(OcrWorker, WithoutDebuggingNoDirectoryIsMade) {
+    WorkerHarness worker({{57}, {20}, {90}, {std::nullopt, true}});
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 4 && !worker.current(); }));
+    EXPECT_FALSE(std::filesystem::exists(worker.temp().path() / "lanewatch_debug_ocr"));
+}
+
+// The real entry point with its real one-second pause.
+TEST(OcrWorker, StopEndsTheWorkerWithinAboutASecond) {
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    std::atomic<bool> finished = false;
+    OcrWorkerDeps deps;
+    deps.read = [](const GrayImage&) { return std::optional<std::int64_t>(); };
+    std::jthread worker([&, deps](std::stop_token stop) {
+        run_ocr_worker_with(stop, live_rx, std::move(ocr_tx), false, deps);
+        finished = true;
+    });
+    std::this_thread::sleep_for(100ms);  // well inside the first pause
+    worker.request_stop();
+    ASSERT_TRUE(eventually([&] { return finished.load(); }));
+    EXPECT_FALSE(ocr_rx.get().has_value());
+}
+
+TEST(OcrWorker, EndsAtOnceWhenTheEngineCannotStart) {
+    TempDir temp;
+    // A file where the language data directory would go.
+    std::ofstream(temp.path() / "lanewatch_tessdata") << "not a directory";
+    ASSERT_EQ(::setenv("TMPDIR", temp.path().c_str(), 1), 0);
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(match_at(42.0));
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    std::atomic<bool> finished = false;
+    std::jthread worker([&](std::stop_token stop) {
+        run_ocr_worker(stop, live_rx, std::move(ocr_tx), true);
+        finished = true;
+    });
+    ASSERT_TRUE(eventually([&] { return finished.load(); }));
+    EXPECT_FALSE(ocr_rx.get().has_value());
+}
+
+}  // namespace
+}  // namespace lanewatch
