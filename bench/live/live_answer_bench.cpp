@@ -1,5 +1,6 @@
 // Cost of turning one Live Client Data API answer into a LiveState: one parse of the body
-// into the JSON tree, then the typed reading and conversion over that tree.
+// into the JSON tree, then the typed reading and conversion over that tree. Bodies are
+// pretty-printed with four-space indentation, as the demo game client serves them.
 
 #include <string>
 #include <variant>
@@ -10,6 +11,7 @@
 #include "demo_match.hpp"
 #include "live_client/convert.hpp"
 #include "live_client/fetch.hpp"
+#include "live_client/json_reader.hpp"
 
 namespace {
 
@@ -49,10 +51,18 @@ void parse_and_convert(benchmark::State& state) {
 void parse_only(benchmark::State& state) {
     const std::string body = answer_of_size(static_cast<std::size_t>(state.range(0)) * 1024);
     for (auto _ : state) {
+        auto doc = lanewatch::read_json(body);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
+// The library's own parser building the same tree, for comparison.
+void nlohmann_parse(benchmark::State& state) {
+    const std::string body = answer_of_size(static_cast<std::size_t>(state.range(0)) * 1024);
+    for (auto _ : state) {
         auto doc = json::parse(body, nullptr, false);
         benchmark::DoNotOptimize(doc);
     }
-    state.counters["body_bytes"] = static_cast<double>(body.size());
 }
 
 void convert_only(benchmark::State& state) {
@@ -65,6 +75,7 @@ void convert_only(benchmark::State& state) {
 
 BENCHMARK(parse_and_convert)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parse_only)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(nlohmann_parse)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(convert_only)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
