@@ -1,0 +1,30 @@
+#pragma once
+// The preview's steps, separate from the console so they run against any terminal.
+
+#include <filesystem>
+#include <string>
+
+#include "live_client/model.hpp"
+#include "support/error.hpp"
+#include "tui/buffer.hpp"
+#include "tui/terminal.hpp"
+
+namespace lanewatch {
+
+struct PreviewState {
+    LiveState live;
+    std::string title;  // "Preview: " + file name + " — Press q to quit"
+};
+
+// Reads, parses and converts the snapshot at `path`; the errors name the path as given.
+Result<PreviewState> load_preview(const std::filesystem::path& path);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+void draw_preview(tui::Buffer& buf, const PreviewState& state);
+
+// Redraws at least every 200 ms until "q" or Esc (success) or a terminal failure (error).
+Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state);
+
+}  // namespace lanewatch

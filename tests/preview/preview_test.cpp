@@ -1,0 +1,137 @@
+#include "preview/preview.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "preview/run_preview.hpp"
+#include "tui/test_backend.hpp"
+
+namespace lanewatch {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSnapshot = R"({
+  "gameData": {"gameTime": 754.9, "gameMode": "CLASSIC"},
+  "events": {"Events": [
+    {"EventName": "GameStart", "EventTime": 0.0, "EventID": 0},
+    {"EventName": "DragonKill", "EventTime": 600.0, "KillerName": "Mid", "DragonType": "Fire"}
+  ]},
+  "allPlayers": [{"team": "ORDER", "riotIdGameName": "Mid", "riotIdTagLine": "EUW", "championName": "Ahri",
+                  "position": "MIDDLE", "scores": {"creepScore": 80}}],
+  "activePlayer": {"riotIdTagLine": "EUW", "riotIdGameName": "Mid"}
+})";
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "lanewatch-preview-XXXXXX").string();
+        dir_ = mkdtemp(templ.data());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& content) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+    std::string error_of(const std::string& path) {
+        auto loaded = load_preview(path);
+        return loaded ? std::string("<loaded>") : loaded.error().message();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(PreviewTest, ReportsFilesThatCannotBeShown) {
+    const std::string missing = (dir_ / "nope.json").string();
+    EXPECT_EQ(error_of(missing), "Failed to read " + missing + ": No such file or directory (os error 2)");
+
+    const std::string latin1 = write("latin1.json", "{\"name\": \"Bj\xf6rn\"}");
+    EXPECT_EQ(error_of(latin1), "Failed to read " + latin1 + ": stream did not contain valid UTF-8");
+
+    EXPECT_EQ(error_of(dir_.string()).rfind("Failed to read " + dir_.string() + ": ", 0), 0u);
+
+    const std::string empty = write("empty.json", "");
+    const std::string parse_error = error_of(empty);
+    EXPECT_EQ(parse_error.rfind("Failed to parse " + empty + " as JSON: ", 0), 0u) << parse_error;
+    EXPECT_GT(parse_error.size(), ("Failed to parse " + empty + " as JSON: ").size());
+
+    const std::string object = write("object.json", "{}");
+    EXPECT_EQ(error_of(object),
+              object + " doesn't look like a Live Client API response (missing activePlayer/gameData fields)");
+}
+
+TEST_F(PreviewTest, LoadsASnapshotInAnyMemberOrder) {
+    const std::string path = write("live-client-data-2024-05-17_21-03-09.json", kSnapshot);
+    auto loaded = load_preview(path);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+    EXPECT_EQ(loaded->title, "Preview: live-client-data-2024-05-17_21-03-09.json — Press q to quit");
+    EXPECT_EQ(loaded->live.active_name, "Mid#EUW");
+    EXPECT_EQ(loaded->live.events.size(), 2u);
+}
+
+TEST(Utf8, AcceptsOnlyWellFormedText) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain", true},          {"Bj\xc3\xb6rn \xe2\x80\x94 \xf0\x9f\x98\x80", true},
+        {"\xc3", false},          {"\xc0\xaf", false},  // overlong "/"
+        {"\xed\xa0\x80", false},  // surrogate
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+        {"\x80", false},          {"\xe2\x28\xa1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
+}
+
+tui::Event key(char32_t c) {
+    tui::KeyEvent k;
+    k.code = tui::KeyEvent::Code::Char;
+    k.ch = c;
+    return k;
+}
+
+TEST_F(PreviewTest, ShowsTheEventsAndTitleUntilQOrEsc) {
+    auto loaded = load_preview(write("snap.json", kSnapshot));
+    ASSERT_TRUE(loaded.has_value());
+
+    tui::KeyEvent esc;
+    esc.code = tui::KeyEvent::Code::Esc;
+    tui::KeyEvent released_q = std::get<tui::KeyEvent>(key(U'q'));
+    released_q.kind = tui::KeyEvent::Kind::Release;
+    for (const tui::Event& quit : {key(U'q'), tui::Event{esc}}) {
+        auto backend = std::make_unique<tui::TestBackend>(80, 12);
+        auto state = backend->state();
+        state->events = {key(U'Q'), tui::Event{released_q}, tui::ResizeEvent{80, 12}, quit, key(U'x')};
+        auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+        ASSERT_TRUE(terminal.has_value());
+        ASSERT_TRUE(run_preview_loop(*terminal, *loaded).has_value());
+        EXPECT_EQ(state->events.size(), 1u);  // stopped at the quit key
+
+        const tui::Buffer screen = state->screen();
+        const auto lines = screen.lines();
+        EXPECT_EQ(lines[11].rfind("Preview: snap.json — Press q to quit", 0), 0u) << lines[11];
+        EXPECT_EQ(screen.at(0, 11).style.fg, tui::Color::DarkGray);
+        bool dragon = false;
+        for (std::size_t y = 0; y < 11; ++y) dragon |= lines[y].find("Dragon") != std::string::npos;
+        EXPECT_TRUE(dragon);
+    }
+}
+
+TEST_F(PreviewTest, LoadErrorsLeaveTheTerminalAlone) {
+    // run_preview fails before opening the console, so this works without a terminal.
+    auto result = run_preview(dir_ / "missing.json");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message().rfind("Failed to read ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace lanewatch
