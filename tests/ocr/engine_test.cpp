@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -160,13 +159,11 @@ TEST_F(TempBase, WritesTheEmbeddedDataWhenMissingAndStarts) {
 
 TEST_F(TempBase, LeavesAPresentFileAlone) {
     ASSERT_TRUE(init_digit_engine(base_));
-    struct stat before {};
-    ASSERT_EQ(::stat(data_file().c_str(), &before), 0);
+    // Back-dated: a rewrite, in place or by rename, would carry the current time.
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(data_file(), stamp);
     ASSERT_TRUE(init_digit_engine(base_));
-    struct stat after {};
-    ASSERT_EQ(::stat(data_file().c_str(), &after), 0);
-    EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(fs::last_write_time(data_file()), stamp);
 
     // Any size counts as present: a damaged file is used as it is, so the engine fails.
     std::ofstream(data_file(), std::ios::binary | std::ios::trunc) << "junk";
