@@ -72,7 +72,8 @@ bool is_valid_utf8(std::string_view s) {
 // truncated file that a later start would take as present.
 bool write_language_data(const fs::path& file) {
     std::random_device rd;
-    const fs::path tmp = file.parent_path() / (file.filename().string() + ".tmp" + std::to_string(rd()));
+    fs::path tmp = file;
+    tmp += ".tmp" + std::to_string(rd());
     const auto data = embedded_language_data();
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
