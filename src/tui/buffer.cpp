@@ -17,7 +17,7 @@ void Cell::set_symbol(std::string_view s) {
         }
     }
     bytes_ = {};
-    std::copy_n(s.data(), n, bytes_.data());
+    std::memcpy(bytes_.data(), s.data(), n);
     len_ = static_cast<std::uint8_t>(n);
 }
 

@@ -1,6 +1,7 @@
 #include "tui/terminal.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace lanewatch::tui {
@@ -75,6 +76,11 @@ std::string diff(const Buffer& previous, const Buffer& next) {
     for (std::uint32_t y = 0; y < a.height; ++y) {
         const Cell* old_row = before + std::size_t{y} * width;
         const Cell* row = after + std::size_t{y} * width;
+        // Equal cells have equal bytes (see Cell's operator==): most rows of most frames are
+        // unchanged, and one vectorised memcmp skips them.
+        if (std::memcmp(old_row, row, std::size_t{width} * sizeof(Cell)) == 0) {
+            continue;
+        }
         for (std::uint32_t x = 0; x < width; ++x) {
             const Cell& n = row[x];
             if (n == old_row[x] || n.covered) {

@@ -66,6 +66,8 @@ tmx send-keys -t demo x
 wait_for "Last key: x"
 tmx send-keys -t demo Up
 wait_for "Last key: Up"
+tmx send-keys -t demo Escape
+wait_for "Last key: Esc"
 tmx send-keys -t demo C-c
 wait_for "Last key: Ctrl+c"
 

@@ -18,9 +18,10 @@ inline void draw_aligned(Buffer& buf, std::uint16_t x, std::uint16_t y, std::uin
     if (visible == 0) {
         return;
     }
-    const std::size_t w = line.width();
     std::size_t offset = 0;
-    if (w < width) {
+    // The width is only needed to place centred or right-aligned text (it walks every grapheme).
+    const std::size_t w = alignment == Alignment::Left ? 0 : line.width();
+    if (alignment != Alignment::Left && w < width) {
         if (alignment == Alignment::Center) {
             offset = (width - w) / 2;
         } else if (alignment == Alignment::Right) {

@@ -90,24 +90,24 @@ bool clip(double& ax, double& ay, double& bx, double& by, double x0, double x1, 
     return true;
 }
 
-// Position of v in [lo, hi] on a scale of `dots` dots, rounded; a zero-length range maps to 0.
-int scale(double v, double lo, double hi, int dots) {
-    if (hi <= lo || dots <= 1) {
-        return 0;
-    }
-    return static_cast<int>((v - lo) / (hi - lo) * (dots - 1) + 0.5);  // v is within [lo, hi]
-}
+// Maps one axis's values onto dot positions: lo to 0, hi to dots - 1, rounded to the nearest
+// dot; a zero-length range maps everything to 0.
+struct Scale {
+    double lo = 0.0;
+    double factor = 0.0;
+
+    Scale(double min, double max, int dots) : lo(min), factor(max > min && dots > 1 ? (dots - 1) / (max - min) : 0.0) {}
+    int operator()(double v) const { return static_cast<int>((v - lo) * factor + 0.5); }  // v is within range
+};
 
 void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& buf) {
     DotGrid grid(pw, ph);
     const Axis& xa = chart.x_axis;
     const Axis& ya = chart.y_axis;
-    const int gw = pw * 2;
     const int gh = ph * 4;
-    auto to_grid = [&](double x, double y, int& gx, int& gy) {
-        gx = scale(x, xa.min, xa.max, gw);
-        gy = gh - 1 - scale(y, ya.min, ya.max, gh);
-    };
+    const Scale sx(xa.min, xa.max, pw * 2);
+    const Scale sy(ya.min, ya.max, gh);
+    auto inside = [&](double x, double y) { return x >= xa.min && x <= xa.max && y >= ya.min && y <= ya.max; };
     for (std::size_t d = 0; d < chart.datasets.size(); ++d) {
         const auto& points = chart.datasets[d].points;
         const auto id = static_cast<std::uint16_t>(d);
@@ -121,13 +121,10 @@ void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& b
                                   !std::isnan(points[i + 1].second);
             double bx = has_next ? points[i + 1].first : ax;
             double by = has_next ? points[i + 1].second : ay;
-            if (!clip(ax, ay, bx, by, xa.min, xa.max, ya.min, ya.max)) {
+            if (!(inside(ax, ay) && inside(bx, by)) && !clip(ax, ay, bx, by, xa.min, xa.max, ya.min, ya.max)) {
                 continue;
             }
-            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            to_grid(ax, ay, x0, y0);
-            to_grid(bx, by, x1, y1);
-            grid.line(x0, y0, x1, y1, id);
+            grid.line(sx(ax), gh - 1 - sy(ay), sx(bx), gh - 1 - sy(by), id);
         }
     }
     char symbol[4];
