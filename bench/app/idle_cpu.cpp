@@ -3,7 +3,7 @@
 //   app_idle_cpu loop              the event loop alone (console terminal, no workers)
 //   app_idle_cpu program [BINARY]  the whole program (default: lanewatch next to this tool)
 //
-// The child's CPU time (user + system, from /proc) is sampled after a 2 s warm-up, so
+// The child's CPU time (all threads, from /proc) is sampled after a 2 s warm-up, so
 // start-up work such as loading the OCR engine is not counted, and again 10 s later.
 
 #include <poll.h>
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/loop.hpp"
@@ -47,18 +46,17 @@ int run_loop_child() {
     return result ? 0 : 4;
 }
 
-// utime + stime of `pid` in seconds.
+// CPU time of every thread of `pid` in seconds, from the scheduler's nanosecond run times
+// (the clock-tick figures of /proc/PID/stat are too coarse for a 10 s window).
 double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string skip;
-    for (int i = 3; i < 14; ++i) fields >> skip;  // state .. cmajflt
-    unsigned long long utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long run_ns = 0;
+        if (in >> run_ns) total += static_cast<double>(run_ns) / 1e9;
+    }
+    return total;
 }
 
 // Reads and discards the child's output until `until`, so it never blocks on a full pty.

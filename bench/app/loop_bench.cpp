@@ -154,6 +154,46 @@ void BM_LoopIterationChangingClock(benchmark::State& bench) {
 }
 BENCHMARK(BM_LoopIterationChangingClock)->Unit(benchmark::kMicrosecond);
 
+// The two halves of an iteration on their own: the channel copies and match logic, and the draw.
+void BM_UpdateOnly(benchmark::State& bench) {
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
+    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
+    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    LoopChannels channels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
+                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+    live_tx.send(busy_match());
+    App app;
+    bool lookup_sent = false;
+    for (auto _ : bench) {
+        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        benchmark::DoNotOptimize(app.cs);
+    }
+}
+BENCHMARK(BM_UpdateOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawOnly(benchmark::State& bench) {
+    App app;
+    app.live = busy_match();
+    app.events = app.live->events;
+    app.players = app.live->players;
+    app.active_name = app.live->active_name;
+    app.party = party_status::Loaded{loaded_party(*app.live)};
+    app.in_game = true;
+    app.show_events = bench.range(0) != 0;  // 0: the events panel hidden, to see its share
+    for (int m = 1; m <= 25; ++m) app.cs_history.push_back({m + 0.0, 7.0, 7 * m});
+    tui::Buffer buf(tui::Rect{0, 0, 120, 40});
+    for (auto _ : bench) {
+        buf.reset();
+        draw_screen(buf, app);
+        benchmark::DoNotOptimize(buf);
+    }
+}
+BENCHMARK(BM_DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace lanewatch
 
