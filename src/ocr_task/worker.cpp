@@ -43,7 +43,11 @@ std::expected<MonitorChoice, std::string> open_and_resolve(std::unique_ptr<platf
         if (!*opened) return std::unexpected(std::string("no screen capture facility"));
         capture = std::move(*opened);
     }
-    return resolve_monitor(*capture);
+    auto choice = resolve_monitor(*capture);
+    // The next attempt starts from a fresh connection, so a display that went away and came
+    // back is found again.
+    if (!choice) capture.reset();
+    return choice;
 }
 
 const CsRegion& region_for(MatchState& match, const RgbaImage& frame) {

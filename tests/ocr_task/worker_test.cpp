@@ -55,6 +55,7 @@ public:
             if (opened <= open_failures) return std::unexpected(std::string("cannot open the X display"));
             auto capture = std::make_unique<FakeCapture>();
             capture->frame = frame;
+            if (configure) configure(*capture, opened);
             capture_ = capture.get();
             return capture;
         };
@@ -104,6 +105,7 @@ public:
     // Set before start_match().
     std::function<std::expected<RgbaImage, std::string>(int)> frame;
     int open_failures = 0;
+    std::function<void(FakeCapture&, int)> configure;  // by the number of the opening, from 1
     std::atomic<int> opened{0};
     std::atomic<bool> finished{false};
 
@@ -236,6 +238,19 @@ TEST(OcrWorker, RetriesEverySecondWhenNoMonitorCanBeFound) {
     EXPECT_EQ(warnings[0].field("error"), "cannot open the X display");
 }
 
+TEST(OcrWorker, AFailedResolutionReopensTheCaptureFacility) {
+    WorkerHarness worker(std::vector<Step>{{57}});
+    worker.configure = [](FakeCapture& capture, int opening) {
+        if (opening == 1) capture.monitor_list = std::vector<platform::MonitorInfo>{};
+    };
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.current().has_value(); }));
+    EXPECT_EQ(worker.opened.load(), 2);
+    const auto warnings = worker.events("ocr: could not resolve a monitor");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].field("error"), "No monitors found");
+}
+
 TEST(OcrWorker, WithoutAMatchNothingIsCaptured) {
     WorkerHarness worker(std::vector<Step>{{57}});
     std::this_thread::sleep_for(50ms);
@@ -272,7 +287,13 @@ TEST(OcrWorker, EndsAtOnceWhenTheEngineCannotStart) {
     TempDir temp;
     // A file where the language data directory would go.
     std::ofstream(temp.path() / "lanewatch_tessdata") << "not a directory";
+    const char* saved = std::getenv("TMPDIR");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
     ASSERT_EQ(::setenv("TMPDIR", temp.path().c_str(), 1), 0);
+    struct Restore {
+        const std::optional<std::string>& value;
+        ~Restore() { value ? ::setenv("TMPDIR", value->c_str(), 1) : ::unsetenv("TMPDIR"); }
+    } restore{previous};
     auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(match_at(42.0));
     auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
     std::atomic<bool> finished = false;
