@@ -36,7 +36,10 @@ public:
 
 // The bytes that turn a screen showing `previous` into one showing `next`: only changed
 // cells, with the fewest cursor moves and style changes. Both buffers have the same area.
-// Empty when nothing changed.
+// Empty when nothing changed (or when the areas differ).
+// A cursor move (CUP) is written only where the cursor is not already at the cell, and a
+// style (one full SGR from reset, e.g. "\x1b[0;1;31m") only where it differs from the
+// previous cell written; the output ends in the default style, so every frame starts there.
 std::string diff(const Buffer& previous, const Buffer& next);
 
 class Terminal {

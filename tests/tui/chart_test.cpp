@@ -27,7 +27,7 @@ Chart axes_only() {
 
 }  // namespace
 
-TEST(Chart, AxesLabelsAndTitles) {
+TEST(TuiChart, AxesLabelsAndTitles) {
     EXPECT_EQ(render(axes_only(), 20, 8), (Lines{
                                               "CS/min              ",
                                               "10│                 ",
@@ -40,7 +40,7 @@ TEST(Chart, AxesLabelsAndTitles) {
                                           }));
 }
 
-TEST(Chart, LabelsAdaptToTheAreaAndItsBlock) {
+TEST(TuiChart, LabelsAdaptToTheAreaAndItsBlock) {
     Chart c = axes_only();
     c.block = Block{.title = " CS/min ", .border_style = fg(Color::Cyan)};
     c.y_axis.title.clear();
@@ -64,7 +64,7 @@ TEST(Chart, LabelsAdaptToTheAreaAndItsBlock) {
                                 }));
 }
 
-TEST(Chart, DatasetsAreBrailleLinesThatCombineInACell) {
+TEST(TuiChart, DatasetsAreBrailleLinesThatCombineInACell) {
     Chart c;
     c.x_axis.max = 1.0;
     c.y_axis.max = 1.0;
@@ -80,7 +80,7 @@ TEST(Chart, DatasetsAreBrailleLinesThatCombineInACell) {
     EXPECT_EQ(buf.at(0, 0).style, Style{});
 }
 
-TEST(Chart, PointsOutsideTheRangesAreClipped) {
+TEST(TuiChart, PointsOutsideTheRangesAreClipped) {
     struct Case {
         std::vector<std::pair<double, double>> points;
         Lines expected;
@@ -103,7 +103,7 @@ TEST(Chart, PointsOutsideTheRangesAreClipped) {
     }
 }
 
-TEST(Chart, TinyAndZeroSizedAreasDoNotBreak) {
+TEST(TuiChart, TinyAndZeroSizedAreasDoNotBreak) {
     Chart c = axes_only();
     c.datasets.push_back(Dataset{.points = {{0.0, 0.0}, {2.0, 10.0}}});
     c.block = Block{};
@@ -117,7 +117,7 @@ TEST(Chart, TinyAndZeroSizedAreasDoNotBreak) {
     EXPECT_EQ(render(c, 5, 4), (Lines{"┌───┐", "│CS/│", "│   │", "└───┘"}));
 }
 
-TEST(Chart, NamedDatasetsGetALegend) {
+TEST(TuiChart, NamedDatasetsGetALegend) {
     Chart c;
     c.x_axis.max = 1.0;
     c.y_axis.max = 1.0;

@@ -7,7 +7,7 @@
 using namespace lanewatch::tui;
 using Code = KeyEvent::Code;
 
-TEST(Input, DecodesKeys) {
+TEST(TuiInput, DecodesKeys) {
     struct Case {
         std::string bytes;
         Code code;
@@ -50,7 +50,7 @@ TEST(Input, DecodesKeys) {
     }
 }
 
-TEST(Input, IncompleteSequencesWaitUnlessComplete) {
+TEST(TuiInput, IncompleteSequencesWaitUnlessComplete) {
     // A lone ESC is the Esc key only once nothing followed it in time.
     EXPECT_FALSE(decode_input("\x1b", false));
     auto esc = decode_input("\x1b", true);
@@ -67,7 +67,7 @@ TEST(Input, IncompleteSequencesWaitUnlessComplete) {
     EXPECT_FALSE(decode_input("", true));
 }
 
-TEST(Input, UnknownAndInvalidBytesAreOther) {
+TEST(TuiInput, UnknownAndInvalidBytesAreOther) {
     struct Case {
         std::string bytes;
         std::size_t consumed;

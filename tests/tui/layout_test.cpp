@@ -25,7 +25,7 @@ std::vector<std::uint16_t> sizes(std::uint16_t total, std::vector<Constraint> cs
 
 }  // namespace
 
-TEST(Layout, ConstraintPriorities) {
+TEST(TuiLayout, ConstraintPriorities) {
     struct Case {
         std::uint16_t total;
         std::vector<Constraint> constraints;
@@ -59,7 +59,7 @@ TEST(Layout, ConstraintPriorities) {
     EXPECT_TRUE(sizes(10, {}).empty());
 }
 
-TEST(Layout, HorizontalSplitKeepsRowsAndOffset) {
+TEST(TuiLayout, HorizontalSplitKeepsRowsAndOffset) {
     const std::vector<Constraint> cs{C::percentage(40), C::percentage(60)};
     const auto parts = split(Rect{5, 2, 40, 7}, Direction::Horizontal, cs);
     ASSERT_EQ(parts.size(), 2u);
@@ -67,7 +67,7 @@ TEST(Layout, HorizontalSplitKeepsRowsAndOffset) {
     EXPECT_EQ(parts[1], (Rect{21, 2, 24, 7}));
 }
 
-TEST(Rect, IntersectionAndInner) {
+TEST(TuiRect, IntersectionAndInner) {
     EXPECT_EQ((Rect{0, 0, 10, 10}.intersection(Rect{5, 5, 10, 10})), (Rect{5, 5, 5, 5}));
     EXPECT_TRUE((Rect{0, 0, 5, 5}.intersection(Rect{5, 0, 5, 5})).empty());
     EXPECT_EQ((Rect{2, 3, 10, 4}.inner()), (Rect{3, 4, 8, 2}));

@@ -23,14 +23,14 @@ Buffer filled(Rect area, std::initializer_list<const char*> rows) {
 
 }  // namespace
 
-TEST(Diff, UnchangedFramesWriteNothing) {
+TEST(TuiDiff, UnchangedFramesWriteNothing) {
     const Buffer a = filled(Rect{0, 0, 5, 2}, {"hello", "world"});
     EXPECT_EQ(diff(a, a), "");
     EXPECT_EQ(diff(Buffer(Rect{0, 0, 3, 3}), Buffer(Rect{0, 0, 3, 3})), "");
     EXPECT_EQ(diff(Buffer(), Buffer()), "");
 }
 
-TEST(Diff, MovesTheCursorOnlyWhenNeeded) {
+TEST(TuiDiff, MovesTheCursorOnlyWhenNeeded) {
     const Buffer before = filled(Rect{0, 0, 6, 2}, {"abcdef", "ghijkl"});
     const Buffer after = filled(Rect{0, 0, 6, 2}, {"aXYdeZ", "ghijkl"});
     // Adjacent changes share one CUP; the gap at "de" needs a second one.
@@ -40,7 +40,7 @@ TEST(Diff, MovesTheCursorOnlyWhenNeeded) {
     EXPECT_EQ(diff(before, wrapped), "\x1b[1;6HQ\x1b[2;1HR");
 }
 
-TEST(Diff, StyleChangesOnlyWhenTheStyleChangesAndEndsInDefault) {
+TEST(TuiDiff, StyleChangesOnlyWhenTheStyleChangesAndEndsInDefault) {
     Buffer before(Rect{0, 0, 4, 1});
     Buffer after(Rect{0, 0, 4, 1});
     after.set_string(0, 0, "ab", fg(Color::Red).with_bold());
@@ -52,7 +52,7 @@ TEST(Diff, StyleChangesOnlyWhenTheStyleChangesAndEndsInDefault) {
     EXPECT_EQ(diff(before, red), "\x1b[1;4H\x1b[0;31mx\x1b[0m");
 }
 
-TEST(Diff, WideSymbolsAdvanceTwoCells) {
+TEST(TuiDiff, WideSymbolsAdvanceTwoCells) {
     Buffer before(Rect{0, 0, 5, 1});
     const Buffer after = filled(Rect{0, 0, 5, 1}, {"日本x"});
     EXPECT_EQ(diff(before, after), "\x1b[1;1H日本x");
@@ -61,7 +61,7 @@ TEST(Diff, WideSymbolsAdvanceTwoCells) {
     EXPECT_EQ(diff(after, narrow), "\x1b[1;1Hab");
 }
 
-TEST(Diff, ReplayedOutputReproducesTheFrame) {
+TEST(TuiDiff, ReplayedOutputReproducesTheFrame) {
     // Whatever diff writes must turn the old screen into the new one, styles included.
     Buffer before(Rect{0, 0, 12, 3});
     Block{.title = " A ", .border_style = fg(Color::Cyan)}.render(before.area(), before);
@@ -77,7 +77,7 @@ TEST(Diff, ReplayedOutputReproducesTheFrame) {
     }
 }
 
-TEST(Terminal, DrawWritesOnlyChangesAndRedrawsFullyOnResize) {
+TEST(TuiTerminal, DrawWritesOnlyChangesAndRedrawsFullyOnResize) {
     auto backend = std::make_unique<TestBackend>(10, 3);
     auto state = backend->state();
     auto term = Terminal::with_backend(std::move(backend), true);
@@ -113,7 +113,7 @@ TEST(Terminal, DrawWritesOnlyChangesAndRedrawsFullyOnResize) {
     EXPECT_EQ(state->restore_calls, 1);
 }
 
-TEST(Terminal, WriteFailureIsReportedAndTheNextFrameRepaints) {
+TEST(TuiTerminal, WriteFailureIsReportedAndTheNextFrameRepaints) {
     auto backend = std::make_unique<TestBackend>(5, 1);
     auto state = backend->state();
     auto term = Terminal::with_backend(std::move(backend), false);
@@ -128,7 +128,7 @@ TEST(Terminal, WriteFailureIsReportedAndTheNextFrameRepaints) {
     EXPECT_EQ(state->screen().lines(), (Lines{"ab   "}));
 }
 
-TEST(Terminal, EventsAndRestoreOnDestruction) {
+TEST(TuiTerminal, EventsAndRestoreOnDestruction) {
     auto backend = std::make_unique<TestBackend>(5, 1);
     auto state = backend->state();
     KeyEvent q;
@@ -152,7 +152,7 @@ TEST(Terminal, EventsAndRestoreOnDestruction) {
     EXPECT_EQ(state->restore_calls, 1);
 }
 
-TEST(Terminal, ZeroSizedScreenDrawsNothing) {
+TEST(TuiTerminal, ZeroSizedScreenDrawsNothing) {
     auto backend = std::make_unique<TestBackend>(0, 0);
     auto state = backend->state();
     auto term = Terminal::with_backend(std::move(backend), false);

@@ -5,7 +5,7 @@
 
 using namespace lanewatch::tui;
 
-TEST(Text, DisplayWidthAndCharCount) {
+TEST(TuiText, DisplayWidthAndCharCount) {
     struct Case {
         const char* text;
         std::size_t width;
@@ -33,7 +33,7 @@ TEST(Text, DisplayWidthAndCharCount) {
     }
 }
 
-TEST(Cell, SymbolIsCutAtCharacterBoundary) {
+TEST(TuiCell, SymbolIsCutAtCharacterBoundary) {
     Cell c;
     EXPECT_EQ(c.symbol(), " ");
     c.set_symbol("e\u0301");
@@ -45,7 +45,7 @@ TEST(Cell, SymbolIsCutAtCharacterBoundary) {
     EXPECT_EQ(c.symbol(), "日日日日日");
 }
 
-TEST(Buffer, SetStringClipsToBufferAndMaxWidth) {
+TEST(TuiBuffer, SetStringClipsToBufferAndMaxWidth) {
     Buffer buf(Rect{0, 0, 6, 2});
     EXPECT_EQ(buf.set_string(2, 0, "abcdef", fg(Color::Red)), 4);
     EXPECT_EQ(buf.set_string(0, 1, "abcdef", {}, 3), 3);
@@ -56,7 +56,7 @@ TEST(Buffer, SetStringClipsToBufferAndMaxWidth) {
     EXPECT_EQ(buf.at(1, 0).style.fg, Color::Default);
 }
 
-TEST(Buffer, OffsetAreaUsesAbsoluteCoordinates) {
+TEST(TuiBuffer, OffsetAreaUsesAbsoluteCoordinates) {
     Buffer buf(Rect{10, 5, 3, 1});
     EXPECT_EQ(buf.set_string(9, 5, "x", {}), 0);
     EXPECT_EQ(buf.set_string(11, 5, "xyz", {}), 2);
@@ -64,7 +64,7 @@ TEST(Buffer, OffsetAreaUsesAbsoluteCoordinates) {
     EXPECT_EQ(buf.at(12, 5).symbol(), "y");
 }
 
-TEST(Buffer, WideSymbolsCoverTheirNeighbour) {
+TEST(TuiBuffer, WideSymbolsCoverTheirNeighbour) {
     Buffer buf(Rect{0, 0, 5, 1});
     EXPECT_EQ(buf.set_string(0, 0, "日本語", {}), 4);  // the third does not fit whole
     EXPECT_TRUE(buf.at(1, 0).covered);
@@ -83,20 +83,20 @@ TEST(Buffer, WideSymbolsCoverTheirNeighbour) {
     EXPECT_EQ(buf.lines(), (std::vector<std::string>{" xy  "}));
 }
 
-TEST(Buffer, SetLineStopsAtAWideSymbolThatDoesNotFit) {
+TEST(TuiBuffer, SetLineStopsAtAWideSymbolThatDoesNotFit) {
     Buffer buf(Rect{0, 0, 4, 1});
     const Line line(std::vector<Span>{{"ab"}, {"c日"}, {"z"}});
     EXPECT_EQ(buf.set_line(0, 0, line, 4), 3);
     EXPECT_EQ(buf.lines(), (std::vector<std::string>{"abc "}));
 }
 
-TEST(Buffer, InvalidBytesAndControlCharacters) {
+TEST(TuiBuffer, InvalidBytesAndControlCharacters) {
     Buffer buf(Rect{0, 0, 4, 1});
     EXPECT_EQ(buf.set_string(0, 0, "a\xff\tb", {}), 3);
     EXPECT_EQ(buf.lines(), (std::vector<std::string>{"a\xEF\xBF\xBD" "b "}));
 }
 
-TEST(Buffer, StylesLayerAndClearResets) {
+TEST(TuiBuffer, StylesLayerAndClearResets) {
     Buffer buf(Rect{0, 0, 4, 1});
     buf.set_style(Rect{0, 0, 10, 1}, Style{}.with_bg(Color::Blue));
     buf.set_string(0, 0, "ab", fg(Color::Red).with_bold());
@@ -110,7 +110,7 @@ TEST(Buffer, StylesLayerAndClearResets) {
     EXPECT_EQ(buf.at(0, 0), Cell{});
 }
 
-TEST(Buffer, ZeroSizedBufferIgnoresWrites) {
+TEST(TuiBuffer, ZeroSizedBufferIgnoresWrites) {
     Buffer buf;
     EXPECT_EQ(buf.set_string(0, 0, "abc", {}), 0);
     buf.set_style(Rect{0, 0, 3, 3}, fg(Color::Red));

@@ -24,7 +24,7 @@ Lines render(const Widget& w, std::uint16_t width, std::uint16_t height) {
 
 }  // namespace
 
-TEST(Block, BordersAndTitleAtSeveralSizes) {
+TEST(TuiBlock, BordersAndTitleAtSeveralSizes) {
     const Block block{.title = " Events ", .title_style = fg(Color::White), .border_style = fg(Color::Cyan)};
     EXPECT_EQ(render(block, 13, 3), (Lines{"┌ Events ───┐", "│           │", "└───────────┘"}));
     EXPECT_EQ(render(block, 6, 2), (Lines{"┌ Eve┐", "└────┘"}));  // title cut at the corner
@@ -41,13 +41,13 @@ TEST(Block, BordersAndTitleAtSeveralSizes) {
     EXPECT_EQ(Block::inner(Rect{0, 0, 13, 3}), (Rect{1, 1, 11, 1}));
 }
 
-TEST(Block, AnAreaBeyondTheBufferIsCutToItFirst) {
+TEST(TuiBlock, AnAreaBeyondTheBufferIsCutToItFirst) {
     Buffer buf(Rect{0, 0, 8, 4});
     Block{.title = " T "}.render(Rect{2, 1, 10, 2}, buf);
     EXPECT_EQ(buf.lines(), (Lines{"        ", "  ┌ T ─┐", "  └────┘", "        "}));
 }
 
-TEST(Paragraph, AlignmentAndCutting) {
+TEST(TuiParagraph, AlignmentAndCutting) {
     struct Case {
         Alignment alignment;
         Lines expected;
@@ -68,7 +68,7 @@ TEST(Paragraph, AlignmentAndCutting) {
     EXPECT_EQ(render(Paragraph{.lines = {"abc"}}, 0, 0), Lines{});
 }
 
-TEST(Paragraph, SpansKeepTheirStylesInsideABlock) {
+TEST(TuiParagraph, SpansKeepTheirStylesInsideABlock) {
     const Paragraph p{.lines = {Line(std::vector<Span>{{"CS: ", fg(Color::DarkGray)}, {"87", fg(Color::White).with_bold()}})},
                       .alignment = Alignment::Center,
                       .block = Block{.title = " x "}};
@@ -79,7 +79,7 @@ TEST(Paragraph, SpansKeepTheirStylesInsideABlock) {
     EXPECT_EQ(buf.at(6, 1).style, fg(Color::White).with_bold());
 }
 
-TEST(List, LinesFromTheTopCutAtTheBottomAndEdge) {
+TEST(TuiList, LinesFromTheTopCutAtTheBottomAndEdge) {
     const List list{.items = {"one", "two", "three-long"}};
     EXPECT_EQ(render(list, 5, 2), (Lines{"one  ", "two  "}));
     EXPECT_EQ(render(list, 5, 4), (Lines{"one  ", "two  ", "three", "     "}));
@@ -87,7 +87,7 @@ TEST(List, LinesFromTheTopCutAtTheBottomAndEdge) {
     EXPECT_EQ(render(list, 0, 3), (Lines{"", "", ""}));
 }
 
-TEST(Table, FixedWidthsSpacingRightAlignmentAndCutting) {
+TEST(TuiTable, FixedWidthsSpacingRightAlignmentAndCutting) {
     Line level("30");
     level.alignment = Alignment::Right;
     Line big("1234567");
@@ -112,7 +112,7 @@ TEST(Table, FixedWidthsSpacingRightAlignmentAndCutting) {
     EXPECT_EQ(render(table, 0, 0), Lines{});
 }
 
-TEST(Table, InsideABlockRowsThatDoNotFitAreDropped) {
+TEST(TuiTable, InsideABlockRowsThatDoNotFitAreDropped) {
     const Table table{.header = TableRow{.cells = {{"H"}}},
                       .rows = {TableRow{.cells = {{"a"}}}, TableRow{.cells = {{"b"}}}},
                       .widths = {3},
@@ -120,7 +120,7 @@ TEST(Table, InsideABlockRowsThatDoNotFitAreDropped) {
     EXPECT_EQ(render(table, 6, 4), (Lines{"┌ S ─┐", "│H   │", "│a   │", "└────┘"}));
 }
 
-TEST(Clear, ErasesTextAndStyles) {
+TEST(TuiClear, ErasesTextAndStyles) {
     Buffer buf(Rect{0, 0, 4, 2});
     buf.set_string(0, 0, "abcd", fg(Color::Red));
     buf.set_string(0, 1, "efgh", fg(Color::Red));
