@@ -36,7 +36,7 @@ expect missing-value 2 err "--region" -- --region
 expect negative-interval 2 err "-5" -- --poll-interval -5
 expect fraction-interval 2 err "1.5" -- --poll-interval=1.5
 LANEWATCH_POLL_INTERVAL=' 5' expect env-interval 2 err "5" --
-expect positional 2 err "extra" --
+expect positional 2 err "stray" -- stray
 
 expect bad-region 1 err "Error: Unknown region: EUN" -- --region EUN
 expect untrimmed-region 1 err "Error: Unknown region:  na1" -- --region " na1"
