@@ -7,17 +7,11 @@
 #include <utility>
 
 #include "app/loop.hpp"
+#include "live_client/poll.hpp"
+#include "ocr_task/worker.hpp"
+#include "party/worker.hpp"
 #include "platform/console.hpp"
 #include "update/update.hpp"
-#ifdef LANEWATCH_HAVE_LIVE_CLIENT
-#include "live_client/poll.hpp"
-#endif
-#ifdef LANEWATCH_HAVE_OCR_TASK
-#include "ocr_task/worker.hpp"
-#endif
-#ifdef LANEWATCH_HAVE_PARTY
-#include "party/worker.hpp"
-#endif
 
 namespace lanewatch {
 
@@ -63,7 +57,6 @@ Result<void> run_app(Settings settings) {
         if (!started) return started;
     }
 
-#ifdef LANEWATCH_HAVE_LIVE_CLIENT
     if (auto started = spawn([&] {
             poll_task = std::jthread(
                 [interval = settings.poll_interval,
@@ -73,8 +66,6 @@ Result<void> run_app(Settings settings) {
         !started) {
         return started;
     }
-#endif
-#ifdef LANEWATCH_HAVE_OCR_TASK
     if (auto started = spawn([&] {
             ocr_worker = std::jthread([live = live_rx, readings = std::move(ocr_tx),
                                        debug = settings.debug_ocr](std::stop_token stop) mutable {
@@ -84,8 +75,6 @@ Result<void> run_app(Settings settings) {
         !started) {
         return started;
     }
-#endif
-#ifdef LANEWATCH_HAVE_PARTY
     if (auto started = spawn([&] {
             party_worker = spawn_party_worker(settings.url, settings.region,
                                               PartyWorkerChannels{std::move(lookup_rx), std::move(party_tx), live_rx});
@@ -93,7 +82,6 @@ Result<void> run_app(Settings settings) {
         !started) {
         return started;
     }
-#endif
 
     App app;
     LoopChannels channels{std::move(live_rx), std::move(raw_rx),    std::move(error_rx), std::move(ocr_rx),
