@@ -8,13 +8,10 @@
 
 namespace lanewatch::tui {
 
-void Cell::set_symbol(std::string_view s) {
-    std::size_t n = std::min(s.size(), kMaxSymbolBytes);
-    if (n < s.size()) {
-        // Never keep half of a multi-byte character.
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
-            --n;
-        }
+void Cell::set_cut_symbol(std::string_view s) {
+    std::size_t n = kMaxSymbolBytes;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
+        --n;  // never keep half of a multi-byte character
     }
     bytes_ = {};
     std::memcpy(bytes_.data(), s.data(), n);
@@ -109,16 +106,7 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
     return write_text(*this, x, y, text, style, max_width).cells;
 }
 
-void Buffer::set_cell(std::uint16_t x, std::uint16_t y, std::string_view symbol, Style style) {
-    if (y < area_.top() || y >= area_.bottom() || x < area_.left() || x >= area_.right()) {
-        return;
-    }
-    release(*this, x, y);
-    Cell& cell = at(x, y);
-    cell.set_symbol(symbol);
-    cell.covered = false;
-    cell.style = cell.style.patched(style);
-}
+void Buffer::release_wide(std::uint16_t x, std::uint16_t y) { release(*this, x, y); }
 
 std::uint16_t Buffer::set_line(std::uint16_t x, std::uint16_t y, const Line& line, std::uint16_t max_width) {
     std::uint16_t written = 0;

@@ -27,7 +27,15 @@ public:
 
     std::string_view symbol() const { return {bytes_.data(), len_}; }
     // Keeps at most the first kMaxSymbolBytes bytes (a grapheme longer than that is cut).
-    void set_symbol(std::string_view s);
+    void set_symbol(std::string_view s) {
+        if (s.size() > kMaxSymbolBytes) {
+            set_cut_symbol(s);
+            return;
+        }
+        bytes_ = {};
+        std::memcpy(bytes_.data(), s.data(), s.size());
+        len_ = static_cast<std::uint8_t>(s.size());
+    }
     void set_char(char c) { bytes_ = {}; bytes_[0] = c; len_ = 1; }
 
     Style style{};
@@ -55,6 +63,8 @@ public:
     static constexpr std::size_t kMaxSymbolBytes = 15;
 
 private:
+    void set_cut_symbol(std::string_view s);  // the rare symbol longer than kMaxSymbolBytes
+
     std::array<char, kMaxSymbolBytes> bytes_{};
     std::uint8_t len_ = 0;
 };
@@ -77,7 +87,19 @@ public:
                              std::uint16_t max_width = UINT16_MAX);
     // Writes one symbol the caller knows to be one cell wide (a border or Braille character)
     // at (x, y), skipping the width lookup; nothing happens outside the buffer.
-    void set_cell(std::uint16_t x, std::uint16_t y, std::string_view symbol, Style style);
+    // Inline: widgets call it for every border and plot cell.
+    void set_cell(std::uint16_t x, std::uint16_t y, std::string_view symbol, Style style) {
+        if (y < area_.top() || y >= area_.bottom() || x < area_.left() || x >= area_.right()) {
+            return;
+        }
+        Cell& cell = at(x, y);
+        if (cell.covered || (x + 1u < area_.right() && (&cell)[1].covered)) {
+            release_wide(x, y);
+        }
+        cell.set_symbol(symbol);
+        cell.covered = false;
+        cell.style = cell.style.patched(style);
+    }
     // Writes the spans of a line from (x, y), at most `max_width` cells. Returns cells written.
     std::uint16_t set_line(std::uint16_t x, std::uint16_t y, const Line& line, std::uint16_t max_width);
     // Applies a style to every cell of `area` (clipped).
@@ -93,6 +115,9 @@ public:
     std::vector<std::string> lines() const;
 
 private:
+    // Blanks the other half of a width-2 symbol that (x, y) belongs to, before it is overwritten.
+    void release_wide(std::uint16_t x, std::uint16_t y);
+
     std::size_t index(std::uint16_t x, std::uint16_t y) const {
         return static_cast<std::size_t>(y - area_.y) * area_.width + (x - area_.x);
     }
