@@ -28,45 +28,58 @@ int sgr_colour(Color c) {
     return 39;
 }
 
-void append_number(std::string& out, unsigned n) {
-    char digits[8];
+// Writes the decimal digits of n at p; returns the end.
+char* put_number(char* p, unsigned n) {
+    char digits[10];
     int len = 0;
     do {
         digits[len++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
     while (len > 0) {
-        out += digits[--len];
+        *p++ = digits[--len];
     }
+    return p;
+}
+
+void append_cup(std::string& out, unsigned row, unsigned col) {
+    char buf[24];
+    char* p = buf;
+    *p++ = '\x1b';
+    *p++ = '[';
+    p = put_number(p, row);
+    *p++ = ';';
+    p = put_number(p, col);
+    *p++ = 'H';
+    out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 // A full SGR from the reset state, so the previous style never leaks into the next.
 void append_sgr(std::string& out, Style s) {
-    out += "\x1b[0";
+    char buf[24];
+    char* p = buf;
+    *p++ = '\x1b';
+    *p++ = '[';
+    *p++ = '0';
     if (s.bold) {
-        out += ";1";
+        *p++ = ';';
+        *p++ = '1';
     }
     if (s.fg != Color::Default) {
-        out += ';';
-        append_number(out, static_cast<unsigned>(sgr_colour(s.fg)));
+        *p++ = ';';
+        p = put_number(p, static_cast<unsigned>(sgr_colour(s.fg)));
     }
     if (s.bg != Color::Default) {
-        out += ';';
-        append_number(out, static_cast<unsigned>(sgr_colour(s.bg) + 10));
+        *p++ = ';';
+        p = put_number(p, static_cast<unsigned>(sgr_colour(s.bg) + 10));
     }
-    out += 'm';
+    *p++ = 'm';
+    out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
-}  // namespace
-
-// The screen between frames is always in the default style (every diff ends by returning
-// to it), and the cursor position is unknown, so the first changed cell always gets a CUP.
-std::string diff(const Buffer& previous, const Buffer& next) {
-    std::string out;
+// Appends the diff of two buffers with the same area to `out`.
+void append_diff(std::string& out, const Buffer& previous, const Buffer& next) {
     const Rect& a = next.area();
-    if (previous.area() != a) {
-        return out;
-    }
     Style current{};
     std::uint32_t cursor_x = UINT32_MAX;
     std::uint32_t cursor_y = UINT32_MAX;
@@ -87,24 +100,36 @@ std::string diff(const Buffer& previous, const Buffer& next) {
                 continue;
             }
             if (cursor_x != x || cursor_y != y) {
-                out += "\x1b[";
-                append_number(out, y + 1);
-                out += ';';
-                append_number(out, x + 1);
-                out += 'H';
+                append_cup(out, y + 1, x + 1);
             }
             if (n.style != current) {
                 append_sgr(out, n.style);
                 current = n.style;
             }
             const bool wide = x + 1 < width && row[x + 1].covered;
-            out += n.symbol().empty() ? std::string_view(" ") : n.symbol();
+            const std::string_view symbol = n.symbol();
+            if (symbol.size() == 1) {
+                out.push_back(symbol[0]);
+            } else {
+                out.append(symbol.empty() ? std::string_view(" ") : symbol);
+            }
             cursor_x = x + (wide ? 2 : 1);
             cursor_y = y;
         }
     }
     if (current != Style{}) {
         out += "\x1b[0m";
+    }
+}
+
+}  // namespace
+
+// The screen between frames is always in the default style (every diff ends by returning
+// to it), and the cursor position is unknown, so the first changed cell always gets a CUP.
+std::string diff(const Buffer& previous, const Buffer& next) {
+    std::string out;
+    if (previous.area() == next.area()) {
+        append_diff(out, previous, next);
     }
     return out;
 }
@@ -172,7 +197,7 @@ Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
         impl_->back.reset();
     }
     render(impl_->back);
-    bytes += diff(impl_->front, impl_->back);
+    append_diff(bytes, impl_->front, impl_->back);  // reuses the capacity of earlier frames
     impl_->last_write = bytes.size();
     if (!bytes.empty()) {
         if (auto r = impl_->backend->write(bytes); !r) {
