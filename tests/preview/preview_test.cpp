@@ -1,5 +1,6 @@
 #include "preview/preview.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -131,6 +132,19 @@ TEST_F(PreviewTest, LoadErrorsLeaveTheTerminalAlone) {
     auto result = run_preview(dir_ / "missing.json");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message().rfind("Failed to read ", 0), 0u);
+}
+
+TEST_F(PreviewTest, AGoodSnapshotWithoutAConsoleIsATerminalError) {
+    const std::string path = write("snap.json", kSnapshot);
+    const int saved = ::dup(STDIN_FILENO);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::close(null);
+    auto result = run_preview(path);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "failed to initialize terminal");
 }
 
 }  // namespace
