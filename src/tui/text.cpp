@@ -12,8 +12,8 @@ namespace {
 
 bool printable_ascii(unsigned char c) { return c >= 0x20 && c < 0x7f; }
 
-// Width of one cluster from its first scalar value. Emoji presentation selectors widen a
-// narrow base the way terminals draw it.
+// Width of one cluster from its first scalar value; next_grapheme widens a narrow base
+// followed by an emoji presentation selector (U+FE0F), as terminals draw it.
 std::size_t scalar_width(utf8proc_int32_t cp) {
     const int w = utf8proc_charwidth(cp);
     return w < 0 ? 0 : static_cast<std::size_t>(w);
