@@ -97,6 +97,11 @@ public:
             return;
         }
         server_.set_keep_alive_max_count(1000);
+        // Address reuse only: a second demo on the same port must fail, not share the port.
+        server_.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         if (!server_.bind_to_port("127.0.0.1", port)) {
             error = fmt::format("cannot listen on 127.0.0.1:{}", port);
             return;
@@ -152,13 +157,16 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Shutdown shutdown;
+    std::atomic<bool> signalled{false};
     std::thread signal_thread([&] {
         int received = 0;
         sigwait(&signals, &received);
+        signalled = true;
         shutdown.request();
     });
+    // Ending on our own: wake the signal thread with the signal it waits for.
     auto stop_signal_thread = [&] {
-        if (!shutdown.requested()) pthread_kill(signal_thread.native_handle(), SIGTERM);
+        if (!signalled) pthread_kill(signal_thread.native_handle(), SIGTERM);
         signal_thread.join();
     };
 
