@@ -1,6 +1,8 @@
 #include "live_client/poll.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -48,7 +50,10 @@ void run_live_poll(std::stop_token stop, std::uint64_t poll_interval_secs, LiveP
                    {{"error", report}});
         return;
     }
-    const auto interval = std::chrono::seconds(poll_interval_secs);
+    // Any interval is allowed; one beyond a century is a century, so the deadline arithmetic
+    // cannot overflow (which would turn a huge pause into none at all).
+    constexpr std::uint64_t century_secs = 100ULL * 365 * 24 * 3600;
+    const auto interval = std::chrono::seconds(static_cast<std::int64_t>(std::min(poll_interval_secs, century_secs)));
     while (!stop.stop_requested()) {
         FetchOutcome outcome = fetch_live(*client, stop, base_url);
         // A poll cut short by shutdown says nothing about the game; publish nothing.

@@ -157,17 +157,22 @@ TEST_F(LivePoll, PublishesAllThreeResultsAfterEveryPoll) {
 }
 
 TEST_F(LivePoll, StopEndsTheWaitBetweenPolls) {
-    SteppedServer server({{200, live_body}});
-    auto [channels, rx] = make_poll_channels();
-    std::jthread task([&, ch = std::move(channels)](std::stop_token stop) mutable {
-        run_live_poll(stop, 3600, std::move(ch), server.base_url(), live_client_http_options());
-    });
-    server.release_next();
-    wait_for_poll(rx);
-    EXPECT_TRUE(rx.live.get().has_value());
-    task.request_stop();
-    task.join();  // hangs for an hour if the wait ignored the stop
-    EXPECT_EQ(server.requests(), 1u);
+    // The largest interval must stay a long pause, not wrap around to none.
+    for (std::uint64_t interval : {std::uint64_t{3600}, UINT64_MAX}) {
+        SteppedServer server({{200, live_body}, {200, live_body}});
+        auto [channels, rx] = make_poll_channels();
+        std::jthread task([&, ch = std::move(channels)](std::stop_token stop) mutable {
+            run_live_poll(stop, interval, std::move(ch), server.base_url(), live_client_http_options());
+        });
+        server.release_next();
+        server.release_next();
+        wait_for_poll(rx);
+        EXPECT_TRUE(rx.live.get().has_value());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(server.requests(), 1u) << interval;
+        task.request_stop();
+        task.join();  // hangs if the wait ignored the stop
+    }
 }
 
 TEST_F(LivePoll, TheGameClientNotRunningClearsEverything) {
