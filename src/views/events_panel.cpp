@@ -1,5 +1,6 @@
 #include "views/events_panel.hpp"
 
+#include <algorithm>
 #include <regex>
 #include <utility>
 
@@ -90,7 +91,8 @@ std::string time_stamp(double time) {
 bool is_turret(std::string_view name) {
     // Built once per process; initialisation of a function-local static is thread-safe.
     static const std::regex pattern(R"(^Turret_T(?:Order|Chaos)_L\d+_P\d+_\d+_\d+$)");
-    return std::regex_match(name.begin(), name.end(), pattern);
+    // Most names are players; the prefix test spares them the regex engine.
+    return name.starts_with("Turret_T") && std::regex_match(name.begin(), name.end(), pattern);
 }
 
 }  // namespace
@@ -199,9 +201,11 @@ std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& 
 void render_events(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
                    const std::vector<LivePlayer>& players, std::string_view active_name) {
     const EventContext context = make_event_context(players, active_name);
+    // Lines below the box's last row would be cut anyway, so only as many as fit are built.
+    const std::size_t rows = tui::Block::inner(area).height;
     tui::List list;
-    list.items.reserve(events.size());
-    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+    list.items.reserve(std::min(events.size(), rows));
+    for (auto it = events.rbegin(); it != events.rend() && list.items.size() < rows; ++it) {
         if (auto line = event_line(*it, context)) {
             list.items.push_back(std::move(*line));
         }
