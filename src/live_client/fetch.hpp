@@ -16,6 +16,9 @@ namespace lanewatch {
 // Where the game client serves its API; tests pass a loopback server's base URL instead.
 inline constexpr std::string_view live_client_base_url = "https://127.0.0.1:2999";
 inline constexpr std::string_view live_client_data_path = "/liveclientdata/allgamedata";
+// The same text whether the body could not be read or could not be parsed.
+inline constexpr std::string_view invalid_json_message =
+    "Invalid JSON from Live Client API: error decoding response body";
 
 namespace fetch {
 // A match is running: its snapshot and the whole parsed answer (for saving).

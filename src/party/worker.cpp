@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    enum class Attempt { Answered, Failed, Stopped };
+    enum class Attempt { Answered, Unreadable, Failed, Stopped };
 
     // Runs one lookup to its end. False when stop was requested on the way.
     bool look_up(const std::string& key, std::stop_token stop) {
@@ -50,6 +50,9 @@ private:
             switch (send(request_url, stop, body, failure)) {
                 case Attempt::Stopped: return false;
                 case Attempt::Answered: return finish(body);
+                case Attempt::Unreadable:
+                    publish(party_status::Error{"Failed to parse party data: " + failure});
+                    return true;
                 case Attempt::Failed: break;
             }
             if (attempt == PARTY_MAX_ATTEMPTS) {
@@ -70,8 +73,12 @@ private:
         }
         auto response = client_->get(request_url, {}, stop);
         if (!response) {
-            if (response.error().kind == HttpFailureKind::Stopped || stop.stop_requested()) return Attempt::Stopped;
-            failure = response.error().description;
+            const HttpFailure& error = response.error();
+            if (error.kind == HttpFailureKind::Stopped || stop.stop_requested()) return Attempt::Stopped;
+            failure = error.description;
+            // An answer that started with a usable status but whose body broke off (or was
+            // over the size cap) is an unreadable body: reported at once, not retried.
+            if (error.status && (*error.status < 400 || *error.status > 599)) return Attempt::Unreadable;
             return Attempt::Failed;
         }
         if (response->status >= 400 && response->status <= 599) {

@@ -240,10 +240,17 @@ std::expected<HttpResponse, HttpFailure> HttpClient::get(std::string_view url, c
         return std::move(transfer.response);
     }
 
+    // curl resets the response code for every transfer, so a non-zero code here belongs to
+    // this answer: its status line arrived before the failure.
+    long answered_status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answered_status);
+    std::optional<long> status;
+    if (answered_status >= 200) status = answered_status;
+
     if (transfer.body_too_large || result == CURLE_FILESIZE_EXCEEDED) {
         return std::unexpected(HttpFailure{
             HttpFailureKind::Other,
-            fmt::format("response body larger than the limit of {} bytes", impl.options.max_body_bytes)});
+            fmt::format("response body larger than the limit of {} bytes", impl.options.max_body_bytes), status});
     }
 
     std::string description = curl_easy_strerror(result);
@@ -261,7 +268,7 @@ std::expected<HttpResponse, HttpFailure> HttpClient::get(std::string_view url, c
         // Timed out, reset or closed by the peer before the connection was set up.
         kind = HttpFailureKind::Connect;
     }
-    return std::unexpected(HttpFailure{kind, std::move(description)});
+    return std::unexpected(HttpFailure{kind, std::move(description), kind == HttpFailureKind::Other ? status : std::nullopt});
 }
 
 Result<void> http_global_init() {

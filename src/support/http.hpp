@@ -51,6 +51,10 @@ struct HttpFailure {
     // curl's description of the code, then its detail ("Couldn't connect to server: Failed
     // to connect to 127.0.0.1 port 2999 ..."); our own text for a body over the cap and stop.
     std::string description;
+    // Set when the failure came after the final response's status line: the answer started
+    // but its body could not be read (cut off, over the cap). Callers that treat an
+    // unreadable body differently from an unreachable peer look here.
+    std::optional<long> status = std::nullopt;
 };
 
 // Defaults suit a request to a remote service; a caller on loopback may shorten them.

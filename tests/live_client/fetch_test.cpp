@@ -117,6 +117,29 @@ TEST_F(LiveFetch, BodiesThatAreNotOneJsonValueOrDoNotFitTheModel) {
     }
 }
 
+// The status line came, then the connection closed mid-body.
+TEST_F(LiveFetch, ABodyThatBreaksOffIsUndecodableOrNoGameByItsStatus) {
+    auto server = LoopbackServer::https();
+    for (int status : {200, 404}) {
+        server->routes().Get("/" + std::to_string(status) + "/liveclientdata/allgamedata",
+                             [status](const httplib::Request&, httplib::Response& res) {
+                                 res.status = status;
+                                 res.set_content_provider(
+                                     1000, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                         sink.write("{\"gameData\":", 12);
+                                         return false;
+                                     });
+                             });
+    }
+    server->start();
+    auto c = client();
+    const auto cut = fetch_live(c, {}, server->base_url() + "/200");
+    const auto* failed = std::get_if<fetch::Failed>(&cut);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, "Invalid JSON from Live Client API: error decoding response body");
+    EXPECT_TRUE(std::holds_alternative<fetch::NoGame>(fetch_live(c, {}, server->base_url() + "/404")));
+}
+
 // A game client that accepts the request and never answers must not hold up polling.
 TEST_F(LiveFetch, AnAnswerThatNeverComesIsAFailedPollOnceTheTimeOutPasses) {
     auto server = LoopbackServer::https();

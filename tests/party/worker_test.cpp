@@ -196,6 +196,26 @@ TEST_F(PartyWorkerTest, UnusableAnswersFailAtOnceWithoutRetry) {
     }
 }
 
+// A 200 whose body breaks off cannot be read: that is not the service being down.
+TEST_F(PartyWorkerTest, ABodyThatBreaksOffIsUnreadableAndNotRetried) {
+    auto server = testkit::LoopbackServer::http();
+    std::atomic<int> hits{0};
+    server->routes().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++hits;
+        res.set_content_provider(1000, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+            sink.write(R"({"teams": [)", 11);
+            return false;
+        });
+    });
+    server->start();
+    Harness h(server->base_url(), options(1ms));
+    h.request("A#1");
+    const auto statuses = h.until_outcome();
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_TRUE(error_text(statuses[0]).starts_with("Failed to parse party data: ")) << error_text(statuses[0]);
+    EXPECT_EQ(hits.load(), 1);
+}
+
 TEST_F(PartyWorkerTest, RequestsDuringALookupCollapseIntoOneMoreLookup) {
     auto server = testkit::LoopbackServer::http();
     Seen seen;

@@ -206,9 +206,36 @@ TEST_F(HttpClientTest, BodyLargerThanTheCapFails) {
                 ASSERT_FALSE(r.has_value()) << path;
                 EXPECT_EQ(r.error().kind, HttpFailureKind::Other);
                 EXPECT_NE(r.error().description.find("9999 bytes"), std::string::npos) << r.error().description;
+                EXPECT_EQ(r.error().status, 200) << path;
             }
         }
     }
+}
+
+// The answer's status line arrived, so the failure is the body's: callers report it as an
+// unreadable answer, not as an unreachable peer.
+TEST_F(HttpClientTest, BodyCutOffAfterTheStatusLineCarriesTheStatus) {
+    auto server = LoopbackServer::http();
+    for (int status : {200, 503}) {
+        server->routes().Get("/" + std::to_string(status), [status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content_provider(1000, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write("{\"a\":", 5);
+                return false;  // closes the connection with 995 bytes still owed
+            });
+        });
+    }
+    server->start();
+    auto c = client({});
+    for (int status : {200, 503}) {
+        auto r = c.get(server->base_url() + "/" + std::to_string(status));
+        ASSERT_FALSE(r.has_value()) << status;
+        EXPECT_EQ(r.error().kind, HttpFailureKind::Other);
+        EXPECT_EQ(r.error().status, status);
+    }
+    auto refused = c.get("http://127.0.0.1:" + std::to_string(testkit::unused_port()) + "/");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_FALSE(refused.error().status.has_value());
 }
 
 TEST_F(HttpClientTest, StopAbortsAWaitingRequestAndTheClientStaysUsable) {
