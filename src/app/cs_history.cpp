@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/text.hpp"
+
 namespace lanewatch {
 
 namespace {
@@ -20,15 +22,6 @@ std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > hi - b) return hi;
     if (b < 0 && a < lo - b) return lo;
     return a + b;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 CsSample sample(double minute, std::int64_t cs) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include <utf8proc.h>
+#include "support/text.hpp"
 
 namespace lanewatch {
 namespace {
@@ -17,33 +17,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kRegions
     {"VN", "VN2"},
 }};
 
-// Code point by code point; invalid UTF-8 is kept byte for byte (it can match nothing).
-std::string to_upper(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t offset = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(text.size());
-    while (offset < size) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(bytes + offset, size - offset, &cp);
-        if (n <= 0) {
-            out.push_back(text[static_cast<std::size_t>(offset)]);
-            ++offset;
-            continue;
-        }
-        utf8proc_uint8_t encoded[4];
-        const utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_toupper(cp), encoded);
-        out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(len));
-        offset += n;
-    }
-    return out;
-}
 
 }  // namespace
 
 Result<std::string> normalize_region(std::string_view text) {
-    const std::string upper = to_upper(text);
+    const std::string upper = upper_case(text);
     for (const auto& [accepted, canonical] : kRegions) {
         if (upper == accepted) return std::string(canonical);
     }

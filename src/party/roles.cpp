@@ -5,17 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include <utf8proc.h>
+#include "support/text.hpp"
 
 namespace lanewatch {
 namespace {
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
 
 std::optional<std::string_view> side_label(std::uint16_t team_id) {
     if (team_id == 100) return "ORDER";
@@ -23,33 +17,9 @@ std::optional<std::string_view> side_label(std::uint16_t team_id) {
     return std::nullopt;
 }
 
-// Full Unicode upper-casing (simple mappings), so a position text the client spells with a
-// non-ASCII letter that upper-cases to ASCII still maps as it would in the client.
-std::string to_upper(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &cp);
-        if (used <= 0) {  // not UTF-8: keep the byte as it is
-            out += static_cast<char>(*bytes);
-            ++bytes;
-            --left;
-            continue;
-        }
-        utf8proc_uint8_t encoded[4];
-        const utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_toupper(cp), encoded);
-        out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(n));
-        bytes += used;
-        left -= used;
-    }
-    return out;
-}
 
 std::optional<Role> role_from_position(std::string_view position) {
-    const std::string upper = to_upper(position);
+    const std::string upper = upper_case(position);
     if (upper == "TOP") return Role::TOP;
     if (upper == "JUNGLE") return Role::JUNGLE;
     if (upper == "MIDDLE") return Role::MIDDLE;
@@ -61,11 +31,11 @@ std::optional<Role> role_from_position(std::string_view position) {
 const LivePlayer* find_live_player(const PartyMember& member, std::optional<std::string_view> side,
                                    const std::vector<LivePlayer>& players) {
     for (const LivePlayer& p : players) {
-        if (equals_ignoring_ascii_case(p.name, member.riot_id)) return &p;
+        if (ascii_iequals(p.name, member.riot_id)) return &p;
     }
     if (!side) return nullptr;
     for (const LivePlayer& p : players) {
-        if (equals_ignoring_ascii_case(p.team, *side) && p.champion_name == member.champion.name) return &p;
+        if (ascii_iequals(p.team, *side) && p.champion_name == member.champion.name) return &p;
     }
     return nullptr;
 }

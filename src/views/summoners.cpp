@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "support/text.hpp"
 #include "tui/widgets/block.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "tui/widgets/table.hpp"
@@ -24,17 +25,10 @@ void render_state_line(tui::Buffer& buf, tui::Rect area, std::string text) {
     paragraph.render(area, buf);
 }
 
-std::string ascii_upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 tui::TableRow team_heading(const Team& team) {
     const Color color = team.name == "blue" ? Color::Blue : Color::Red;
     tui::TableRow row;
-    row.cells.push_back(tui::TableCell{tui::Line("— " + ascii_upper(team.name) + " team —", tui::fg(color))});
+    row.cells.push_back(tui::TableCell{tui::Line("— " + upper_case(team.name) + " team —", tui::fg(color))});
     row.cells.resize(6);
     return row;
 }
