@@ -31,15 +31,8 @@ int run_loop_child() {
     using namespace lanewatch;
     auto terminal = platform::open_console_terminal();
     if (!terminal) return 3;
-    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
-    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
-    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
-    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
-    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    LoopChannels channels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
-                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+    AppChannels wiring = make_app_channels();
+    LoopChannels& channels = wiring.loop;
     App app;
     auto result = run_event_loop(*terminal, channels, app);
     (void)terminal->restore();

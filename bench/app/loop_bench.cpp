@@ -77,15 +77,10 @@ void BM_LoopIteration(benchmark::State& bench) {
     auto screen = backend->state();
     auto terminal = tui::Terminal::with_backend(std::move(backend), true);
 
-    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
-    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
-    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
-    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
-    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    LoopChannels channels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
-                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+    AppChannels wiring = make_app_channels();
+    auto& live_tx = wiring.live;
+    auto& party_tx = wiring.party;
+    LoopChannels& channels = wiring.loop;
 
     LiveState live = busy_match();
     live_tx.send(live);
@@ -117,15 +112,9 @@ void BM_LoopIterationChangingClock(benchmark::State& bench) {
     auto screen = backend->state();
     auto terminal = tui::Terminal::with_backend(std::move(backend), true);
 
-    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
-    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
-    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
-    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
-    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    LoopChannels channels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
-                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+    AppChannels wiring = make_app_channels();
+    auto& live_tx = wiring.live;
+    LoopChannels& channels = wiring.loop;
 
     LiveState live = busy_match();
     App app;
@@ -156,15 +145,9 @@ BENCHMARK(BM_LoopIterationChangingClock)->Unit(benchmark::kMicrosecond);
 
 // The two halves of an iteration on their own: the channel copies and match logic, and the draw.
 void BM_UpdateOnly(benchmark::State& bench) {
-    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
-    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
-    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
-    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
-    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    LoopChannels channels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
-                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
+    AppChannels wiring = make_app_channels();
+    auto& live_tx = wiring.live;
+    LoopChannels& channels = wiring.loop;
     live_tx.send(busy_match());
     App app;
     bool lookup_sent = false;

@@ -28,6 +28,20 @@ void reset_for_new_match(App& app) {
 
 }  // namespace
 
+AppChannels make_app_channels() {
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
+    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
+    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    return AppChannels{std::move(live_tx),  std::move(raw_tx),    std::move(error_tx),  std::move(ocr_tx),
+                       std::move(lookup_rx), std::move(party_tx), std::move(update_tx),
+                       LoopChannels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
+                                    std::move(lookup_tx), std::move(party_rx), std::move(update_rx)}};
+}
+
 LoopInputs read_inputs(LoopChannels& channels) {
     LoopInputs inputs;
     inputs.live = channels.live.get();

@@ -28,6 +28,21 @@ struct LoopChannels {
     Receiver<std::optional<std::string>> update_notice;
 };
 
+// All seven channels, created in this order and all initially absent: the workers' ends,
+// and the loop's ends. The live channel's receiver is cloned for each worker that reads it.
+struct AppChannels {
+    Sender<std::optional<LiveState>> live;
+    Sender<std::optional<nlohmann::json>> raw_body;
+    Sender<std::optional<std::string>> poll_error;
+    Sender<std::optional<OcrReading>> ocr;
+    Receiver<std::optional<std::string>> lookups;
+    Sender<std::optional<PartyStatus>> party;
+    Sender<std::optional<std::string>> update_notice;
+    LoopChannels loop;
+};
+
+AppChannels make_app_channels();
+
 // The channel values one iteration works from.
 struct LoopInputs {
     std::optional<LiveState> live;

@@ -34,13 +34,7 @@ Result<void> run_app(Settings settings) {
     auto terminal = platform::open_console_terminal();
     if (!terminal) return std::unexpected(Error("failed to initialize terminal").caused_by(terminal.error()));
 
-    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
-    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
-    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
-    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
-    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
+    AppChannels channels = make_app_channels();
 
     // Declared before the threads so a failed start below unwinds them (stop + join) while
     // the terminal is still restored last.
@@ -50,7 +44,7 @@ Result<void> run_app(Settings settings) {
 
     if (settings.update_check) {
         auto started = spawn([&] {
-            std::thread([notice = std::move(update_tx)]() mutable {
+            std::thread([notice = std::move(channels.update_notice)]() mutable {
                 if (auto version = check_latest_release()) notice.send(std::move(version));
             }).detach();
         });
@@ -60,14 +54,15 @@ Result<void> run_app(Settings settings) {
     if (auto started = spawn([&] {
             poll_task = std::jthread(
                 [interval = settings.poll_interval,
-                 channels = LivePollChannels{std::move(live_tx), std::move(raw_tx), std::move(error_tx)}](
-                    std::stop_token stop) mutable { run_live_poll(std::move(stop), interval, std::move(channels)); });
+                 ends = LivePollChannels{std::move(channels.live), std::move(channels.raw_body),
+                                         std::move(channels.poll_error)}](
+                    std::stop_token stop) mutable { run_live_poll(std::move(stop), interval, std::move(ends)); });
         });
         !started) {
         return started;
     }
     if (auto started = spawn([&] {
-            ocr_worker = std::jthread([live = live_rx, readings = std::move(ocr_tx),
+            ocr_worker = std::jthread([live = channels.loop.live, readings = std::move(channels.ocr),
                                        debug = settings.debug_ocr](std::stop_token stop) mutable {
                 run_ocr_worker(std::move(stop), std::move(live), std::move(readings), debug);
             });
@@ -76,17 +71,16 @@ Result<void> run_app(Settings settings) {
         return started;
     }
     if (auto started = spawn([&] {
-            party_worker = spawn_party_worker(settings.url, settings.region,
-                                              PartyWorkerChannels{std::move(lookup_rx), std::move(party_tx), live_rx});
+            party_worker = spawn_party_worker(
+                settings.url, settings.region,
+                PartyWorkerChannels{std::move(channels.lookups), std::move(channels.party), channels.loop.live});
         });
         !started) {
         return started;
     }
 
     App app;
-    LoopChannels channels{std::move(live_rx), std::move(raw_rx),    std::move(error_rx), std::move(ocr_rx),
-                          std::move(lookup_tx), std::move(party_rx), std::move(update_rx)};
-    Result<void> result = run_event_loop(*terminal, channels, app);
+    Result<void> result = run_event_loop(*terminal, channels.loop, app);
 
     // The console comes back at once; the workers may take up to a capture cycle to end.
     if (auto restored = terminal->restore(); !restored) {

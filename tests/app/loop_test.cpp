@@ -19,31 +19,9 @@ namespace fs = std::filesystem;
 
 const Clock::time_point kT0 = Clock::time_point{} + 1h;
 
-// Both ends of the seven channels: the loop's ends plus the workers' ends a test drives.
-struct Wiring {
-    Sender<std::optional<LiveState>> live;
-    Sender<std::optional<nlohmann::json>> raw_body;
-    Sender<std::optional<std::string>> poll_error;
-    Sender<std::optional<OcrReading>> ocr;
-    Receiver<std::optional<std::string>> lookups;
-    Sender<std::optional<PartyStatus>> party;
-    Sender<std::optional<std::string>> update_notice;
-    LoopChannels loop;
-};
+using Wiring = AppChannels;
 
-Wiring wire() {
-    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
-    auto [raw_tx, raw_rx] = make_channel<std::optional<nlohmann::json>>(std::nullopt);
-    auto [error_tx, error_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
-    auto [lookup_tx, lookup_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    auto [party_tx, party_rx] = make_channel<std::optional<PartyStatus>>(std::nullopt);
-    auto [update_tx, update_rx] = make_channel<std::optional<std::string>>(std::nullopt);
-    return Wiring{std::move(live_tx),  std::move(raw_tx),    std::move(error_tx),  std::move(ocr_tx),
-                  std::move(lookup_rx), std::move(party_tx), std::move(update_tx),
-                  LoopChannels{std::move(live_rx), std::move(raw_rx), std::move(error_rx), std::move(ocr_rx),
-                               std::move(lookup_tx), std::move(party_rx), std::move(update_rx)}};
-}
+Wiring wire() { return make_app_channels(); }
 
 LivePlayer player(std::string name, std::string team, std::string position, std::int64_t cs) {
     LivePlayer p;
