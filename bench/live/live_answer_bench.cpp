@@ -11,7 +11,6 @@
 #include "demo_match.hpp"
 #include "live_client/convert.hpp"
 #include "live_client/fetch.hpp"
-#include "live_client/json_reader.hpp"
 
 namespace {
 
@@ -48,16 +47,8 @@ void parse_and_convert(benchmark::State& state) {
     state.counters["body_bytes"] = static_cast<double>(body.size());
 }
 
+// The parse alone: the body into the JSON tree.
 void parse_only(benchmark::State& state) {
-    const std::string body = answer_of_size(static_cast<std::size_t>(state.range(0)) * 1024);
-    for (auto _ : state) {
-        auto doc = lanewatch::read_json(body);
-        benchmark::DoNotOptimize(doc);
-    }
-}
-
-// The library's own parser building the same tree, for comparison.
-void nlohmann_parse(benchmark::State& state) {
     const std::string body = answer_of_size(static_cast<std::size_t>(state.range(0)) * 1024);
     for (auto _ : state) {
         auto doc = json::parse(body, nullptr, false);
@@ -75,7 +66,6 @@ void convert_only(benchmark::State& state) {
 
 BENCHMARK(parse_and_convert)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parse_only)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(nlohmann_parse)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(convert_only)->Arg(60)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
