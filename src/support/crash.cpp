@@ -107,6 +107,22 @@ void on_fatal_signal(int sig) {
     std::raise(sig);
 }
 
+#ifndef _WIN32
+// Being asked to end (kill, a closed terminal) is no crash, but the console must still come
+// back: restore, then end as the signal's default action would.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+void on_termination_signal(int sig) {
+    run_restore_actions();
+    restore_default(sig);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    std::raise(sig);
+}
+#endif
+
 [[noreturn]] void abort_quietly() noexcept {
     // The report is already written; skip the SIGABRT handler's second one.
     restore_default(SIGABRT);
@@ -159,6 +175,17 @@ Result<void> install_crash_hooks() {
         if (sigaction(sig, &sa, nullptr) != 0) {
             return std::unexpected(Error("cannot install the crash handler")
                                        .caused_by(std::string(signal_name(sig)) + ": " + std::strerror(errno)));
+        }
+    }
+    for (int sig : kTerminationSignals) {
+        struct sigaction current {};
+        // A signal the parent set to be ignored (nohup, a shell's background job) stays ignored.
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = &on_termination_signal;
+        sigemptyset(&sa.sa_mask);
+        if (sigaction(sig, &sa, nullptr) != 0) {
+            return std::unexpected(Error("cannot install the crash handler").caused_by(std::strerror(errno)));
         }
     }
 #endif

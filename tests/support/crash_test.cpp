@@ -35,6 +35,19 @@ TEST_F(CrashHooks, FatalSignalRunsRestoreActionsBeforeTheReportAndKeepsTheSignal
     }
 }
 
+TEST_F(CrashHooks, TerminationSignalsRestoreWithoutACrashReport) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        EXPECT_EXIT(
+            {
+                if (!install_crash_hooks()) std::_Exit(3);
+                register_restore_action(&write_marker);
+                std::raise(sig);
+            },
+            ::testing::KilledBySignal(sig), "^terminal restored\n$")
+            << sig;
+    }
+}
+
 TEST_F(CrashHooks, UncaughtExceptionReportsItsMessageAfterRestoring) {
     EXPECT_EXIT(
         {
