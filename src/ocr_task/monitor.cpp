@@ -65,4 +65,19 @@ std::expected<RgbaImage, std::string> capture_monitor(platform::ScreenCapture& c
     return std::move(*frame);
 }
 
+std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_frame_size(platform::ScreenCapture& capture,
+                                                                                       platform::MonitorId monitor) {
+    auto size = capture.monitor_size(monitor);
+    if (!size) return std::unexpected("Screen capture failed: " + size.error());
+    return *size;
+}
+
+std::expected<GrayImage, std::string> capture_region_gray(platform::ScreenCapture& capture, platform::MonitorId monitor,
+                                                          const CsRegion& region) {
+    auto area = capture.capture_area(monitor, region.x, region.y, region.width, region.height);
+    if (!area) return std::unexpected("Screen capture failed: " + area.error());
+    // The area is the region already clamped to the frame; its origin is the region's.
+    return crop_region_gray(*area, CsRegion{0, 0, region.width, region.height});
+}
+
 }  // namespace lanewatch

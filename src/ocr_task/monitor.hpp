@@ -4,8 +4,10 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ocr/image.hpp"
+#include "ocr/pipeline.hpp"
 #include "platform/screen_capture.hpp"
 
 namespace lanewatch {
@@ -27,5 +29,14 @@ std::string ascii_lower(std::string_view text);
 // One whole frame of the monitor; "Screen capture failed: <facility error>" on failure.
 std::expected<RgbaImage, std::string> capture_monitor(platform::ScreenCapture& capture,
                                                       platform::MonitorId monitor);
+
+// The size capture_monitor would deliver now, without taking a frame; errors as capture_monitor.
+std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_frame_size(platform::ScreenCapture& capture,
+                                                                                       platform::MonitorId monitor);
+
+// Only the region of the monitor's frame, as grayscale: the same pixels as crop_region_gray of
+// a whole frame, for the cost of reading the region alone. Errors as capture_monitor.
+std::expected<GrayImage, std::string> capture_region_gray(platform::ScreenCapture& capture, platform::MonitorId monitor,
+                                                          const CsRegion& region);
 
 }  // namespace lanewatch

@@ -50,12 +50,43 @@ std::expected<MonitorChoice, std::string> open_and_resolve(std::unique_ptr<platf
     return choice;
 }
 
-const CsRegion& region_for(MatchState& match, const RgbaImage& frame) {
-    if (!match.region || match.region->width != frame.width || match.region->height != frame.height) {
-        diag::info(target, "ocr: computing CS region", {{"width", frame.width}, {"height", frame.height}});
-        match.region = MatchState::CachedRegion{frame.width, frame.height, compute_cs_region(frame.width, frame.height)};
+// The counter box for a frame size: the cached one while the size stays, else a fresh one.
+CsRegion region_for(const MatchState& match, std::uint32_t width, std::uint32_t height) {
+    if (match.region && match.region->width == width && match.region->height == height) return match.region->region;
+    return compute_cs_region(width, height);
+}
+
+// Called once a frame of that size has been taken, so a failed capture leaves no trace.
+void remember_region(MatchState& match, std::uint32_t width, std::uint32_t height, const CsRegion& region) {
+    if (match.region && match.region->width == width && match.region->height == height) return;
+    diag::info(target, "ocr: computing CS region", {{"width", width}, {"height", height}});
+    match.region = MatchState::CachedRegion{width, height, region};
+}
+
+// One frame's counter box as grayscale, plus the whole frame when a debug dump may want it.
+struct Grab {
+    GrayImage region;
+    std::optional<RgbaImage> frame;
+};
+
+// Without a dump nothing needs the whole frame, so only the counter box is read off the screen.
+std::optional<Grab> grab(platform::ScreenCapture& capture, MatchState& match) {
+    if (match.dump) {
+        auto frame = capture_monitor(capture, match.choice.monitor);
+        if (!frame) return std::nullopt;
+        const CsRegion region = region_for(match, frame->width, frame->height);
+        remember_region(match, frame->width, frame->height, region);
+        GrayImage gray = crop_region_gray(*frame, region);
+        return Grab{std::move(gray), std::move(*frame)};
     }
-    return match.region->region;
+    auto size = monitor_frame_size(capture, match.choice.monitor);
+    if (!size) return std::nullopt;
+    const auto [width, height] = *size;
+    const CsRegion region = region_for(match, width, height);
+    auto gray = capture_region_gray(capture, match.choice.monitor, region);
+    if (!gray) return std::nullopt;
+    remember_region(match, width, height, region);
+    return Grab{std::move(*gray), std::nullopt};
 }
 
 }  // namespace
@@ -93,17 +124,13 @@ void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>
                 readings.send(std::nullopt);
                 break;
             }
-            if (auto frame = capture_monitor(*capture, match.choice.monitor)) {
-                const CsRegion& region = region_for(match, *frame);
-                std::optional<std::int64_t> value;
-                {
-                    const GrayImage gray = crop_region_gray(*frame, region);
-                    value = deps.read ? deps.read(gray) : std::nullopt;
-                }
+            if (auto grabbed = grab(*capture, match)) {
+                const std::optional<std::int64_t> value = deps.read ? deps.read(grabbed->region) : std::nullopt;
                 const auto accepted_at = std::chrono::steady_clock::now();
                 const ReadingVerdict verdict = classify_reading(value, match.previous);
-                if (verdict.tag && match.dump) {
-                    save_debug_frame(*match.dump, *frame, frame->width, frame->height, *verdict.tag, value.value_or(0));
+                if (verdict.tag && match.dump && grabbed->frame) {
+                    const RgbaImage& frame = *grabbed->frame;
+                    save_debug_frame(*match.dump, frame, frame.width, frame.height, *verdict.tag, value.value_or(0));
                 }
                 if (verdict.publish) {
                     // Nobody listening is not the worker's concern; the filter still moves on.

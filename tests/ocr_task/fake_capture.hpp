@@ -4,7 +4,9 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/screen_capture.hpp"
@@ -16,9 +18,12 @@ struct FakeCapture : platform::ScreenCapture {
     std::expected<std::vector<platform::MonitorInfo>, std::string> monitor_list =
         std::vector<platform::MonitorInfo>{{platform::MonitorId{1}, "DP-1", true}};
     std::map<std::uint64_t, platform::MonitorInfo> monitor_of_window;  // by window id
-    // Frames by call number (0, 1, ...); the default is a plain 320 x 180 frame.
+    // Frames by number (0, 1, ...); the default is a plain 320 x 180 frame. A whole capture takes
+    // the next frame; so does a size query, whose frame the following area captures cut from.
     std::function<std::expected<RgbaImage, std::string>(int)> frame;
     std::atomic<int> captures{0};
+    std::atomic<int> whole_captures{0};
+    std::atomic<int> area_captures{0};
     std::vector<std::uint64_t> captured_monitors;
 
     std::expected<std::vector<platform::WindowInfo>, std::string> windows() override { return window_list; }
@@ -29,10 +34,21 @@ struct FakeCapture : platform::ScreenCapture {
         return found->second;
     }
     std::expected<RgbaImage, std::string> capture(platform::MonitorId monitor) override {
-        captured_monitors.push_back(monitor.value);
-        const int n = captures++;
-        if (frame) return frame(n);
-        return plain_frame(320, 180);
+        ++whole_captures;
+        return next_frame(monitor);
+    }
+    std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_size(
+        platform::MonitorId monitor) override {
+        auto next = next_frame(monitor);
+        if (!next) return std::unexpected(std::move(next.error()));
+        sized_ = std::move(*next);
+        return std::pair{sized_->width, sized_->height};
+    }
+    std::expected<RgbaImage, std::string> capture_area(platform::MonitorId, std::uint32_t x, std::uint32_t y,
+                                                       std::uint32_t width, std::uint32_t height) override {
+        ++area_captures;
+        if (!sized_) return std::unexpected(std::string("no frame size was asked for"));
+        return platform::copy_area(*sized_, {x, y, width, height});
     }
 
     static RgbaImage plain_frame(std::uint32_t width, std::uint32_t height) {
@@ -40,6 +56,23 @@ struct FakeCapture : platform::ScreenCapture {
         image.pixels.assign(std::size_t{width} * height * 4, 40);
         return image;
     }
+    // Every byte differs from its neighbours, so any shift or mix-up of pixels shows.
+    static RgbaImage patterned_frame(std::uint32_t width, std::uint32_t height, std::uint32_t seed = 0) {
+        RgbaImage image{width, height, {}};
+        image.pixels.resize(std::size_t{width} * height * 4);
+        for (std::size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = static_cast<std::uint8_t>((i * 37 + (i / 4 / width) * 11 + seed * 101) % 251);
+        return image;
+    }
+
+private:
+    std::expected<RgbaImage, std::string> next_frame(platform::MonitorId monitor) {
+        captured_monitors.push_back(monitor.value);
+        const int n = captures++;
+        if (frame) return frame(n);
+        return plain_frame(320, 180);
+    }
+    std::optional<RgbaImage> sized_;
 };
 
 }  // namespace lanewatch::testing

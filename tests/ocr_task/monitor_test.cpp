@@ -110,6 +110,43 @@ TEST(ResolveMonitor, Errors) {
     EXPECT_EQ(resolve_monitor(no_windows).error(), "Failed to list windows: no window list");
 }
 
+// A facility with nothing but whole frames: the area and size come from the defaults.
+struct WholeFramesOnly : platform::ScreenCapture {
+    std::expected<RgbaImage, std::string> next = FakeCapture::patterned_frame(320, 180, 3);
+    std::expected<std::vector<WindowInfo>, std::string> windows() override { return std::vector<WindowInfo>{}; }
+    std::expected<std::vector<MonitorInfo>, std::string> monitors() override { return std::vector<MonitorInfo>{}; }
+    std::expected<MonitorInfo, std::string> monitor_of(WindowId) override { return std::unexpected(std::string("")); }
+    std::expected<RgbaImage, std::string> capture(MonitorId) override { return next; }
+};
+
+TEST(CaptureRegionGray, EqualsTheCropOfAWholeFrame) {
+    WholeFramesOnly capture;
+    const CsRegion regions[] = {
+        compute_cs_region(320, 180),
+        {0, 0, 320, 180},
+        {300, 170, 70, 24},   // past the right and bottom edges
+        {320, 10, 5, 5},      // starts on the right edge: nothing
+        {400, 500, 10, 10},   // wholly outside
+        {5, 7, 0, 3},
+    };
+    auto frame = capture_monitor(capture, MonitorId{1});
+    ASSERT_TRUE(frame.has_value());
+    for (const CsRegion& region : regions) {
+        SCOPED_TRACE(::testing::Message() << region.x << "," << region.y << " " << region.width << "x" << region.height);
+        const GrayImage whole = crop_region_gray(*frame, region);
+        auto part = capture_region_gray(capture, MonitorId{1}, region);
+        ASSERT_TRUE(part.has_value()) << part.error();
+        EXPECT_EQ(part->width, whole.width);
+        EXPECT_EQ(part->height, whole.height);
+        EXPECT_EQ(part->pixels, whole.pixels);
+    }
+    EXPECT_EQ(monitor_frame_size(capture, MonitorId{1}), (std::pair<std::uint32_t, std::uint32_t>{320, 180}));
+
+    capture.next = std::unexpected(std::string("BadMatch"));
+    EXPECT_EQ(capture_region_gray(capture, MonitorId{1}, regions[0]).error(), "Screen capture failed: BadMatch");
+    EXPECT_EQ(monitor_frame_size(capture, MonitorId{1}).error(), "Screen capture failed: BadMatch");
+}
+
 TEST(AsciiLower, LeavesMultiByteTextAlone) {
     EXPECT_EQ(ascii_lower("League Of LEGENDS (TM) Client"), "league of legends (tm) client");
     EXPECT_EQ(ascii_lower("\xC3\x84rger"), "\xC3\x84rger");

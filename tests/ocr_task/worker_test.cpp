@@ -84,7 +84,19 @@ public:
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> region_sizes() {
         std::lock_guard guard(lock_);
-        return region_sizes_;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const GrayImage& region : regions_) out.emplace_back(region.width, region.height);
+        return out;
+    }
+    // The region images the reader was given, in order.
+    std::vector<GrayImage> regions() {
+        std::lock_guard guard(lock_);
+        return regions_;
+    }
+    // Whole-frame and area captures of the facility opened last; call while the worker runs.
+    std::pair<int, int> capture_counts() {
+        std::lock_guard guard(lock_);
+        return {capture_->whole_captures.load(), capture_->area_captures.load()};
     }
     std::optional<OcrReading> current() const { return ocr_rx_.get(); }
     std::vector<diag::CapturingRecorder::Event> events(std::string_view message) const {
@@ -114,7 +126,7 @@ private:
         std::lock_guard guard(lock_);
         auto reading = ocr_rx_.get();
         seen_.push_back(reading ? std::optional<std::uint64_t>(reading->cs) : std::nullopt);
-        region_sizes_.emplace_back(region.width, region.height);
+        regions_.push_back(region);
         if (seen_.size() > script_.size()) {
             end_match();
             return std::nullopt;
@@ -129,7 +141,7 @@ private:
     std::vector<Step> script_;
     std::mutex lock_;
     std::vector<std::optional<std::uint64_t>> seen_;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> region_sizes_;
+    std::vector<GrayImage> regions_;
     FakeCapture* capture_ = nullptr;
     // Declared before the worker so they outlive it.
     std::pair<Sender<std::optional<LiveState>>, Receiver<std::optional<LiveState>>> live_ =
@@ -223,6 +235,60 @@ TEST(OcrWorker, RegionFollowsTheCaptureSizeAndFailedCapturesAreSkipped) {
                                                                      {large.width, large.height},
                                                                      {large.width, large.height}}));
     EXPECT_TRUE(worker.warnings().empty());
+}
+
+// Without a dump only the counter box is captured; with one, whole frames. Both must read the
+// same pixels and tell the same story, through a failed capture and a change of resolution.
+TEST(OcrWorker, CountingOnlyTheBoxReadsWhatTheWholeFrameWouldGive) {
+    struct Run {
+        std::vector<GrayImage> regions;
+        Seen seen;
+        std::vector<std::pair<std::string, std::string>> region_events;
+        std::pair<int, int> counts;
+        std::vector<std::string> files;
+    };
+    auto run = [](bool debug) {
+        WorkerHarness worker({{50}, {40}, {52}, {53}, {53, true}}, debug);
+        worker.frame = [](int n) -> std::expected<RgbaImage, std::string> {
+            if (n == 1) return std::unexpected(std::string("BadMatch"));
+            const bool large = n >= 3;
+            return FakeCapture::patterned_frame(large ? 1280 : 640, large ? 720 : 360, static_cast<std::uint32_t>(n));
+        };
+        worker.start_match();
+        EXPECT_TRUE(eventually([&] { return worker.reads() == 5 && !worker.current(); }));
+        Run out{worker.regions(), worker.seen(), {}, worker.capture_counts(), {}};
+        for (const auto& event : worker.events("ocr: computing CS region"))
+            out.region_events.emplace_back(event.field("width"), event.field("height"));
+        out.files = worker.temp().file_names();
+        return out;
+    };
+    const Run fast = run(false);
+    const Run full = run(true);
+
+    ASSERT_EQ(fast.regions.size(), 5u);
+    ASSERT_EQ(full.regions.size(), 5u);
+    for (std::size_t i = 0; i < fast.regions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fast.regions[i].width, full.regions[i].width);
+        EXPECT_EQ(fast.regions[i].height, full.regions[i].height);
+        EXPECT_EQ(fast.regions[i].pixels, full.regions[i].pixels);
+    }
+    // The patterns differ per frame, so a stale or shifted cut would not match this either.
+    const auto expected = crop_region_gray(FakeCapture::patterned_frame(1280, 720, 3), compute_cs_region(1280, 720));
+    EXPECT_EQ(fast.regions[2].pixels, expected.pixels);
+
+    EXPECT_EQ(fast.seen, full.seen);
+    const std::vector<std::pair<std::string, std::string>> sizes{{"640", "360"}, {"1280", "720"}};
+    EXPECT_EQ(fast.region_events, sizes);
+    EXPECT_EQ(full.region_events, sizes);
+
+    EXPECT_EQ(fast.counts.first, 0);
+    EXPECT_GE(fast.counts.second, 5);
+    EXPECT_GE(full.counts.first, 5);
+    EXPECT_EQ(full.counts.second, 0);
+    // The dump still holds whole frames (names in sorted order).
+    EXPECT_EQ(full.files, (std::vector<std::string>{"lanewatch_ocr_1280x720_0001_jump_cs52.png",
+                                                    "lanewatch_ocr_640x360_0000_regress_cs40.png"}));
 }
 
 TEST(OcrWorker, RetriesEverySecondWhenNoMonitorCanBeFound) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "ocr/pipeline.hpp"
 #include "ocr_task/monitor.hpp"
 #include "platform/posix/screen_capture_x11_geometry.hpp"
 #include "platform/screen_capture.hpp"
@@ -171,6 +172,40 @@ TEST_F(X11Capture, CapturesTheMonitorAsRgba) {
     EXPECT_EQ(frame->pixels[inside + 3], 0xff);
 }
 
+// The counter box read alone must give the very pixels of the whole frame's crop.
+void expect_region_matches_frame(platform::ScreenCapture& capture, platform::MonitorId monitor,
+                                 const std::vector<CsRegion>& regions) {
+    auto frame = capture_monitor(capture, monitor);
+    ASSERT_TRUE(frame.has_value()) << frame.error();
+    EXPECT_EQ(monitor_frame_size(capture, monitor), (std::pair{frame->width, frame->height}));
+    for (const CsRegion& region : regions) {
+        SCOPED_TRACE(::testing::Message() << region.x << "," << region.y << " " << region.width << "x" << region.height);
+        const GrayImage whole = crop_region_gray(*frame, region);
+        auto part = capture_region_gray(capture, monitor, region);
+        ASSERT_TRUE(part.has_value()) << part.error();
+        EXPECT_EQ(part->width, whole.width);
+        EXPECT_EQ(part->height, whole.height);
+        EXPECT_EQ(part->pixels, whole.pixels);
+    }
+}
+
+TEST_F(X11Capture, ReadsTheCounterBoxAlone) {
+    // Edges of differently coloured windows cross the box and the frame's corner.
+    make_window(1760, 0, 30, 20, 0xff8000);
+    make_window(1790, 10, 100, 40, 0x10e0a0);
+    make_window(1900, 1070, 50, 50, 0x4020ff);
+    auto monitors = capture_->monitors();
+    ASSERT_TRUE(monitors.has_value()) << monitors.error();
+    ASSERT_FALSE(monitors->empty());
+    expect_region_matches_frame(*capture_, monitors->front().id,
+                                {compute_cs_region(1920, 1080),
+                                 {1890, 1060, 70, 24},   // past the right and bottom edges
+                                 {1920, 0, 70, 24},      // starts on the right edge: nothing
+                                 {5000, 5000, 10, 10}});
+    EXPECT_FALSE(capture_->monitor_size(platform::MonitorId{0x7fffff0}).has_value());
+    EXPECT_FALSE(capture_->capture_area(platform::MonitorId{0x7fffff0}, 0, 0, 10, 10).has_value());
+}
+
 TEST_F(X11Capture, MonitorsComeFromRandR) {
     // Two monitors side by side, the right one primary; a window mostly on the right belongs to it.
     Window root = DefaultRootWindow(display_);
@@ -215,6 +250,9 @@ TEST_F(X11Capture, MonitorsComeFromRandR) {
     EXPECT_EQ(frame->width, 960u);
     EXPECT_EQ(frame->height, 1080u);
     EXPECT_EQ(frame->pixels[(std::size_t{200} * 960 + 100) * 4 + 1], 0xff);  // the window at x 1060 on screen
+    // Areas are in the monitor's own pixels, not the screen's.
+    make_window(1750, 5, 40, 30, 0xc04080);  // across the box's left edge
+    expect_region_matches_frame(*capture_, monitor->id, {compute_cs_region(960, 1080), {430, 90, 20, 20}});
 
     EXPECT_FALSE(capture_->monitor_of(platform::WindowId{0x7fffff0}).has_value());
 }

@@ -177,22 +177,54 @@ public:
     }
 
     std::expected<RgbaImage, std::string> capture(MonitorId monitor) override {
+        auto rect = readable_rect(monitor);
+        if (!rect) return std::unexpected(std::move(rect.error()));
+        return grab(rect->x, rect->y, rect->width, rect->height);
+    }
+
+    std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_size(MonitorId monitor) override {
+        auto rect = readable_rect(monitor);
+        if (!rect) return std::unexpected(std::move(rect.error()));
+        return std::pair{static_cast<std::uint32_t>(rect->width), static_cast<std::uint32_t>(rect->height)};
+    }
+
+    std::expected<RgbaImage, std::string> capture_area(MonitorId monitor, std::uint32_t x, std::uint32_t y,
+                                                       std::uint32_t width, std::uint32_t height) override {
+        auto rect = readable_rect(monitor);
+        if (!rect) return std::unexpected(std::move(rect.error()));
+        const Area area = clamp_area(Area{x, y, width, height}, static_cast<std::uint32_t>(rect->width),
+                                     static_cast<std::uint32_t>(rect->height));
+        // XGetImage rejects an empty rectangle; an empty cut of the frame needs no request.
+        if (area.width == 0 || area.height == 0) return RgbaImage{area.width, area.height, {}};
+        return grab(rect->x + area.x, rect->y + area.y, area.width, area.height);
+    }
+
+private:
+    static std::string lost_text() { return "the connection to the X server was lost"; }
+
+    // The part of the monitor inside the root window, in root coordinates: a monitor reaching past
+    // the root window cannot be read there. Never empty.
+    std::expected<Rect, std::string> readable_rect(MonitorId monitor) {
         auto areas = monitor_areas();
         if (!areas) return std::unexpected(std::move(areas.error()));
         auto found = std::find_if(areas->begin(), areas->end(),
                                   [&](const MonitorArea& area) { return area.info.id == monitor; });
         if (found == areas->end()) return std::unexpected(std::string("the monitor is no longer connected"));
-        // A monitor reaching past the root window cannot be read there; keep the part inside.
         const Rect screen = root_rect();
         const std::int64_t x0 = std::clamp<std::int64_t>(found->rect.x, 0, screen.width);
         const std::int64_t y0 = std::clamp<std::int64_t>(found->rect.y, 0, screen.height);
         const std::int64_t x1 = std::clamp<std::int64_t>(found->rect.x + found->rect.width, x0, screen.width);
         const std::int64_t y1 = std::clamp<std::int64_t>(found->rect.y + found->rect.height, y0, screen.height);
         if (x1 == x0 || y1 == y0) return std::unexpected(std::string("the monitor lies outside the screen"));
+        return Rect{x0, y0, x1 - x0, y1 - y0};
+    }
 
+    // The pixels of a non-empty rectangle of the root window.
+    std::expected<RgbaImage, std::string> grab(std::int64_t x, std::int64_t y, std::int64_t width,
+                                               std::int64_t height) {
         ErrorTrap trap(display_);
-        XImage* image = XGetImage(display_, root_, static_cast<int>(x0), static_cast<int>(y0),
-                                  static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display_, root_, static_cast<int>(x), static_cast<int>(y),
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
         const int code = trap.finish();
         if (connection_.lost) {
             if (image) XDestroyImage(image);
@@ -203,9 +235,6 @@ public:
         XDestroyImage(image);
         return frame;
     }
-
-private:
-    static std::string lost_text() { return "the connection to the X server was lost"; }
 
     Rect root_rect() {
         Screen* screen = DefaultScreenOfDisplay(display_);
