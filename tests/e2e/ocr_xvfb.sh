@@ -59,7 +59,7 @@ tmx new-session -d -s ocr -x 120 -y 40 -c "$work/run" \
   env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" TERM=screen-256color \
   LANG=C.UTF-8 DISPLAY="$display" LANEWATCH_LOG="$work/events.log" PS1='$ ' bash --norc --noprofile
 tmx set-option -t ocr status off >/dev/null
-tmx send-keys -t ocr "'$BIN_DIR/lanewatch' --url http://127.0.0.1:$summoner_port --no-update-check --poll-interval 1 --debug-ocr; echo EXIT=\$?" Enter
+tmx send-keys -t ocr "'$BIN_DIR/lanewatch' --url http://127.0.0.1:$summoner_port --no-update-check --poll-interval 1; echo EXIT=\$?" Enter
 
 echo "-- the CS panel shows the screen reading"
 waited=0
@@ -75,14 +75,13 @@ until screen_of ocr | grep -qE "CS: $painted +\(OCR\)"; do
   fi
 done
 
-echo "-- the worker found the game window and wrote no suspicious frames"
+# Without --debug-ocr only the counter's box is read off the screen; the whole-frame path
+# with debug screenshots is covered by the worker's own tests.
+echo "-- the worker found the game window and kept no debug screenshots"
 grep -qF "ocr: capturing from monitor" "$work/events.log" || fail "no capture event: $(cat "$work/events.log")"
 grep -F "ocr: capturing from monitor" "$work/events.log" | grep -qF "(League window)" ||
   fail "the game window was not found: $(grep -F 'capturing from monitor' "$work/events.log")"
-dumps=$(find "$work/tmp/lanewatch_debug_ocr" -mindepth 1 -maxdepth 1 -type d | wc -l)
-[ "$dumps" -eq 1 ] || fail "expected one debug directory, found $dumps"
-frames=$(find "$work/tmp/lanewatch_debug_ocr" -name 'lanewatch_ocr_*.png' | wc -l)
-[ "$frames" -eq 0 ] || fail "a steady counter saved $frames debug frames"
+[ ! -e "$work/tmp/lanewatch_debug_ocr" ] || fail "a debug directory was made without --debug-ocr"
 
 echo "-- q quits cleanly"
 tmx send-keys -t ocr q
