@@ -95,18 +95,17 @@ private:
         return true;
     }
 
+    // Each step carries its own separator: a key may be empty or start with '[' itself.
     static std::string step_label(const Frame& frame) {
         if (frame.node->is_array()) return fmt::format("[{}]", frame.index);
-        return frame.key;
+        return "." + frame.key;
     }
 
     // "teams[0].members[2]: " for the innermost open container, "" at the top level.
     std::string where() const {
         std::string out;
-        for (std::size_t i = 1; i < path_.size(); ++i) {
-            if (!out.empty() && path_[i].front() != '[') out += '.';
-            out += path_[i];
-        }
+        for (std::size_t i = 1; i < path_.size(); ++i) out += path_[i];
+        if (out.starts_with('.')) out.erase(0, 1);
         return out.empty() ? out : out + ": ";
     }
 
