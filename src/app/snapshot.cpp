@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -32,9 +34,29 @@ std::error_code write_file(const std::filesystem::path& path, const std::string&
     return error;
 }
 
+// The library writes nested values recursively, one stack frame per level, so an answer nested
+// deeply enough would overflow the event-loop thread's stack (and its indentation grows with
+// the square of the depth). Real answers are a handful of levels deep.
+constexpr std::size_t max_snapshot_depth = 512;
+
+bool nested_deeper_than(const nlohmann::json& root, std::size_t limit) {
+    std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<std::string> serialize_snapshot(const nlohmann::json& body) {
+    if (nested_deeper_than(body, max_snapshot_depth)) {
+        return fail(fmt::format("the data is nested more than {} levels deep", max_snapshot_depth));
+    }
     try {
         return body.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
