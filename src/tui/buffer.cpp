@@ -22,6 +22,11 @@ Buffer::Buffer(Rect area) : area_(area), cells_(area.area()) {}
 
 namespace {
 
+inline bool printable_ascii(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7f;
+}
+
 struct WriteResult {
     std::uint16_t cells = 0;
     bool complete = true;
@@ -50,21 +55,37 @@ WriteResult write_text(Buffer& buf, std::uint16_t x, std::uint16_t y, std::strin
         return {0, text.empty()};
     }
     const std::uint32_t limit = std::min<std::uint32_t>(a.right(), std::uint32_t{x} + max_width);
+    Cell* const row = &buf.at(a.left(), y);  // row[c - a.left()] is column c
     std::uint32_t cx = x;
     for (std::size_t pos = 0; pos < text.size();) {
-        // Printable ASCII not followed by a combining sequence: one cell, no lookup.
-        const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte >= 0x20 && byte < 0x7f && (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80)) {
-            if (cx >= limit) {
+        // A run of printable ASCII takes one cell per byte with no lookup, except a last byte
+        // that a combining sequence may follow. Only the run's two ends can cut a wide symbol
+        // that lies partly outside it; the inner cells are all overwritten anyway.
+        std::size_t end = pos;
+        while (end < text.size() && printable_ascii(text[end])) {
+            ++end;
+        }
+        if (end > pos && end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) {
+            --end;
+        }
+        if (end > pos) {
+            const std::size_t n = end - pos;
+            const auto fit = static_cast<std::uint32_t>(std::min<std::size_t>(n, limit - cx));
+            if (fit > 0) {
+                release(buf, cx, y);
+                release(buf, cx + fit - 1, y);
+                Cell* cell = row + (cx - a.left());
+                for (std::uint32_t i = 0; i < fit; ++i, ++cell) {
+                    cell->set_char(text[pos + i]);
+                    cell->covered = false;
+                    cell->style = cell->style.patched(style);
+                }
+                cx += fit;
+            }
+            if (fit < n) {
                 return {static_cast<std::uint16_t>(cx - x), false};
             }
-            release(buf, cx, y);
-            Cell& cell = buf.at(static_cast<std::uint16_t>(cx), y);
-            cell.set_char(static_cast<char>(byte));
-            cell.covered = false;
-            cell.style = cell.style.patched(style);
-            ++cx;
-            ++pos;
+            pos = end;
             continue;
         }
         const detail::Grapheme g = detail::next_grapheme(text, pos);
@@ -128,7 +149,31 @@ std::uint16_t Buffer::set_line(std::uint16_t x, std::uint16_t y, const Line& lin
     return written;
 }
 
+void Buffer::set_run(std::uint16_t x, std::uint16_t y, std::uint16_t count, std::string_view symbol, Style style) {
+    if (y < area_.top() || y >= area_.bottom()) {
+        return;
+    }
+    const std::uint32_t first = std::max<std::uint32_t>(x, area_.left());
+    const std::uint32_t end = std::min<std::uint32_t>(std::uint32_t{x} + count, area_.right());
+    if (first >= end) {
+        return;
+    }
+    release(*this, first, y);
+    release(*this, end - 1, y);
+    Cell blank;
+    blank.set_symbol(symbol);
+    Cell* cell = &at(static_cast<std::uint16_t>(first), y);
+    for (std::uint32_t i = first; i < end; ++i, ++cell) {
+        const Style patched = cell->style.patched(style);
+        *cell = blank;
+        cell->style = patched;
+    }
+}
+
 void Buffer::set_style(Rect area, Style style) {
+    if (style == Style{}) {
+        return;  // laying the default style over any style leaves it as it was
+    }
     const Rect r = area.intersection(area_);
     for (std::uint32_t y = r.top(); y < r.bottom(); ++y) {
         for (std::uint32_t x = r.left(); x < r.right(); ++x) {

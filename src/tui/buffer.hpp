@@ -100,6 +100,9 @@ public:
         cell.covered = false;
         cell.style = cell.style.patched(style);
     }
+    // Writes the same one-cell symbol into `count` cells from (x, y) rightwards, as set_cell
+    // would one by one (clipped to the buffer): borders and axis lines.
+    void set_run(std::uint16_t x, std::uint16_t y, std::uint16_t count, std::string_view symbol, Style style);
     // Writes the spans of a line from (x, y), at most `max_width` cells. Returns cells written.
     std::uint16_t set_line(std::uint16_t x, std::uint16_t y, const Line& line, std::uint16_t max_width);
     // Applies a style to every cell of `area` (clipped).

@@ -1,5 +1,6 @@
 #include "tui/terminal.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -77,6 +78,31 @@ void append_sgr(std::string& out, Style s) {
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
+// The offset of the first byte in [from, size) where a and b differ, or size when none does.
+// Even a changing frame leaves most of every row as it was: equal stretches are skipped with
+// the C library's compare, which uses the widest vector loads the machine has, and only a
+// stretch that differs is searched word by word.
+inline std::size_t first_difference(const unsigned char* a, const unsigned char* b, std::size_t from,
+                                    std::size_t size) {
+    constexpr std::size_t kStretch = 16 * sizeof(Cell);
+    std::size_t i = from;
+    while (i + kStretch <= size && std::memcmp(a + i, b + i, kStretch) == 0) {
+        i += kStretch;
+    }
+    auto word_at = [](const unsigned char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    while (i + 8 <= size && word_at(a + i) == word_at(b + i)) {
+        i += 8;
+    }
+    while (i < size && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
 // Appends the diff of two buffers with the same area to `out`.
 void append_diff(std::string& out, const Buffer& previous, const Buffer& next) {
     const Rect& a = next.area();
@@ -86,17 +112,24 @@ void append_diff(std::string& out, const Buffer& previous, const Buffer& next) {
     const Cell* before = previous.cells().data();
     const Cell* after = next.cells().data();
     const std::uint32_t width = a.width;
+    const std::size_t row_bytes = std::size_t{width} * sizeof(Cell);
     for (std::uint32_t y = 0; y < a.height; ++y) {
         const Cell* old_row = before + std::size_t{y} * width;
         const Cell* row = after + std::size_t{y} * width;
-        // Equal cells have equal bytes (see Cell's operator==): most rows of most frames are
-        // unchanged, and one vectorised memcmp skips them.
-        if (std::memcmp(old_row, row, std::size_t{width} * sizeof(Cell)) == 0) {
-            continue;
-        }
-        for (std::uint32_t x = 0; x < width; ++x) {
+        const auto* old_bytes = reinterpret_cast<const unsigned char*>(old_row);
+        const auto* new_bytes = reinterpret_cast<const unsigned char*>(row);
+        // Equal cells have equal bytes (see Cell's operator==) and most cells of most frames are
+        // unchanged: jump from one differing byte to the next instead of comparing cell by cell.
+        // The cell after a changed one often changed too (a new word, a plotted line), so it is
+        // looked at directly before searching further.
+        auto next_change = [&](std::uint32_t from) {
+            return static_cast<std::uint32_t>(
+                first_difference(old_bytes, new_bytes, std::size_t{from} * sizeof(Cell), row_bytes) / sizeof(Cell));
+        };
+        for (std::uint32_t x = next_change(0); x < width;
+             x = (x + 1 < width && !(row[x + 1] == old_row[x + 1])) ? x + 1 : next_change(x + 1)) {
             const Cell& n = row[x];
-            if (n == old_row[x] || n.covered) {
+            if (n.covered) {
                 continue;
             }
             if (cursor_x != x || cursor_y != y) {

@@ -61,6 +61,19 @@ TEST(TuiDiff, WideSymbolsAdvanceTwoCells) {
     EXPECT_EQ(diff(after, narrow), "\x1b[1;1Hab");
 }
 
+TEST(TuiDiff, FindsSparseAndAdjacentChangesAcrossLongRows) {
+    // Changes far apart in a long row, next to each other, in the last cell and in the
+    // covered half of a wide symbol.
+    Buffer before(Rect{0, 0, 100, 2});
+    Buffer after(Rect{0, 0, 100, 2});
+    after.set_string(0, 0, "a", {});
+    after.set_string(40, 0, "bc", {});
+    after.set_string(99, 0, "d", {});
+    after.set_string(70, 1, "日", {});
+    EXPECT_EQ(diff(before, after), "\x1b[1;1Ha\x1b[1;41Hbc\x1b[1;100Hd\x1b[2;71H日");
+    EXPECT_EQ(diff(after, after), "");
+}
+
 TEST(TuiDiff, ReplayedOutputReproducesTheFrame) {
     // Whatever diff writes must turn the old screen into the new one, styles included.
     Buffer before(Rect{0, 0, 12, 3});

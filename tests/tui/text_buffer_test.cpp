@@ -119,3 +119,42 @@ TEST(TuiBuffer, ZeroSizedBufferIgnoresWrites) {
     buf.resize(Rect{0, 0, 2, 1});
     EXPECT_EQ(buf.lines(), (std::vector<std::string>{"  "}));
 }
+
+TEST(TuiBuffer, RunsAndAsciiTextCutWideSymbolsOnlyAtTheirEnds) {
+    // A run's first and last cells can each hold half of a wide symbol whose other half lies
+    // outside the run; that half is blanked, while wide symbols inside are simply overwritten.
+    const Style red = fg(Color::Red);
+    Buffer run(Rect{0, 0, 9, 1});
+    run.set_string(0, 0, "日本語x日", {});
+    run.set_run(1, 0, 4, "─", red);
+    EXPECT_EQ(run.lines(), (std::vector<std::string>{" ──── x日"}));
+    EXPECT_FALSE(run.at(5, 0).covered);
+    EXPECT_EQ(run.at(1, 0).style, red);
+    EXPECT_EQ(run.at(0, 0).style, Style{});
+
+    Buffer cells(Rect{0, 0, 9, 1});
+    cells.set_string(0, 0, "日本語x日", {});
+    for (std::uint16_t x = 1; x < 5; ++x) {
+        cells.set_cell(x, 0, "─", red);
+    }
+    EXPECT_EQ(cells.cells(), run.cells());
+
+    Buffer text(Rect{0, 0, 9, 1});
+    text.set_string(0, 0, "日本語x日", {});
+    EXPECT_EQ(text.set_string(1, 0, "abcd", red), 4);
+    EXPECT_EQ(text.lines(), (std::vector<std::string>{" abcd x日"}));
+    EXPECT_EQ(text.cells(), [&] {
+        Buffer b = cells;
+        for (std::uint16_t x = 1; x < 5; ++x) {
+            b.at(x, 0).set_char(static_cast<char>('a' + x - 1));
+        }
+        return b;
+    }().cells());
+
+    // A run is clipped to the buffer on both sides, like single-cell writes.
+    Buffer offset(Rect{4, 0, 4, 1});
+    offset.set_run(2, 0, 4, "=", {});
+    offset.set_run(7, 0, 9, "+", {});
+    offset.set_run(4, 1, 4, "!", {});
+    EXPECT_EQ(offset.lines(), (std::vector<std::string>{"== +"}));
+}

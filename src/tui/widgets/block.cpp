@@ -11,10 +11,8 @@ void Block::render(Rect area, Buffer& buf) const {
     const auto y0 = r.y;
     const auto x1 = static_cast<std::uint16_t>(r.right() - 1);
     const auto y1 = static_cast<std::uint16_t>(r.bottom() - 1);
-    for (std::uint32_t x = x0; x <= x1; ++x) {
-        buf.set_cell(static_cast<std::uint16_t>(x), y0, "─", border_style);
-        buf.set_cell(static_cast<std::uint16_t>(x), y1, "─", border_style);
-    }
+    buf.set_run(x0, y0, r.width, "─", border_style);
+    buf.set_run(x0, y1, r.width, "─", border_style);
     for (std::uint32_t y = y0; y <= y1; ++y) {
         buf.set_cell(x0, static_cast<std::uint16_t>(y), "│", border_style);
         buf.set_cell(x1, static_cast<std::uint16_t>(y), "│", border_style);

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-
-#include "tui/grapheme.hpp"
+#include <cstring>
 
 namespace lanewatch::tui {
 
@@ -127,17 +126,28 @@ void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& b
             grid.line(sx(ax), gh - 1 - sy(ay), sx(bx), gh - 1 - sy(by), id);
         }
     }
-    char symbol[4];
-    for (int cy = 0; cy < ph; ++cy) {
-        for (int cx = 0; cx < pw; ++cx) {
-            const auto cell = static_cast<std::size_t>(cy * pw + cx);
-            if (grid.bits[cell] == 0) {
+    // Most of the grid is empty: skip it eight cells at a time.
+    const std::size_t cells = grid.bits.size();
+    const std::uint8_t* bits = grid.bits.data();
+    for (std::size_t cell = 0; cell < cells;) {
+        if (cell + 8 <= cells) {
+            std::uint64_t word;
+            std::memcpy(&word, bits + cell, 8);
+            if (word == 0) {
+                cell += 8;
                 continue;
             }
-            const std::size_t n = detail::encode_utf8(0x2800 + grid.bits[cell], symbol);
-            buf.set_cell(static_cast<std::uint16_t>(px + cx), static_cast<std::uint16_t>(py + cy),
-                         std::string_view(symbol, n), chart.datasets[static_cast<std::size_t>(grid.owner[cell])].style);
         }
+        const std::uint8_t dots = bits[cell];
+        if (dots != 0) {
+            // U+2800 + dots in UTF-8: E2, A0 + the top two bits, 80 + the low six.
+            const char symbol[3] = {'\xE2', static_cast<char>(0xA0 | (dots >> 6)), static_cast<char>(0x80 | (dots & 0x3F))};
+            const auto cy = static_cast<int>(cell / static_cast<std::size_t>(pw));
+            const auto cx = static_cast<int>(cell % static_cast<std::size_t>(pw));
+            buf.set_cell(static_cast<std::uint16_t>(px + cx), static_cast<std::uint16_t>(py + cy),
+                         std::string_view(symbol, 3), chart.datasets[static_cast<std::size_t>(grid.owner[cell])].style);
+        }
+        ++cell;
     }
 }
 
@@ -191,8 +201,9 @@ void Chart::render(Rect area, Buffer& buf) const {
         }
     }
     if (axis_row >= plot_top && axis_row < bottom) {
-        for (int x = plot_left; x < right; ++x) {
-            buf.set_cell(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(axis_row), "─", x_axis.style);
+        if (plot_left < right) {
+            buf.set_run(static_cast<std::uint16_t>(plot_left), static_cast<std::uint16_t>(axis_row),
+                        static_cast<std::uint16_t>(right - plot_left), "─", x_axis.style);
         }
         put(buf, axis_col, axis_row, left, right, "└", x_axis.style);
     }
