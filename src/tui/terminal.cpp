@@ -1,9 +1,14 @@
 #include "tui/terminal.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lanewatch::tui {
 
@@ -89,6 +94,17 @@ inline std::size_t first_difference(const unsigned char* a, const unsigned char*
     while (i + kStretch <= size && std::memcmp(a + i, b + i, kStretch) == 0) {
         i += kStretch;
     }
+#if defined(__SSE2__)
+    while (i + 16 <= size) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto differing = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        if (differing != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(differing));
+        }
+        i += 16;
+    }
+#endif
     auto word_at = [](const unsigned char* p) {
         std::uint64_t w;
         std::memcpy(&w, p, sizeof w);

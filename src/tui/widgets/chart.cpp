@@ -26,8 +26,10 @@ struct DotGrid {
         if (gx < 0 || gy < 0 || gx >= width * 2 || gy >= height * 4) {
             return;
         }
-        const auto cell = static_cast<std::size_t>((gy / 4) * width + gx / 2);
-        bits[cell] |= kDotBits[gx % 2][gy % 4];
+        const auto ux = static_cast<unsigned>(gx);
+        const auto uy = static_cast<unsigned>(gy);
+        const std::size_t cell = std::size_t{uy / 4} * static_cast<unsigned>(width) + ux / 2;
+        bits[cell] |= kDotBits[ux % 2][uy % 4];
         owner[cell] = dataset;
     }
 
@@ -127,27 +129,29 @@ void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& b
         }
     }
     // Most of the grid is empty: skip it eight cells at a time.
-    const std::size_t cells = grid.bits.size();
-    const std::uint8_t* bits = grid.bits.data();
-    for (std::size_t cell = 0; cell < cells;) {
-        if (cell + 8 <= cells) {
-            std::uint64_t word;
-            std::memcpy(&word, bits + cell, 8);
-            if (word == 0) {
-                cell += 8;
-                continue;
+    const auto columns = static_cast<std::size_t>(pw);
+    for (int cy = 0; cy < ph; ++cy) {
+        const std::size_t row = static_cast<std::size_t>(cy) * columns;
+        const std::uint8_t* bits = grid.bits.data() + row;
+        for (std::size_t cx = 0; cx < columns;) {
+            if (cx + 8 <= columns) {
+                std::uint64_t word;
+                std::memcpy(&word, bits + cx, 8);
+                if (word == 0) {
+                    cx += 8;
+                    continue;
+                }
             }
+            const std::uint8_t dots = bits[cx];
+            if (dots != 0) {
+                // U+2800 + dots in UTF-8: E2, A0 + the top two bits, 80 + the low six.
+                const char symbol[3] = {'\xE2', static_cast<char>(0xA0 | (dots >> 6)),
+                                        static_cast<char>(0x80 | (dots & 0x3F))};
+                buf.set_cell(static_cast<std::uint16_t>(px + static_cast<int>(cx)), static_cast<std::uint16_t>(py + cy),
+                             std::string_view(symbol, 3), chart.datasets[grid.owner[row + cx]].style);
+            }
+            ++cx;
         }
-        const std::uint8_t dots = bits[cell];
-        if (dots != 0) {
-            // U+2800 + dots in UTF-8: E2, A0 + the top two bits, 80 + the low six.
-            const char symbol[3] = {'\xE2', static_cast<char>(0xA0 | (dots >> 6)), static_cast<char>(0x80 | (dots & 0x3F))};
-            const auto cy = static_cast<int>(cell / static_cast<std::size_t>(pw));
-            const auto cx = static_cast<int>(cell % static_cast<std::size_t>(pw));
-            buf.set_cell(static_cast<std::uint16_t>(px + cx), static_cast<std::uint16_t>(py + cy),
-                         std::string_view(symbol, 3), chart.datasets[static_cast<std::size_t>(grid.owner[cell])].style);
-        }
-        ++cell;
     }
 }
 
