@@ -22,11 +22,6 @@ Buffer::Buffer(Rect area) : area_(area), cells_(area.area()) {}
 
 namespace {
 
-inline bool printable_ascii(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x7f;
-}
-
 struct WriteResult {
     std::uint16_t cells = 0;
     bool complete = true;
@@ -62,7 +57,7 @@ WriteResult write_text(Buffer& buf, std::uint16_t x, std::uint16_t y, std::strin
         // that a combining sequence may follow. Only the run's two ends can cut a wide symbol
         // that lies partly outside it; the inner cells are all overwritten anyway.
         std::size_t end = pos;
-        while (end < text.size() && printable_ascii(text[end])) {
+        while (end < text.size() && detail::printable_ascii(static_cast<unsigned char>(text[end]))) {
             ++end;
         }
         if (end > pos && end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) {

@@ -12,6 +12,9 @@ struct Grapheme {
     bool invalid = false;    // one byte that is not valid UTF-8 (width 1, shown as U+FFFD)
 };
 
+// A byte drawn as itself in one cell.
+inline bool printable_ascii(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+
 // The grapheme cluster starting at text[pos]; pos must be < text.size().
 Grapheme next_grapheme(std::string_view text, std::size_t pos);
 

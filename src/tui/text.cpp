@@ -10,8 +10,6 @@ namespace detail {
 
 namespace {
 
-bool printable_ascii(unsigned char c) { return c >= 0x20 && c < 0x7f; }
-
 // Width of one cluster from its first scalar value; next_grapheme widens a narrow base
 // followed by an emoji presentation selector (U+FE0F), as terminals draw it.
 std::size_t scalar_width(utf8proc_int32_t cp) {
@@ -87,6 +85,13 @@ std::size_t encode_utf8(char32_t cp, char* out) {
 std::size_t display_width(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t pos = 0; pos < text.size();) {
+        // Plain ASCII without a combining sequence after it: no call per byte.
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80 && (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80)) {
+            width += detail::printable_ascii(byte) ? 1 : 0;
+            ++pos;
+            continue;
+        }
         const detail::Grapheme g = detail::next_grapheme(text, pos);
         width += g.width;
         pos += g.bytes;
