@@ -1,6 +1,6 @@
 #pragma once
-// A stand-in for the game's HUD: a dark frame with the CS counter painted in light digits of a
-// small stroked font of our own, right-aligned in the counter box where the reader looks.
+// A stand-in for the game's HUD: a dark frame with the CS counter painted in light digits of the
+// accuracy evaluator's font, right-aligned in the counter box where the reader looks.
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lanewatch::ocr_eval {
@@ -146,6 +147,35 @@ void blur(std::vector<double>& ch, std::int64_t w, std::int64_t h, double amount
         }
 }
 
+struct PlacedDigits {
+    std::vector<Glyph> glyphs;  // in frame pixels
+    double radius;              // stroke radius in pixels
+    double left;                // left edge of the first glyph
+};
+
+// Lays out the digits of `value` right-aligned in `box` and centred on its height.
+PlacedDigits place_digits(const CsRegion& box, std::uint32_t value, double digit_height, double stroke,
+                          double right_margin, double spacing, double offset_x, double offset_y) {
+    const double H = box.height;
+    const std::string text = std::to_string(value);
+    const double dh = digit_height * H;
+    const double radius = stroke * dh / 2;
+    const double advance = kGlyphWidth * dh + spacing * std::max(1.6, 0.16 * dh);
+    const double right = double(box.x) + double(box.width) - right_margin * H + offset_x;
+    const double top = double(box.y) + (H - dh) / 2 + offset_y;
+    const double left = right - kGlyphWidth * dh - advance * double(text.size() - 1);
+
+    PlacedDigits out{{}, radius, left};
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const double gx = left + advance * double(k);
+        Glyph g = make_glyph(text[k] - '0', stroke / 2);
+        for (Stroke& s : g)
+            for (Point& p : s) p = {gx + p.x * dh, top + p.y * dh};
+        out.glyphs.push_back(std::move(g));
+    }
+    return out;
+}
+
 }  // namespace
 
 CounterLook random_look(std::mt19937& rng, double stroke_min, double stroke_max) {
@@ -185,21 +215,10 @@ void render_counter(RgbaImage& frame, const CsRegion& box, std::uint32_t value, 
             c.b[i] = 36 + pattern + grain(rng);
         }
 
-    const std::string text = std::to_string(value);
-    const double dh = look.digit_height * H;
-    const double radius = look.stroke * dh / 2;
-    const double advance = kGlyphWidth * dh + look.spacing * std::max(1.6, 0.16 * dh);
-    const double right = double(box.x) + double(box.width) - look.right_margin * H + look.offset_x;
-    const double top = double(box.y) + (H - dh) / 2 + look.offset_y;
-    const double left = right - kGlyphWidth * dh - advance * double(text.size() - 1);
-
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const double gx = left + advance * double(k);
-        Glyph g = make_glyph(text[k] - '0', look.stroke / 2);
-        for (Stroke& s : g)
-            for (Point& p : s) p = {gx + p.x * dh, top + p.y * dh};
-        paint_strokes(c, g, radius, 222, 222, 208);
-    }
+    const PlacedDigits digits = place_digits(box, value, look.digit_height, look.stroke, look.right_margin,
+                                             look.spacing, look.offset_x, look.offset_y);
+    for (const Glyph& g : digits.glyphs) paint_strokes(c, g, digits.radius, 222, 222, 208);
+    const double left = digits.left;
 
     // The minion icon: a bluish-grey roundel with a dark notch, well left of the digits.
     const double icon_r = 0.24 * H;
@@ -236,6 +255,46 @@ RgbaImage render_counter_frame(std::uint32_t width, std::uint32_t height, std::u
     std::mt19937 rng(seed);
     render_counter(frame, compute_cs_region(width, height), value, look, rng);
     return frame;
+}
+
+void draw_value(RgbaImage& frame, const CsRegion& box, std::uint32_t value, const DigitStyle& style) {
+    const PlacedDigits digits =
+        place_digits(box, value, style.digit_height, style.stroke, style.right_margin, style.spacing, 0.0, 0.0);
+    double minx = 1e18, miny = 1e18, maxx = -1e18, maxy = -1e18;
+    for (const Glyph& g : digits.glyphs)
+        for (const Stroke& s : g)
+            for (const Point& p : s) {
+                minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+                miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+            }
+    const double reach = digits.radius + 2;
+    const std::int64_t x0 = std::max<std::int64_t>(0, std::int64_t(std::floor(minx - reach)));
+    const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t(std::floor(miny - reach)));
+    const std::int64_t x1 = std::min<std::int64_t>(frame.width, std::int64_t(std::ceil(maxx + reach)) + 1);
+    const std::int64_t y1 = std::min<std::int64_t>(frame.height, std::int64_t(std::ceil(maxy + reach)) + 1);
+    if (x1 <= x0 || y1 <= y0) return;
+
+    // Blend over what the frame already shows: lift that area into the canvas and put it back.
+    Canvas c(x0, y0, x1 - x0, y1 - y0);
+    const auto pixel = [&](std::int64_t x, std::int64_t y) {
+        return frame.pixels.data() + (std::size_t(y0 + y) * frame.width + std::size_t(x0 + x)) * 4;
+    };
+    for (std::int64_t y = 0; y < c.h; ++y)
+        for (std::int64_t x = 0; x < c.w; ++x) {
+            const std::uint8_t* px = pixel(x, y);
+            const std::size_t i = c.idx(x, y);
+            c.r[i] = px[0], c.g[i] = px[1], c.b[i] = px[2];
+        }
+    for (const Glyph& g : digits.glyphs) paint_strokes(c, g, digits.radius, style.ink.r, style.ink.g, style.ink.b);
+    for (std::int64_t y = 0; y < c.h; ++y)
+        for (std::int64_t x = 0; x < c.w; ++x) {
+            std::uint8_t* px = pixel(x, y);
+            const std::size_t i = c.idx(x, y);
+            const auto level = [](double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+            px[0] = level(c.r[i]);
+            px[1] = level(c.g[i]);
+            px[2] = level(c.b[i]);
+        }
 }
 
 }  // namespace lanewatch::ocr_eval

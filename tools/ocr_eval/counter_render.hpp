@@ -32,6 +32,23 @@ CounterLook random_look(std::mt19937& rng, double stroke_min = 0.13, double stro
 void render_counter(RgbaImage& frame, const CsRegion& box, std::uint32_t value, const CounterLook& look,
                     std::mt19937& rng);
 
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The digits alone, without the plate, icon, blur or noise of a sample.
+struct DigitStyle {
+    double digit_height = 0.5;   // of the box height
+    double stroke = 0.17;        // of the digit height
+    double right_margin = 0.12;  // of the box height, from the box's right edge to the last glyph
+    double spacing = 1.0;        // as in CounterLook
+    Rgb ink{222, 222, 208};
+};
+
+// Paints `value` in the counter's font, right-aligned in `box` and centred on its height,
+// blending the ink over whatever the frame already shows there.
+void draw_value(RgbaImage& frame, const CsRegion& box, std::uint32_t value, const DigitStyle& style);
+
 // A dark frame of width x height with the counter painted where compute_cs_region puts it.
 RgbaImage render_counter_frame(std::uint32_t width, std::uint32_t height, std::uint32_t value,
                                const CounterLook& look, std::uint32_t seed);
