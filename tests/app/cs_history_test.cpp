@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "players.hpp"
+
 namespace lanewatch {
 namespace {
 
@@ -17,14 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 const Clock::time_point kNow = Clock::time_point{} + 1h;
 
-LivePlayer player(std::string name, std::string team, std::string position, std::int64_t cs) {
-    LivePlayer p;
-    p.name = std::move(name);
-    p.team = std::move(team);
-    p.position = std::move(position);
-    p.creep_score = cs;
-    return p;
-}
+using test::player;
 
 LiveState live_at(double seconds, std::int64_t api_cs, std::vector<LivePlayer> players = {}) {
     LiveState live;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/draw.hpp"
+#include "players.hpp"
 #include "tui/test_backend.hpp"
 
 namespace lanewatch {
@@ -19,18 +20,9 @@ namespace fs = std::filesystem;
 
 const Clock::time_point kT0 = Clock::time_point{} + 1h;
 
-using Wiring = AppChannels;
+AppChannels wire() { return make_app_channels(); }
 
-Wiring wire() { return make_app_channels(); }
-
-LivePlayer player(std::string name, std::string team, std::string position, std::int64_t cs) {
-    LivePlayer p;
-    p.name = std::move(name);
-    p.team = std::move(team);
-    p.position = std::move(position);
-    p.creep_score = cs;
-    return p;
-}
+using test::player;
 
 LiveState in_progress(double seconds, std::int64_t api_cs, std::string active = "Me#EUW") {
     LiveState live;
@@ -58,7 +50,7 @@ std::optional<std::string> take_lookup(Receiver<std::optional<std::string>>& loo
 }
 
 TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
-    Wiring w = wire();
+    AppChannels w = wire();
     App app;
     bool lookup_sent = false;
 
@@ -112,7 +104,7 @@ TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
 }
 
 TEST(EventLoop, LoadingPhaseStartsAMatchAndUnknownEndsIt) {
-    Wiring w = wire();
+    AppChannels w = wire();
     App app;
     bool lookup_sent = false;
     LiveState loading = in_progress(0.5, 0);
@@ -167,7 +159,7 @@ TEST(EventLoop, StatusIsClearedAfterFiveWholeSecondsAndTheUpdateNoticeSticks) {
 }
 
 TEST(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
-    Wiring w = wire();
+    AppChannels w = wire();
     w.party.send(PartyStatus{party_status::Error{"boom"}});
     EXPECT_TRUE(read_inputs(w.loop).party.has_value());
     EXPECT_FALSE(read_inputs(w.loop).party.has_value());
@@ -177,7 +169,7 @@ TEST(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
 
 class KeysTest : public ::testing::Test {
 protected:
-    Wiring w = wire();
+    AppChannels w = wire();
     App app;
 };
 
@@ -293,7 +285,7 @@ TEST(EventLoopOnTerminal, DrawsEveryIterationAndQuitsOnQ) {
     auto terminal = tui::Terminal::with_backend(std::move(backend), true);
     ASSERT_TRUE(terminal.has_value());
 
-    Wiring w = wire();
+    AppChannels w = wire();
     App app;
     ASSERT_TRUE(run_event_loop(*terminal, w.loop, app).has_value());
     EXPECT_EQ(app.tick, 4u);  // one draw per handled event
@@ -312,7 +304,7 @@ TEST(EventLoopOnTerminal, ShowsTheMatchAndEndsOnATerminalFailure) {
     auto terminal = tui::Terminal::with_backend(std::move(backend), true);
     ASSERT_TRUE(terminal.has_value());
 
-    Wiring w = wire();
+    AppChannels w = wire();
     w.live.send(in_progress(754.9, 30));
     App app;
     state->events = {press(U'1'), press(U'q')};
