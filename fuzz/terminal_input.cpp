@@ -20,7 +20,7 @@ bool same(const DecodedInput& a, const DecodedInput& b) {
     if (a.consumed != b.consumed || a.event.index() != b.event.index()) return false;
     const auto* ka = std::get_if<KeyEvent>(&a.event);
     const auto* kb = std::get_if<KeyEvent>(&b.event);
-    if (ka == nullptr) return true;
+    if (ka == nullptr || kb == nullptr) return ka == kb;
     return ka->code == kb->code && ka->ch == kb->ch && ka->kind == kb->kind && ka->ctrl == kb->ctrl &&
            ka->alt == kb->alt;
 }

@@ -3,7 +3,11 @@
 #include <charconv>
 #include <iostream>
 
+// GCC 12 sees a null string in CLI11's inlined split() that the vector growth cannot produce.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
 
 namespace lanewatch {
 

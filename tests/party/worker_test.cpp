@@ -154,8 +154,10 @@ TEST_F(PartyWorkerTest, RecoversAfterTwoFailuresOverHttps) {
         res.set_content(kGameBody, "application/json");
     });
     server->start();
+    const auto* cert = server->cert();
+    ASSERT_NE(cert, nullptr);
 
-    Harness h(server->base_url(), options(10ms, server->cert()->cert_file.string()));
+    Harness h(server->base_url(), options(10ms, cert->cert_file.string()));
     h.request("Sona Main#EUW");
     const auto statuses = h.until_outcome();
     ASSERT_EQ(statuses.size(), 3u);

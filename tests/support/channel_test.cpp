@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +49,8 @@ TEST(Channel, ClonesTrackTheirOwnSeenVersion) {
 
 TEST(Channel, SendFailsOnceEveryReceiverIsGone) {
     auto [tx, rx] = make_channel<int>(0);
-    std::optional<Receiver<int>> first(std::move(rx));
-    std::optional<Receiver<int>> second(*first);
+    auto first = std::make_unique<Receiver<int>>(std::move(rx));
+    auto second = std::make_unique<Receiver<int>>(*first);
     first.reset();
     EXPECT_TRUE(tx.has_receivers());
     EXPECT_TRUE(tx.send(1));
@@ -61,8 +61,8 @@ TEST(Channel, SendFailsOnceEveryReceiverIsGone) {
 
 TEST(Channel, ClosedOnlyWhenTheLastSenderDropsAndTheLastValueStaysReadable) {
     auto [tx, rx] = make_channel<int>(0);
-    std::optional<Sender<int>> a(std::move(tx));
-    std::optional<Sender<int>> b(*a);
+    auto a = std::make_unique<Sender<int>>(std::move(tx));
+    auto b = std::make_unique<Sender<int>>(*a);
     a->send(5);
     a.reset();
     EXPECT_FALSE(rx.closed());

@@ -115,8 +115,10 @@ TEST_F(HttpClientTest, SelfSignedCertificateAcceptedWithVerifyOffOrAsTrustedCa) 
     ASSERT_TRUE(r.has_value()) << r.error().description;
     EXPECT_EQ(r->body, "hi");
 
+    const auto* cert = server->cert();
+    ASSERT_NE(cert, nullptr);
     HttpOptions trusted;
-    trusted.ca_file = server->cert()->cert_file.string();
+    trusted.ca_file = cert->cert_file.string();
     auto c = client(trusted);
     for (std::string host : {"127.0.0.1", "localhost"}) {
         auto v = c.get("https://" + host + ":" + std::to_string(server->port()) + "/");
