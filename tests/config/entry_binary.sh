@@ -40,6 +40,13 @@ expect positional 2 err "stray" -- stray
 
 expect bad-region 1 err "Error: Unknown region: EUN" -- --region EUN
 expect untrimmed-region 1 err "Error: Unknown region:  na1" -- --region " na1"
+# The report names the source file relative to the source tree, never the build machine's path.
+"$bin" --region EUN >/dev/null 2>"$work/err" </dev/null
+if ! grep -qE '^  at src/config/region\.cpp:[0-9]+$' "$work/err"; then
+  echo "FAIL relative-location:"; sed 's/^/    /' "$work/err"; failures=$((failures + 1))
+else
+  passes=$((passes + 1))
+fi
 LANEWATCH_REGION=envbad expect env-region 1 err "Unknown region: envbad" --
 LANEWATCH_REGION=envbad expect cli-beats-env 1 err "Unknown region: clibad" -- --region clibad
 
