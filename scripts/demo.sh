@@ -9,6 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 "$root/scripts/install-deps.sh"
+"$root/scripts/build-deps.sh" host
 cmake --preset release >/dev/null
 cmake --build --preset release
 

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  dpkg-dev autoconf automake libtool patch
   libcurl4-openssl-dev libssl-dev openssl
   nlohmann-json3-dev libtomlplusplus-dev libcli11-dev libfmt-dev libutf8proc-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng

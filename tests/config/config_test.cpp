@@ -58,7 +58,9 @@ TEST(FileConfigParse, ReadsKeysAndIgnoresUnknownOnes) {
 TEST(FileConfigParse, AnyBadKeyOrSyntaxDiscardsTheWholeFile) {
     for (const char* text : {"poll_interval = \"10\"\nregion = \"jp\"\n", "poll_interval = -1\nregion = \"jp\"\n",
                              "region = 5\n", "update_check = \"no\"\nregion = \"jp\"\n", "region = \"jp\n",
-                             "poll_interval = 1.5\nregion = \"jp\"\n", "poll_interval = 99999999999999999999\n"}) {
+                             "poll_interval = 1.5\nregion = \"jp\"\n", "poll_interval = 99999999999999999999\n",
+                             // Non-ASCII where the parser looks for white space or a value's end.
+                             "r\u00e9gion = \"EUW\"\n", "region = \u00abEUW\u00bb\n", "\u0131"}) {
         auto c = parse_file_config(text);
         EXPECT_FALSE(c.url || c.region || c.poll_interval || c.update_check) << text;
     }
