@@ -1,8 +1,9 @@
 #pragma once
-// Process-wide crash reporting: a std::terminate handler and handlers for fatal signals
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that first run the registered restore actions
-// (the terminal registers one so a crash never leaves the console raw or on the alternate
-// screen), then write a crash report to standard error and end the process.
+// Process-wide crash reporting: a std::terminate handler and the operating system's fault
+// hooks (fatal signals on POSIX, unhandled structured exceptions on Windows; see
+// platform/crash_hooks.hpp) that first run the registered restore actions (the terminal
+// registers one so a crash never leaves the console raw or on the alternate screen), then
+// write a crash report to standard error and end the process.
 
 #include <cstddef>
 #include <string_view>
@@ -13,15 +14,18 @@ namespace lanewatch {
 
 // The reports, on standard error:
 //   "lanewatch crashed: " + the uncaught exception's what()   (std::terminate; then abort)
-//   "lanewatch crashed: fatal signal SIGSEGV (invalid memory access) [11]"
+//   "lanewatch crashed: fatal signal SIGSEGV (invalid memory access) [11]"      (POSIX)
+//   "lanewatch crashed: unhandled exception 0xC0000005 (access violation)"    (Windows)
 // After a fatal signal the signal is raised again with its default action, so the exit
-// status still names it. On POSIX the handlers run on an alternate stack for the thread
-// that installed them, so a stack overflow there is reported too.
+// status still names it; on Windows the exception code is the exit status. On POSIX the
+// handlers run on an alternate stack for the thread that installed them, so a stack
+// overflow there is reported too.
 
 // Installs the hooks; called once, first thing in main.
 Result<void> install_crash_hooks();
 
-// A restore action must be async-signal-safe (write(2), tcsetattr, no allocation).
+// A restore action must be async-signal-safe (write(2), tcsetattr, SetConsoleMode; no
+// allocation, no locks).
 using RestoreAction = void (*)() noexcept;
 
 // Registers an action to run before a crash report; returns a handle for unregistering.

@@ -1,0 +1,142 @@
+// POSIX crash hooks: fatal and termination signals, on an alternate stack.
+
+#include "platform/crash_hooks.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/crash.hpp"
+
+namespace lanewatch::platform {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Being asked to end (kill, a closed terminal) is no crash, but the console must still come
+// back: restore, then end as the signal's default action would.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+const char* signal_name(int sig) noexcept {
+    switch (sig) {
+        case SIGSEGV: return "SIGSEGV (invalid memory access)";
+        case SIGBUS: return "SIGBUS (bus error)";
+        case SIGFPE: return "SIGFPE (arithmetic error)";
+        case SIGILL: return "SIGILL (illegal instruction)";
+        case SIGABRT: return "SIGABRT (aborted)";
+        default: return "unknown signal";
+    }
+}
+
+void write_number(int value) noexcept {
+    char buf[16];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0 && p > buf + 1);
+    if (value < 0) *--p = '-';
+    write_stderr(std::string_view(p, static_cast<std::size_t>(end - p)));
+}
+
+void restore_default(int sig) noexcept {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+// Re-raises with the default disposition so the exit status names the signal. The signal is
+// blocked while its handler runs, so it is delivered once unblocked; a genuine fault would
+// also simply recur on return.
+void raise_with_default_action(int sig) noexcept {
+    restore_default(sig);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    std::raise(sig);
+}
+
+void on_fatal_signal(int sig) {
+    run_restore_actions();
+    write_stderr("lanewatch crashed: fatal signal ");
+    write_stderr(signal_name(sig));
+    write_stderr(" [");
+    write_number(sig);
+    write_stderr("]\n");
+    raise_with_default_action(sig);
+}
+
+void on_termination_signal(int sig) {
+    run_restore_actions();
+    raise_with_default_action(sig);
+}
+
+// Lets the SIGSEGV handler run after a stack overflow on the thread that installed the hooks.
+alignas(16) char g_alt_stack[64 * 1024];
+
+}  // namespace
+
+Result<void> install_os_crash_hooks() {
+    stack_t alt{};
+    alt.ss_sp = g_alt_stack;
+    alt.ss_size = sizeof g_alt_stack;
+    if (sigaltstack(&alt, nullptr) != 0) {
+        return std::unexpected(Error("cannot install the crash handler").caused_by(std::strerror(errno)));
+    }
+    for (int sig : kFatalSignals) {
+        struct sigaction sa {};
+        sa.sa_handler = &on_fatal_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_ONSTACK;
+        if (sigaction(sig, &sa, nullptr) != 0) {
+            return std::unexpected(Error("cannot install the crash handler")
+                                       .caused_by(std::string(signal_name(sig)) + ": " + std::strerror(errno)));
+        }
+    }
+    for (int sig : kTerminationSignals) {
+        struct sigaction current {};
+        // A signal the parent set to be ignored (nohup, a shell's background job) stays ignored.
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = &on_termination_signal;
+        sigemptyset(&sa.sa_mask);
+        if (sigaction(sig, &sa, nullptr) != 0) {
+            return std::unexpected(Error("cannot install the crash handler").caused_by(std::strerror(errno)));
+        }
+    }
+    return {};
+}
+
+[[noreturn]] void end_after_crash_report() noexcept {
+    // The report is already written; skip the SIGABRT handler's second one.
+    restore_default(SIGABRT);
+    std::abort();
+}
+
+void write_stderr(std::string_view text) noexcept {
+    const char* data = text.data();
+    std::size_t len = text.size();
+    const int saved_errno = errno;
+    while (len > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, data, len);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+        data += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    errno = saved_errno;
+}
+
+}  // namespace lanewatch::platform
