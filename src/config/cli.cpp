@@ -9,6 +9,8 @@
 #include <CLI/CLI.hpp>
 #pragma GCC diagnostic pop
 
+#include "platform/file_paths.hpp"
+
 namespace lanewatch {
 
 std::optional<std::uint64_t> parse_poll_interval(std::string_view text) {
@@ -68,7 +70,7 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     if (url_opt->count() > 0 || !url.empty()) cli.url = url;
     if (region_opt->count() > 0 || !region.empty()) cli.region = region;
     if (poll_opt->count() > 0 || !poll_interval.empty()) cli.poll_interval = parse_poll_interval(poll_interval);
-    if (preview_opt->count() > 0) cli.preview = std::filesystem::path(preview);
+    if (preview_opt->count() > 0) cli.preview = platform::path_from_utf8(preview);
     return cli;
 }
 

@@ -9,6 +9,7 @@
 #include <toml++/toml.h>
 #include <utf8proc.h>
 
+#include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
 
 namespace lanewatch {
@@ -83,7 +84,7 @@ Result<FileConfig> read_file_config(const std::filesystem::path& path) {
     if (ec || !std::filesystem::exists(status)) return FileConfig{};
 
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_file(path, "rb"), &std::fclose);
     if (!file) {
         return std::unexpected(Error(os_error_text(errno)).caused_by("reading " + path.string()));
     }

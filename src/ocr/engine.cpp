@@ -11,6 +11,7 @@
 #include <tesseract/capi.h>
 
 #include "ocr/pipeline.hpp"
+#include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
 
 extern "C" {
@@ -95,17 +96,6 @@ bool write_language_data(const fs::path& file) {
     return true;
 }
 
-std::optional<std::string> utf8_path(const fs::path& p) {
-    try {
-        const std::u8string u8 = p.u8string();
-        std::string s(u8.begin(), u8.end());
-        if (!is_valid_utf8(s)) return std::nullopt;
-        return s;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::optional<DigitEngine> init_digit_engine(const fs::path& temp_base) {
@@ -121,7 +111,10 @@ std::optional<DigitEngine> init_digit_engine(const fs::path& temp_base) {
             if (!write_language_data(file)) return std::nullopt;
         }
 
-        const std::optional<std::string> datapath = utf8_path(dir);
+        // A folder whose name is not text is refused, as anywhere else the path is shown.
+        if (!is_valid_utf8(platform::path_to_utf8(dir))) return std::nullopt;
+        // Tesseract opens its files with fopen: it needs the folder spelled as fopen takes it.
+        const std::optional<std::string> datapath = platform::c_library_path(dir);
         if (!datapath) return std::nullopt;
 
         TessBaseAPI* api = TessBaseAPICreate();

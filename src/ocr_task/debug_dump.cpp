@@ -12,6 +12,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
 #include "support/diag.hpp"
 
@@ -26,7 +27,7 @@ struct PixDeleter {
 
 // Writes all bytes or gives the operating system's error text.
 std::optional<std::string> write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(platform::open_file(path, "wb"), &std::fclose);
     if (!file) return std::string(std::strerror(errno));
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::string(std::strerror(errno));
     if (std::fclose(file.release()) != 0) return std::string(std::strerror(errno));

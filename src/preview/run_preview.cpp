@@ -13,6 +13,7 @@
 
 #include "live_client/convert.hpp"
 #include "platform/console.hpp"
+#include "platform/file_paths.hpp"
 #include "preview/preview.hpp"
 #include "tui/layout.hpp"
 #include "tui/widgets/paragraph.hpp"
@@ -28,7 +29,7 @@ std::string os_error_text(int code) { return fmt::format("{} (os error {})", std
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     errno = 0;
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    std::FILE* file = platform::open_file(path, "rb");
     if (file == nullptr) return fail(os_error_text(errno));
     std::string text;
     std::array<char, 65536> chunk{};
