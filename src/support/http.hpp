@@ -1,7 +1,9 @@
 #pragma once
 // A small blocking HTTP(S) client over libcurl: one easy handle per client, so connections
 // are reused between requests of one worker. Every request is bounded (connect time-out,
-// overall time-out, body-size cap) and aborts promptly when its stop token is stopped.
+// overall time-out or stall guard, body-size cap) and aborts promptly when its stop token is
+// stopped, even inside a slow name lookup. Requests to the loopback address never go through
+// a proxy named in the environment; other hosts use it as curl does.
 // curl_global_init is called once by main (http_global_init) before any client exists.
 
 #include <chrono>
@@ -38,8 +40,9 @@ struct HttpResponse {
 //            or close by the peer before the connection was set up (a peer that accepts TCP
 //            and then resets, or hangs in the handshake, counts as unreachable).
 //   Stopped: the stop token was stopped before or during the request.
-//   Other:   everything after set-up: no answer within the overall time-out, a reset or
-//            close mid-request, a body over the cap, protocol errors.
+//   Other:   everything after set-up: no answer within the overall time-out or the stall
+//            guard, a reset or close mid-request, a body over the cap, protocol errors, a
+//            redirect refused or one too many.
 enum class HttpFailureKind : std::uint8_t {
     Connect,
     Stopped,
@@ -63,7 +66,14 @@ struct HttpFailure {
 //     refusing loopback peer fails at once anyway.
 //   total_timeout 30 s: bounds a peer that accepted and never answers, so a worker is never
 //     held indefinitely, while leaving a slow but working link time for a small answer.
-//     Zero means no limit (for downloads that set their own bounds).
+//     Zero means no limit (for callers that bound a transfer with the stall guard instead).
+//   stall_timeout: fails a transfer that received no byte for this long (checked as less
+//     than one byte a second over the period), however long the whole transfer takes. Zero
+//     means no stall guard.
+//   max_redirects: how many redirects (301, 302, 303, 307, 308 with a Location) are
+//     followed, each as a GET; zero returns a 3xx as it is. A redirect from https to
+//     anything but https is refused, and headers that carry credentials (Authorization,
+//     Cookie) are not sent on to another scheme, host or port.
 //   max_body_bytes 16 MiB: the largest answers we read are a few hundred KiB; the cap only
 //     bounds memory against a runaway peer. A declared Content-Length over the cap fails
 //     before the body is read.
@@ -72,6 +82,8 @@ struct HttpOptions {
     std::string ca_file;     // extra trusted certificates (PEM); empty: the system store
     std::chrono::milliseconds connect_timeout{10000};
     std::chrono::milliseconds total_timeout{30000};
+    std::chrono::seconds stall_timeout{0};
+    int max_redirects = 0;
     std::size_t max_body_bytes = 16u * 1024u * 1024u;
     std::string user_agent = "lanewatch/1.3.3";  // empty: no User-Agent header
 };
@@ -87,9 +99,12 @@ public:
 
     // GET `url`. `headers` are full header lines ("Accept: application/json").
     // A response with any status is a success; only transport failures are failures.
-    // Redirects are not followed (a 3xx is returned as it is). A stop request wakes the
-    // transfer at once; the connection it used is then closed, the client stays usable.
-    // Not for concurrent use: one client per thread.
+    // Redirects are followed as the options say. When a reused connection fails before any
+    // byte of the answer arrived (the peer closed it as it went idle, just as the request
+    // went out), the request is sent once more on a fresh connection: a GET is safe to
+    // repeat, and that race is no failure of the peer. A stop request wakes the transfer at
+    // once, also during a name lookup; the connection it used is then closed, the client
+    // stays usable. Not for concurrent use: one client per thread.
     std::expected<HttpResponse, HttpFailure> get(std::string_view url,
                                                  const std::vector<std::string>& headers = {},
                                                  std::stop_token stop = {});
@@ -98,6 +113,7 @@ public:
 
 private:
     struct Impl;
+    struct Request;
     explicit HttpClient(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

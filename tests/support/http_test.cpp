@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "testkit/keep_alive_server.hpp"
 #include "testkit/testkit.hpp"
 
 namespace lanewatch {
@@ -13,6 +17,33 @@ namespace {
 
 using namespace std::chrono_literals;
 using testkit::LoopbackServer;
+
+// Sets (or with no value unsets) an environment variable for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        put(value);
+    }
+    ~ScopedEnv() { put(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void put(const std::optional<std::string>& value) {
+#ifdef _WIN32
+        _putenv_s(name_.c_str(), value ? value->c_str() : "");
+#else
+        if (value) {
+            setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+#endif
+    }
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -64,6 +95,228 @@ TEST_F(HttpClientTest, ReusesOneConnectionForSuccessiveRequests) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.get(server->base_url() + "/").has_value());
     std::lock_guard g(lock);
     EXPECT_EQ(client_ports.size(), 1u);
+}
+
+// The peer gives a kept-alive connection up just as the next request goes out on it: the
+// request is sent again on a fresh connection, and the caller sees the answer. (curl repeats
+// such a request itself only five times over a handle's whole life, so a long run of them
+// is what shows the difference.)
+TEST_F(HttpClientTest, ReusedConnectionLostBeforeTheAnswerIsRetriedOnAFreshOne) {
+    using testkit::KeepAliveServer;
+    for (bool tls : {false, true}) {
+        for (auto on_reuse : {KeepAliveServer::OnReuse::Close, KeepAliveServer::OnReuse::Reset}) {
+            const std::string name = std::string(tls ? "https" : "http") +
+                                     (on_reuse == KeepAliveServer::OnReuse::Close ? " close" : " reset");
+            KeepAliveServer server({.tls = tls, .idle_limit = 10s, .on_reuse = on_reuse});
+            HttpOptions o;
+            o.verify_tls = false;
+            auto c = client(o);
+            constexpr int requests = 12;
+            for (int i = 0; i < requests; ++i) {
+                auto r = c.get(server.base_url() + "/");
+                ASSERT_TRUE(r.has_value()) << name << " request " << i << ": " << r.error().description;
+                EXPECT_EQ(r->body, "ok");
+            }
+            EXPECT_EQ(server.answered(), requests) << name;
+            EXPECT_EQ(server.connections(), requests) << name;
+        }
+    }
+}
+
+// A real server's idle limit equal to the client's pause between requests: every request
+// of a long run is answered.
+TEST_F(HttpClientTest, PollingAtTheServersIdleLimitNeverFails) {
+    constexpr auto interval = 50ms;
+    constexpr int polls = 60;
+    for (bool tls : {false, true}) {
+        testkit::KeepAliveServer server({.tls = tls, .idle_limit = interval});
+        HttpOptions o;
+        o.verify_tls = false;
+        auto c = client(o);
+        int failures = 0;
+        std::string last_failure;
+        for (int i = 0; i < polls; ++i) {
+            auto r = c.get(server.base_url() + "/");
+            if (!r) {
+                ++failures;
+                last_failure = r.error().description;
+            }
+            std::this_thread::sleep_for(interval);
+        }
+        EXPECT_EQ(failures, 0) << (tls ? "https" : "http") << ": " << last_failure;
+        EXPECT_EQ(server.answered(), polls);
+    }
+}
+
+TEST_F(HttpClientTest, LoopbackRequestsNeverGoThroughTheEnvironmentsProxy) {
+    auto proxy = LoopbackServer::http();
+    std::atomic<int> proxied{0};
+    proxy->routes().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++proxied;
+        res.set_content("from the proxy", "text/plain");
+    });
+    proxy->start();
+    auto tls = LoopbackServer::https();
+    auto plain = LoopbackServer::http();
+    for (auto* server : {tls.get(), plain.get()}) {
+        server->routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("direct", "text/plain");
+        });
+        server->start();
+    }
+    const ScopedEnv env[] = {{"http_proxy", proxy->base_url()},  {"https_proxy", proxy->base_url()},
+                             {"HTTPS_PROXY", proxy->base_url()}, {"ALL_PROXY", proxy->base_url()},
+                             {"all_proxy", proxy->base_url()},   {"no_proxy", std::nullopt},
+                             {"NO_PROXY", std::nullopt}};
+    HttpOptions o;
+    o.verify_tls = false;
+    auto c = client(o);
+    const std::string tls_port = std::to_string(tls->port());
+    for (const std::string& url : {tls->base_url() + "/", "https://localhost:" + tls_port + "/",
+                                   "https://127.1.2.3:" + tls_port + "/", plain->base_url() + "/"}) {
+        auto r = c.get(url);
+        if (url.find("127.1.2.3") != std::string::npos && !r) continue;  // not every host routes all of 127/8
+        ASSERT_TRUE(r.has_value()) << url << ": " << r.error().description;
+        EXPECT_EQ(r->body, "direct") << url;
+    }
+    EXPECT_EQ(proxied.load(), 0);
+
+    // Any other host still goes through the proxy the environment names.
+    auto remote = c.get("http://summoners.lanewatch.test/data/EUW1/x");
+    ASSERT_TRUE(remote.has_value()) << remote.error().description;
+    EXPECT_EQ(remote->body, "from the proxy");
+    EXPECT_EQ(proxied.load(), 1);
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedUpToTheLimit) {
+    auto server = LoopbackServer::http();
+    // /hop/N redirects N times (cycling through the followed codes), then answers.
+    server->routes().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        const int n = std::stoi(req.matches[1]);
+        if (n == 0) {
+            res.set_content("arrived", "text/plain");
+            return;
+        }
+        constexpr int codes[] = {301, 302, 303, 307, 308};
+        res.status = codes[n % 5];
+        res.set_header("Location", "/hop/" + std::to_string(n - 1));
+    });
+    server->routes().Get("/nowhere", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+    server->start();
+
+    HttpOptions following;
+    following.max_redirects = 10;
+    auto c = client(following);
+    auto ten = c.get(server->base_url() + "/hop/10");
+    ASSERT_TRUE(ten.has_value()) << ten.error().description;
+    EXPECT_EQ(ten->status, 200);
+    EXPECT_EQ(ten->body, "arrived");
+
+    auto eleven = c.get(server->base_url() + "/hop/11");
+    ASSERT_FALSE(eleven.has_value());
+    EXPECT_EQ(eleven.error().kind, HttpFailureKind::Other);
+    EXPECT_EQ(eleven.error().description, "too many redirects (more than 10)");
+
+    // A 3xx without a Location is an answer like any other.
+    auto nowhere = c.get(server->base_url() + "/nowhere");
+    ASSERT_TRUE(nowhere.has_value()) << nowhere.error().description;
+    EXPECT_EQ(nowhere->status, 302);
+
+    // Without the option a redirect is returned as it is.
+    auto plain = client().get(server->base_url() + "/hop/1");
+    ASSERT_TRUE(plain.has_value()) << plain.error().description;
+    EXPECT_EQ(plain->status, 302);
+    EXPECT_EQ(plain->header("Location").value_or(""), "/hop/0");
+}
+
+TEST_F(HttpClientTest, RedirectsNeverLeaveHttpsAndKeepCredentialsOnTheirOrigin) {
+    auto tls = LoopbackServer::https();
+    auto plain = LoopbackServer::http();
+    auto other = LoopbackServer::http();
+    std::atomic<int> plain_hits{0};
+    auto echo = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("auth=" + req.get_header_value("Authorization") + " cookie=" + req.get_header_value("Cookie"),
+                        "text/plain");
+    };
+    plain->routes().Get("/echo", [&](const httplib::Request& req, httplib::Response& res) {
+        ++plain_hits;
+        echo(req, res);
+    });
+    other->routes().Get("/echo", echo);
+    tls->routes().Get("/echo", echo);
+    for (auto* server : {tls.get(), plain.get()}) {
+        server->routes().Get(R"(/to/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+            const std::string where = req.matches[1];
+            const LoopbackServer* target = where == "tls" ? tls.get() : where == "plain" ? plain.get() : other.get();
+            res.status = 302;
+            res.set_header("Location", where == "same" ? "/echo" : target->base_url() + "/echo");
+        });
+    }
+    for (auto* server : {tls.get(), plain.get(), other.get()}) server->start();
+
+    HttpOptions o;
+    o.verify_tls = false;
+    o.max_redirects = 10;
+    auto c = client(o);
+    const std::vector<std::string> credentials = {"Authorization: token abc", "Cookie: session=1"};
+
+    auto down = c.get(tls->base_url() + "/to/plain", credentials);
+    ASSERT_FALSE(down.has_value());
+    EXPECT_EQ(down.error().kind, HttpFailureKind::Other);
+    EXPECT_EQ(down.error().description, "redirect from https to http refused: " + plain->base_url() + "/echo");
+    EXPECT_EQ(plain_hits.load(), 0);
+
+    struct Case {
+        std::string from;
+        std::string body;
+    };
+    const Case cases[] = {
+        {plain->base_url() + "/to/same", "auth=token abc cookie=session=1"},
+        {plain->base_url() + "/to/tls", "auth= cookie="},    // another scheme and port
+        {plain->base_url() + "/to/other", "auth= cookie="},  // another port
+    };
+    for (const auto& tc : cases) {
+        auto r = c.get(tc.from, credentials);
+        ASSERT_TRUE(r.has_value()) << tc.from << ": " << r.error().description;
+        EXPECT_EQ(r->body, tc.body) << tc.from;
+    }
+}
+
+// The stall guard ends a transfer that receives nothing, and only that: a slow answer that
+// keeps coming outlives it, however long it takes as a whole.
+TEST_F(HttpClientTest, StallGuardEndsASilentTransferButNotASlowOne) {
+    auto server = LoopbackServer::http();
+    auto* srv = server.get();
+    server->routes().Get("/silent", [srv](const httplib::Request&, httplib::Response& res) {
+        testkit::sleep_unless_stopping(*srv, 10s);
+        res.set_content("late", "text/plain");
+    });
+    server->routes().Get("/trickle", [srv](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [srv](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= 7) {
+                sink.done();
+                return true;
+            }
+            testkit::sleep_unless_stopping(*srv, 500ms);
+            sink.write("x", 1);
+            return true;
+        });
+    });
+    server->start();
+    HttpOptions o;
+    o.total_timeout = 0ms;
+    o.stall_timeout = 2s;
+    auto c = client(o);
+    const auto started = std::chrono::steady_clock::now();
+    auto slow = c.get(server->base_url() + "/trickle");
+    ASSERT_TRUE(slow.has_value()) << slow.error().description;
+    EXPECT_EQ(slow->body, "xxxxxxx");
+    EXPECT_GT(std::chrono::steady_clock::now() - started, 3s);
+
+    auto silent = c.get(server->base_url() + "/silent");
+    ASSERT_FALSE(silent.has_value());
+    EXPECT_EQ(silent.error().kind, HttpFailureKind::Other);
+    EXPECT_NE(silent.error().description.find("too slow"), std::string::npos) << silent.error().description;
 }
 
 TEST_F(HttpClientTest, NothingListeningIsAConnectFailure) {
@@ -179,6 +432,7 @@ TEST_F(HttpClientTest, ResetAfterTheRequestWasSentIsOther) {
     auto r = client().get("http://127.0.0.1:" + std::to_string(resetting.port()) + "/");
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().kind, HttpFailureKind::Other) << r.error().description;
+    EXPECT_EQ(resetting.accepted(), 1);  // a fresh connection's failure is not sent again
 }
 
 TEST_F(HttpClientTest, BodyLargerThanTheCapFails) {
