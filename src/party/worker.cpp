@@ -15,10 +15,13 @@
 namespace lanewatch {
 namespace {
 
-// The service may be slow, but a peer that accepts and then never answers must not hold a
-// lookup forever: each attempt is bounded, and a timed-out attempt is retried like any failure.
+// The service may take as long as it needs to answer, so there is no overall time-out; only a
+// transfer that receives nothing for a whole minute (a peer that accepted and went silent)
+// is given up, and that attempt is retried like any failure. Services move behind
+// redirects, which are followed as their other clients do.
 constexpr std::chrono::milliseconds kConnectTimeout{std::chrono::seconds(5)};
-constexpr std::chrono::milliseconds kTotalTimeout{std::chrono::seconds(20)};
+constexpr std::chrono::seconds kStallTimeout{60};
+constexpr int kMaxRedirects = 10;
 
 class PartyWorker {
 public:
@@ -109,7 +112,9 @@ private:
             .verify_tls = true,
             .ca_file = options_.ca_file,
             .connect_timeout = kConnectTimeout,
-            .total_timeout = kTotalTimeout,
+            .total_timeout = std::chrono::milliseconds(0),
+            .stall_timeout = kStallTimeout,
+            .max_redirects = kMaxRedirects,
         });
         if (!created) {
             client_error_ = "cannot create the HTTP client: " + created.error().message();

@@ -168,6 +168,29 @@ TEST_F(PartyWorkerTest, RecoversAfterTwoFailuresOverHttps) {
     EXPECT_EQ(seen.snapshot(), std::vector<std::string>(3, "/data/EUW1/Sona%20Main%23EUW"));
 }
 
+TEST_F(PartyWorkerTest, FollowsAServiceThatMoved) {
+    auto server = testkit::LoopbackServer::http();
+    Seen seen;
+    server->routes().Get(R"(/data/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        seen.add(req);
+        res.status = 308;
+        res.set_header("Location", "/v2" + req.target);
+    });
+    server->routes().Get(R"(/v2/data/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        seen.add(req);
+        res.set_content(kGameBody, "application/json");
+    });
+    server->start();
+
+    Harness h(server->base_url(), options(1ms));
+    h.request("Sona Main#EUW");
+    const auto statuses = h.until_outcome();
+    ASSERT_EQ(statuses.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<party_status::Loaded>(statuses[0])) << error_text(statuses[0]);
+    EXPECT_EQ(seen.snapshot(),
+              (std::vector<std::string>{"/data/EUW1/Sona%20Main%23EUW", "/v2/data/EUW1/Sona%20Main%23EUW"}));
+}
+
 TEST_F(PartyWorkerTest, UnusableAnswersFailAtOnceWithoutRetry) {
     struct Case {
         int status;
