@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "support/crash.hpp"
 #include "tui/input.hpp"
@@ -36,28 +37,59 @@ std::atomic<bool> g_console_raw{false};
 int g_resize_pipe[2] = {-1, -1};
 std::atomic<bool> g_resized{false};
 
-void write_all(int fd, const char* data, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+// Waits until `fd` takes output. Standard output can be non-blocking even though we never
+// asked for it: the flag belongs to the open file description, which other programs on the
+// same terminal share and may have set. A terminal that is not being read then refuses
+// output with EAGAIN; that is back-pressure, not a failure.
+bool wait_writable(int fd) noexcept {
+    pollfd p{fd, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes everything, waiting out a full terminal; false with errno set on a real failure.
+bool write_all(int fd, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_writable(fd)) {
+                continue;
+            }
+            return false;
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
 }
 
-// Async-signal-safe: tcsetattr and write(2) only, once.
+constexpr std::string_view kLeave(kLeaveSequence, sizeof kLeaveSequence - 1);
+
+// The crash and termination hook, run inside a signal handler: async-signal-safe, and it
+// must not wait for a terminal that may never read again. TCSANOW instead of TCSAFLUSH
+// (which waits for pending output to drain), and one write attempt that cannot block: on a
+// full terminal the leave sequence is lost rather than the process kept alive.
 void restore_console() noexcept {
     if (!g_console_raw.exchange(false)) {
         return;
     }
     const int saved_errno = errno;
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
-    write_all(STDOUT_FILENO, kLeaveSequence, sizeof kLeaveSequence - 1);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    const bool was_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (was_blocking) {
+        ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    }
+    (void)!::write(STDOUT_FILENO, kLeave.data(), kLeave.size());
+    if (was_blocking) {
+        ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+    }
     errno = saved_errno;
 }
 
@@ -139,7 +171,9 @@ public:
             if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios) != 0) {
                 result = fail(errno_text("failed to leave raw mode"));
             }
-            write_all(STDOUT_FILENO, kLeaveSequence, sizeof kLeaveSequence - 1);
+            if (!write_all(STDOUT_FILENO, kLeave) && result) {
+                result = fail(errno_text("failed to leave the alternate screen"));
+            }
         }
         ::sigaction(SIGWINCH, &old_winch_, nullptr);
         for (int& fd : g_resize_pipe) {
@@ -160,15 +194,8 @@ public:
     }
 
     Result<void> write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return fail(errno_text("write to the terminal failed"));
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (!write_all(STDOUT_FILENO, bytes)) {
+            return fail(errno_text("write to the terminal failed"));
         }
         return {};
     }
