@@ -31,6 +31,9 @@ int run(int argc, char** argv) {
     auto parsed = parse_cli(argc, argv);
     if (const auto* exit = std::get_if<CliExit>(&parsed)) return exit->status;
     const Cli& cli = std::get<Cli>(parsed);
+    // What an earlier update left beside the executable (the replaced program, abandoned
+    // downloads) goes now that it no longer runs.
+    remove_update_leftovers();
 
     if (cli.update) {
         auto installed = install_latest_release();

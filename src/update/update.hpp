@@ -1,19 +1,69 @@
 #pragma once
-// Self-update from the release server.
+// Self-update from the release server: the interactive --update run and the silent
+// start-up check. Both read the same release list and apply the same release rules.
 
+#include <chrono>
 #include <expected>
+#include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
+
+#include "update/release.hpp"
 
 namespace lanewatch {
 
 inline constexpr const char* CURRENT_VERSION = "1.3.3";
 
-// The --update run. On success it has already written its outcome to standard output; on
-// failure it returns the message the entry writes to standard error.
-std::expected<void, std::string> install_latest_release();
+namespace update {
 
-// The silent start-up check: the version of a newer release, or nothing.
+// This build's file names in a release: "windows-x86_64" / "lanewatch.exe" on Windows,
+// "linux-x86_64" / "lanewatch" on Linux (a Linux build must never install a Windows
+// program over itself).
+PlatformTarget this_platform();
+
+// Everything a run depends on, so tests can point it at a loopback server and a copy of
+// the program. `defaults()` is what the program itself uses.
+struct UpdateConfig {
+    std::string base_url;
+    std::string default_url;
+    PlatformTarget platform;
+    std::string current_version = CURRENT_VERSION;
+    std::optional<std::filesystem::path> exe_path;  // nothing: the running executable
+    std::string ca_file;                            // extra trusted certificates (tests)
+    std::uint64_t max_download_bytes = 256u * 1024u * 1024u;
+    // The start-up check: pages followed at most, and the time the whole check may take.
+    int max_pages = 20;
+    std::chrono::seconds check_deadline{60};
+
+    static UpdateConfig defaults();
+};
+
+// The --update run, writing its progress to `out` and reading the answer to its prompt from
+// `in`; `terminal` chooses the redrawn progress bar. On success the outcome line has been
+// written; on failure the message for standard error is returned.
+std::expected<void, std::string> install_latest_release(const UpdateConfig& config, std::istream& in,
+                                                        std::ostream& out, bool terminal);
+
+// The start-up check: the version (without "v") of a newer release that has a file for
+// this platform, or nothing, also on any failure.
+std::optional<std::string> check_latest_release(const UpdateConfig& config);
+
+// Removes what an earlier update left next to `exe`: the moved-aside old program (once it
+// no longer runs) and downloads abandoned more than ten minutes ago. Quiet; best effort.
+void remove_update_leftovers(const std::filesystem::path& exe);
+
+// The names those files get next to the executable.
+std::filesystem::path download_path(const std::filesystem::path& exe);
+std::filesystem::path unpacked_path(const std::filesystem::path& exe);
+std::filesystem::path aside_path(const std::filesystem::path& exe);
+
+}  // namespace update
+
+// The program's own entry points, on standard input and output with the default config.
+std::expected<void, std::string> install_latest_release();
 std::optional<std::string> check_latest_release();
+// At start: remove_update_leftovers for the running executable, when it is known.
+void remove_update_leftovers();
 
 }  // namespace lanewatch

@@ -1,0 +1,45 @@
+#include "platform/sha256.hpp"
+
+#include <openssl/evp.h>
+
+namespace lanewatch::platform {
+
+struct Sha256::State {
+    EVP_MD_CTX* ctx = nullptr;
+    bool ok = true;
+    ~State() { EVP_MD_CTX_free(ctx); }
+};
+
+std::expected<Sha256, std::string> Sha256::create() {
+    auto state = std::make_unique<State>();
+    state->ctx = EVP_MD_CTX_new();
+    if (state->ctx == nullptr || EVP_DigestInit_ex(state->ctx, EVP_sha256(), nullptr) != 1) {
+        return std::unexpected("cannot set up SHA-256");
+    }
+    return Sha256(std::move(state));
+}
+
+Sha256::Sha256(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::span<const char> bytes) {
+    if (state_->ok && !bytes.empty()) state_->ok = EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size()) == 1;
+}
+
+std::string Sha256::hex_digest() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!state_->ok || EVP_DigestFinal_ex(state_->ctx, digest, &length) != 1) return {};
+    state_->ok = false;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace lanewatch::platform

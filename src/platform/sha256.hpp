@@ -1,0 +1,32 @@
+#pragma once
+// SHA-256 over a stream of bytes, from the system's cryptography (OpenSSL's libcrypto on
+// POSIX, CNG on Windows).
+
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace lanewatch::platform {
+
+class Sha256 {
+public:
+    static std::expected<Sha256, std::string> create();
+
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
+    ~Sha256();
+
+    void update(std::span<const char> bytes);
+    // The digest of everything given so far as 64 lower-case hex digits; the hasher is
+    // spent afterwards.
+    std::string hex_digest();
+
+    struct State;
+
+private:
+    explicit Sha256(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace lanewatch::platform

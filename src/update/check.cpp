@@ -1,0 +1,43 @@
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "update/release_server.hpp"
+#include "update/update.hpp"
+#include "update/version.hpp"
+
+namespace lanewatch::update {
+
+std::optional<std::string> check_latest_release(const UpdateConfig& config) {
+    // One stop source bounds the whole check: a watchdog stops the request in flight when
+    // the deadline passes, however many pages are left.
+    std::stop_source deadline;
+    std::jthread watchdog([&deadline, limit = config.check_deadline](std::stop_token done) {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait_for(lock, done, limit, [] { return false; });
+        if (!done.stop_requested()) deadline.request_stop();
+    });
+
+    auto client = HttpClient::create(HttpOptions{.ca_file = config.ca_file});
+    if (!client) return std::nullopt;
+    std::optional<std::string> url = releases_url(config.base_url);
+    for (int pages = 0; url && pages < config.max_pages; ++pages) {
+        auto page = fetch_release_page(*client, *url, deadline.get_token());
+        if (!page) return std::nullopt;
+        // The first release with a file for this platform decides; older pages cannot
+        // change that, so they are not fetched.
+        for (const Release& release : page->releases) {
+            if (choose_asset(release, config.platform) == nullptr) continue;
+            auto newer = is_newer(release.version, config.current_version);
+            if (newer && *newer) return release.version;
+            return std::nullopt;
+        }
+        url = std::move(page->next_url);
+    }
+    return std::nullopt;
+}
+
+}  // namespace lanewatch::update

@@ -1,0 +1,265 @@
+#include <array>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "platform/self_exe.hpp"
+#include "platform/sha256.hpp"
+#include "support/http_download.hpp"
+#include "update/archive.hpp"
+#include "update/exe_check.hpp"
+#include "update/progress.hpp"
+#include "update/release_server.hpp"
+#include "update/update.hpp"
+#include "update/version.hpp"
+
+namespace lanewatch::update {
+namespace {
+
+using Failed = std::unexpected<UpdateFailure>;
+
+UpdateFailure other(std::string detail) { return {FailureKind::Other, std::move(detail)}; }
+
+UpdateFailure from_http(const HttpFailure& failure) { return {FailureKind::Unreachable, failure.description}; }
+
+DownloadOptions download_options(const UpdateConfig& config, std::uint64_t max_bytes) {
+    DownloadOptions options;
+    options.ca_file = config.ca_file;
+    options.max_bytes = max_bytes;
+    return options;
+}
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// Where the expected SHA-256 of the asset comes from, when the release offers one.
+struct ChecksumSource {
+    std::optional<std::string> digest;  // from the asset record
+    const Asset* file = nullptr;        // the "<asset>.sha256" file
+    std::string describe() const {
+        if (file != nullptr) return fmt::format("SHA-256 from {}", file->name);
+        if (digest) return "SHA-256 from the release record";
+        return "none offered by the release";
+    }
+};
+
+std::expected<std::optional<std::string>, UpdateFailure> expected_sha256(const UpdateConfig& config,
+                                                                          const ChecksumSource& source,
+                                                                          const Asset& asset) {
+    if (source.file == nullptr) return source.digest;
+    std::string text;
+    auto got = http_download(source.file->browser_download_url, {"Accept: application/octet-stream"},
+                             download_options(config, 64u * 1024u), [&](std::string_view bytes) {
+                                 text.append(bytes);
+                                 return true;
+                             });
+    if (!got) return Failed(from_http(got.error()));
+    if (got->status < 200 || got->status > 299) {
+        return Failed(UpdateFailure{FailureKind::Status,
+                                    fmt::format("HTTP status {} for {}", got->status, source.file->browser_download_url)});
+    }
+    auto hex = parse_sha256_file(text, asset.name);
+    if (!hex) return Failed(other(hex.error()));
+    return std::optional<std::string>(std::move(*hex));
+}
+
+std::expected<bool, UpdateFailure> confirm(std::istream& in, std::ostream& out) {
+    out << "Do you want to continue? [Y/n] " << std::flush;
+    std::string answer;
+    if (!std::getline(in, answer)) {
+        out << '\n';
+        return false;  // no answer at all is no consent
+    }
+    const std::string a = trim(answer);
+    return a.empty() || a == "y" || a == "Y";
+}
+
+struct Run {
+    const UpdateConfig& config;
+    std::istream& in;
+    std::ostream& out;
+    bool terminal;
+    std::optional<std::filesystem::path> exe;
+
+    std::expected<void, UpdateFailure> go() {
+        const PlatformTarget& platform = config.platform;
+        out << "Update target: " << platform.target << '\n';
+        out << "Current version: v" << config.current_version << '\n' << std::flush;
+
+        auto client = HttpClient::create(HttpOptions{.ca_file = config.ca_file});
+        if (!client) return Failed(other(client.error().message()));
+        const std::string list_url = releases_url(config.base_url);
+        auto page = fetch_release_page(*client, list_url);
+        if (!page) return Failed(page.error());
+        if (page->releases.empty()) return Failed(other(fmt::format("The release server lists no releases at {}.", list_url)));
+        const Release& latest = page->releases.front();
+        auto newer = is_newer(latest.version, config.current_version);
+        if (!newer) {
+            return Failed(other(fmt::format("The latest release's tag \"{}\" is not a version: {}.", latest.tag_name,
+                                            newer.error())));
+        }
+        out << "Latest release: v" << latest.version << '\n';
+        if (!*newer) {
+            out << "Already on the latest version (v" << config.current_version << ").\n" << std::flush;
+            return {};
+        }
+
+        const Asset* asset = choose_asset(latest, platform);
+        if (asset == nullptr) {
+            return Failed(UpdateFailure{FailureKind::NoAsset, fmt::format("No asset found for {} in release {}",
+                                                                          platform.target, latest.tag_name)});
+        }
+        if (!exe) return Failed(other("The path of the running executable cannot be determined."));
+        ChecksumSource checksum{asset->sha256, checksum_asset(latest, *asset)};
+
+        out << '\n'
+            << "Executable:   " << exe->string() << '\n'
+            << "New release:  " << latest.name << " (v" << latest.version << ")\n"
+            << "Download:     " << asset->browser_download_url << '\n'
+            << "Checksum:     " << checksum.describe() << "\n\n"
+            << "The new release will be downloaded and the existing executable replaced.\n";
+        auto yes = confirm(in, out);
+        if (!yes) return Failed(yes.error());
+        if (!*yes) return Failed(other("Update cancelled; nothing was changed."));
+
+        remove_update_leftovers(*exe);
+        auto want_sha = expected_sha256(config, checksum, *asset);
+        if (!want_sha) return Failed(want_sha.error());
+
+        auto downloaded = download(*asset);
+        if (!downloaded) return Failed(downloaded.error());
+        auto& [file, sha] = *downloaded;
+        if (*want_sha && sha != **want_sha) {
+            return Failed(other(fmt::format("The download of {} does not match its checksum (expected SHA-256 {}, got {}); "
+                                            "nothing was changed.",
+                                            asset->name, **want_sha, sha)));
+        }
+        if (*want_sha) out << "Checksum verified.\n";
+
+        std::optional<platform::NewFile> unpacked;
+        const AssetKind kind = asset_kind(asset->name);
+        if (kind != AssetKind::Plain) {
+            auto created = create(unpacked_path(*exe));
+            if (!created) return Failed(created.error());
+            unpacked.emplace(std::move(*created));
+            out << "Unpacking " << platform.bin_name << " from " << asset->name << '\n';
+            auto extracted = extract_executable(file.path(), asset->name, kind, platform.bin_name,
+                                                config.max_download_bytes, *unpacked);
+            if (!extracted) return Failed(extracted.error());
+            if (auto done = unpacked->finish(); !done) {
+                return Failed(io_failure(fmt::format("cannot write {}", unpacked->path().string()), done.error()));
+            }
+        }
+        platform::NewFile& program = unpacked ? *unpacked : file;
+
+        if (auto checked = check_program(program.path(), asset->name); !checked) return Failed(checked.error());
+
+        out << "Replacing " << exe->string() << '\n' << std::flush;
+        auto swapped = platform::swap_executable(*exe, program.path(), aside_path(*exe));
+        if (!swapped) {
+            const auto& f = swapped.error();
+            UpdateFailure failure = io_failure(fmt::format("cannot replace {} ({})", exe->string(), f.step), f.error);
+            if (!f.original_in_place) {
+                failure.detail += fmt::format(". The previous version is now {}: rename it back to {}.",
+                                              aside_path(*exe).string(), exe->filename().string());
+            }
+            return Failed(failure);
+        }
+        program.keep();
+        out << "Updated to v" << latest.version << ". Restart lanewatch to use it.\n" << std::flush;
+        return {};
+    }
+
+    std::expected<platform::NewFile, UpdateFailure> create(const std::filesystem::path& path) {
+        auto file = platform::NewFile::create(path);
+        if (file) return std::move(*file);
+        if (file.error() == std::errc::file_exists) {
+            return Failed(other(fmt::format("{} exists: another update may be running. Remove it if not.", path.string())));
+        }
+        return Failed(io_failure(fmt::format("cannot create {}", path.string()), file.error()));
+    }
+
+    std::expected<std::pair<platform::NewFile, std::string>, UpdateFailure> download(const Asset& asset) {
+        auto file = create(download_path(*exe));
+        if (!file) return Failed(file.error());
+        auto hasher = platform::Sha256::create();
+        if (!hasher) return Failed(other(hasher.error()));
+
+        out << "Downloading " << asset.name << '\n' << std::flush;
+        ProgressReport report(out, terminal);
+        std::optional<UpdateFailure> write_failure;
+        std::uint64_t received = 0;
+        std::optional<std::uint64_t> total;
+        auto got = http_download(
+            asset.browser_download_url, {"Accept: application/octet-stream"},
+            download_options(config, config.max_download_bytes),
+            [&](std::string_view bytes) {
+                if (auto w = file->write(bytes); !w) {
+                    write_failure = io_failure(fmt::format("cannot write {}", file->path().string()), w.error());
+                    return false;
+                }
+                hasher->update(bytes);
+                received += bytes.size();
+                return true;
+            },
+            [&](std::uint64_t now, std::optional<std::uint64_t> declared) {
+                total = declared;
+                report.update(now, declared);
+            });
+        if (write_failure) return Failed(*write_failure);
+        if (!got) {
+            if (received > 0) out << '\n';
+            return Failed(from_http(got.error()));
+        }
+        if (got->status < 200 || got->status > 299) {
+            return Failed(UpdateFailure{FailureKind::Status,
+                                        fmt::format("HTTP status {} for {}", got->status, asset.browser_download_url)});
+        }
+        if (total && received != *total) {
+            return Failed(UpdateFailure{FailureKind::Unreachable,
+                                        fmt::format("the download of {} ended after {} of {} bytes", asset.name,
+                                                    received, *total)});
+        }
+        report.finish(received, total ? total : std::optional<std::uint64_t>(received));
+        if (auto done = file->finish(); !done) {
+            return Failed(io_failure(fmt::format("cannot write {}", file->path().string()), done.error()));
+        }
+        return std::pair{std::move(*file), hasher->hex_digest()};
+    }
+
+    std::expected<void, UpdateFailure> check_program(const std::filesystem::path& path, const std::string& asset_name) {
+        std::array<unsigned char, EXE_HEAD_BYTES> head{};
+        std::ifstream f(path, std::ios::binary);
+        f.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        const auto n = static_cast<std::size_t>(f.gcount());
+        const auto format = platform::native_exe_format();
+        if (!looks_like_executable(std::span(head.data(), n), format)) {
+            return Failed(other(fmt::format("The {} taken from {} is not {}; nothing was changed.",
+                                            config.platform.bin_name, asset_name, format_description(format))));
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+std::expected<void, std::string> install_latest_release(const UpdateConfig& config, std::istream& in,
+                                                        std::ostream& out, bool terminal) {
+    std::optional<std::filesystem::path> exe = config.exe_path;
+    if (!exe) {
+        if (auto running = platform::running_exe_path()) exe = std::move(*running);
+    }
+    Run run{config, in, out, terminal, exe};
+    auto done = run.go();
+    if (done) return {};
+    MessageContext context{config.base_url, config.default_url, config.platform.target, std::nullopt};
+    if (exe) context.exe_path = exe->string();
+    return std::unexpected(failure_message(done.error(), context));
+}
+
+}  // namespace lanewatch::update

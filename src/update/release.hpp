@@ -1,0 +1,62 @@
+#pragma once
+// Release records as the release server lists them, read strictly, and the rules that pick
+// this platform's file out of a release.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanewatch::update {
+
+struct Asset {
+    std::string name;
+    std::string browser_download_url;
+    // "sha256:<64 hex>" from the asset's `digest` field when the server gives one, as the
+    // 64 lower-case hex digits; other algorithms and malformed values are not used.
+    std::optional<std::string> sha256;
+};
+
+struct Release {
+    std::string tag_name;
+    std::string version;  // the tag with every leading "v" removed
+    std::string created_at;
+    std::string name;  // `name`, or the tag when absent, null or empty
+    std::string body;
+    std::vector<Asset> assets;
+};
+
+// A list-releases answer: a JSON array of release objects, newest first. Required keys must
+// be present with the right type; optional text keys may be absent or null. The failure
+// says where: "release list: [1].assets[0]: \"name\" is not a text".
+std::expected<std::vector<Release>, std::string> parse_release_list(std::string_view body);
+
+// What a platform's executable is called in a release.
+struct PlatformTarget {
+    std::string target;    // the text an asset name should contain: "windows-x86_64"
+    std::string os_word;   // fallback: a name containing both words
+    std::string arch_word;
+    std::string bin_name;  // the executable, also its name at an archive's root
+};
+
+// The first asset whose name contains `target`; else the first containing both words.
+// Checksum files ("….sha256") are never chosen: they name the file they check.
+const Asset* choose_asset(const Release& release, const PlatformTarget& platform);
+
+enum class AssetKind : std::uint8_t { Zip, TarGz, Plain };
+
+// By the name's ending, ignoring ASCII case: ".zip", ".tar.gz" or ".tgz"; anything else is
+// the executable itself.
+AssetKind asset_kind(std::string_view name);
+
+// The release's checksum file for `asset`: the asset named exactly like it plus ".sha256".
+const Asset* checksum_asset(const Release& release, const Asset& asset);
+
+// The expected SHA-256 of `file_name` from a checksum file: lines of "<64 hex>" alone or
+// followed by white space and a file name (an optional "*" before it). A line naming
+// another file is skipped; nothing usable is a failure.
+std::expected<std::string, std::string> parse_sha256_file(std::string_view text, std::string_view file_name);
+
+}  // namespace lanewatch::update

@@ -1,0 +1,57 @@
+#include "update/release_server.hpp"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <utf8proc.h>
+
+#include "support/text.hpp"
+#include "update/link_header.hpp"
+
+namespace lanewatch::update {
+namespace {
+
+bool valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto left = static_cast<utf8proc_ssize_t>(text.size());
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0) return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string update_base_url() {
+    const char* value = std::getenv("LANEWATCH_UPDATE_HOST");
+    if (value != nullptr && *value != '\0' && valid_utf8(value)) return value;
+    return DEFAULT_UPDATE_BASE_URL;
+}
+
+std::string releases_url(std::string_view base) {
+    return fmt::format("{}/api/v1/repos/{}/{}/releases", base, UPDATE_REPO_OWNER, UPDATE_REPO_NAME);
+}
+
+std::expected<ReleasePage, UpdateFailure> fetch_release_page(HttpClient& client, const std::string& url,
+                                                             std::stop_token stop) {
+    auto answer = client.get(url, {"Accept: application/json"}, std::move(stop));
+    if (!answer) return std::unexpected(UpdateFailure{FailureKind::Unreachable, answer.error().description});
+    if (answer->status < 200 || answer->status > 299) {
+        return std::unexpected(UpdateFailure{FailureKind::Status, fmt::format("HTTP status {} for {}", answer->status, url)});
+    }
+    auto releases = parse_release_list(answer->body);
+    if (!releases) return std::unexpected(UpdateFailure{FailureKind::Other, fmt::format("{} (from {})", releases.error(), url)});
+    ReleasePage page;
+    page.releases = std::move(*releases);
+    // A server may split its links over several Link lines.
+    for (const auto& [name, value] : answer->headers) {
+        if (ascii_iequals(name, "Link") && !page.next_url) page.next_url = next_page_url(value, url);
+    }
+    return page;
+}
+
+}  // namespace lanewatch::update

@@ -1,0 +1,39 @@
+#pragma once
+// The release server: a Gitea (REST API v1) holding this program's releases.
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/http.hpp"
+#include "update/failure.hpp"
+#include "update/release.hpp"
+
+namespace lanewatch::update {
+
+inline constexpr const char* UPDATE_REPO_OWNER = "quillon";
+inline constexpr const char* UPDATE_REPO_NAME = "lanewatch";
+// The built-in base URL; also the address every failure message offers for a manual
+// download, even when LANEWATCH_UPDATE_HOST points elsewhere.
+inline constexpr const char* DEFAULT_UPDATE_BASE_URL = "https://releases.lanewatch.app";
+
+// LANEWATCH_UPDATE_HOST when set, valid UTF-8 and not empty, verbatim; else the default.
+std::string update_base_url();
+
+// `base` + "/api/v1/repos/quillon/lanewatch/releases" (a trailing slash on `base` is kept,
+// giving "//api/...", as the server may expect what it was told).
+std::string releases_url(std::string_view base);
+
+struct ReleasePage {
+    std::vector<Release> releases;
+    std::optional<std::string> next_url;  // from the answer's Link header
+};
+
+// One page of the release list. A status outside 200 to 299 fails with kind Status, a
+// transport failure (also a stop) with Unreachable, a malformed list with Other.
+std::expected<ReleasePage, UpdateFailure> fetch_release_page(HttpClient& client, const std::string& url,
+                                                             std::stop_token stop = {});
+
+}  // namespace lanewatch::update
