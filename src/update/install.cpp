@@ -68,13 +68,13 @@ std::expected<std::optional<std::string>, UpdateFailure> expected_sha256(const U
     return std::optional<std::string>(std::move(*hex));
 }
 
-std::expected<bool, UpdateFailure> confirm(std::istream& in, std::ostream& out) {
+std::expected<bool, UpdateFailure> confirm(std::istream& in, std::ostream& out, bool terminal) {
     out << "Do you want to continue? [Y/n] " << std::flush;
     std::string answer;
-    if (!std::getline(in, answer)) {
-        out << '\n';
-        return false;  // no answer at all is no consent
-    }
+    const bool answered = static_cast<bool>(std::getline(in, answer));
+    // A terminal echoes the answer and its Enter; piped input leaves the line open.
+    if (!answered || !terminal) out << '\n';
+    if (!answered) return false;  // no answer at all is no consent
     const std::string a = trim(answer);
     return a.empty() || a == "y" || a == "Y";
 }
@@ -123,7 +123,7 @@ struct Run {
             << "Download:     " << asset->browser_download_url << '\n'
             << "Checksum:     " << checksum.describe() << "\n\n"
             << "The new release will be downloaded and the existing executable replaced.\n";
-        auto yes = confirm(in, out);
+        auto yes = confirm(in, out, terminal);
         if (!yes) return Failed(yes.error());
         if (!*yes) return Failed(other("Update cancelled; nothing was changed."));
 

@@ -1,0 +1,324 @@
+// The release rules as pure functions: versions, release records, asset choice, checksum
+// files, pagination links, archive entry names, executable headers and the messages.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "update/archive.hpp"
+#include "update/exe_check.hpp"
+#include "update/failure.hpp"
+#include "update/link_header.hpp"
+#include "update/progress.hpp"
+#include "update/release.hpp"
+#include "update/release_server.hpp"
+#include "update/version.hpp"
+
+namespace lanewatch::update {
+namespace {
+
+TEST(Version, ParsesTagsAndRejectsWhatIsNotASemanticVersion) {
+    struct Case {
+        const char* tag;
+        const char* version;  // nullptr: invalid
+    };
+    const Case cases[] = {
+        {"v1.3.3", "1.3.3"}, {"1.3.3", "1.3.3"}, {"vv1.4.0", "1.4.0"}, {"v1.4.0-rc.1", "1.4.0-rc.1"},
+        {"1.4.0+build.7", "1.4.0+build.7"}, {"v", nullptr}, {"", nullptr}, {"V1.4.0", nullptr},
+        {"1.4", nullptr}, {"1.4.0.1", nullptr}, {"01.4.0", nullptr}, {"1.4.0-", nullptr},
+        {"1.4.0-rc..1", nullptr}, {"1.4.0-01", nullptr}, {"1.4.0-rc_1", nullptr}, {"1.4.0+", nullptr},
+        {" 1.4.0", nullptr}, {"1.4.x", nullptr}, {"99999999999999999999.0.0", nullptr}, {"latest", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string_view version = version_of_tag(c.tag);
+        auto parsed = parse_semver(version);
+        if (c.version == nullptr) {
+            EXPECT_FALSE(parsed) << c.tag;
+            if (!parsed) {
+                EXPECT_EQ(parsed.error(), "invalid version \"" + std::string(version) + "\"");
+            }
+        } else {
+            EXPECT_EQ(version, c.version);
+            EXPECT_TRUE(parsed) << c.tag;
+        }
+    }
+}
+
+TEST(Version, OrdersWithPreReleasePrecedence) {
+    // Each is strictly newer than the one before.
+    const char* ascending[] = {"0.9.9",       "1.0.0-alpha",      "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                               "1.0.0-beta",  "1.0.0-beta.2",     "1.0.0-beta.11", "1.0.0-rc.1",
+                               "1.0.0",       "1.0.1",            "1.2.0",         "1.3.3",
+                               "1.10.0",      "2.0.0"};
+    for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        EXPECT_EQ(is_newer(ascending[i + 1], ascending[i]), true) << ascending[i + 1] << " > " << ascending[i];
+        EXPECT_EQ(is_newer(ascending[i], ascending[i + 1]), false) << ascending[i] << " < " << ascending[i + 1];
+    }
+    EXPECT_EQ(is_newer("1.3.3", "1.3.3"), false);
+    EXPECT_EQ(is_newer("1.3.3+other", "1.3.3"), false);  // build metadata does not count
+    EXPECT_EQ(is_newer("1.4.0-rc.1", "1.3.3"), true);
+    EXPECT_FALSE(is_newer("1.4", "1.3.3"));
+}
+
+constexpr const char* kRelease = R"({"tag_name":"v1.4.0","created_at":"2026-01-01T00:00:00Z","name":null,
+  "assets":[{"name":"a.zip","browser_download_url":"https://h/a.zip","size":3,
+             "digest":"sha256:ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789"}],"extra":1})";
+
+TEST(ReleaseList, ReadsTheKeysItNeeds) {
+    auto list = parse_release_list(std::string("[") + kRelease + "]");
+    ASSERT_TRUE(list) << list.error();
+    ASSERT_EQ(list->size(), 1u);
+    const Release& r = list->front();
+    EXPECT_EQ(r.version, "1.4.0");
+    EXPECT_EQ(r.name, "v1.4.0");  // null name: the tag
+    EXPECT_EQ(r.body, "");
+    ASSERT_EQ(r.assets.size(), 1u);
+    EXPECT_EQ(r.assets[0].browser_download_url, "https://h/a.zip");
+    EXPECT_EQ(r.assets[0].sha256, "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
+    EXPECT_TRUE(parse_release_list("[]"));
+}
+
+TEST(ReleaseList, FailsOnMissingKeysAndWrongTypesSayingWhere) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{}", "release list: not a JSON array"},
+        {"[1", "release list: not valid JSON"},
+        {"[1]", "release list: [0]: not an object"},
+        {R"([{"created_at":"x","assets":[]}])", "release list: [0]: missing \"tag_name\""},
+        {R"([{"tag_name":1,"created_at":"x","assets":[]}])", "release list: [0]: \"tag_name\" is not a text"},
+        {R"([{"tag_name":"v1","assets":[]}])", "release list: [0]: missing \"created_at\""},
+        {R"([{"tag_name":"v1","created_at":"x"}])", "release list: [0]: missing \"assets\""},
+        {R"([{"tag_name":"v1","created_at":"x","assets":{}}])", "release list: [0]: \"assets\" is not an array"},
+        {R"([{"tag_name":"v1","created_at":"x","assets":[],"name":5}])", "release list: [0]: \"name\" is not a text"},
+        {R"([{"tag_name":"v1","created_at":"x","assets":[],"body":[]}])", "release list: [0]: \"body\" is not a text"},
+        {R"([{"tag_name":"v1","created_at":"x","assets":[{"name":"a"}]}])",
+         "release list: [0].assets[0]: missing \"browser_download_url\""},
+        {R"([{"tag_name":"v1","created_at":"x","assets":[{"name":null,"browser_download_url":"u"}]}])",
+         "release list: [0].assets[0]: \"name\" is not a text"},
+    };
+    for (const auto& [body, message] : cases) {
+        auto list = parse_release_list(body);
+        ASSERT_FALSE(list) << body;
+        EXPECT_EQ(list.error(), message);
+    }
+}
+
+Release with_assets(std::vector<std::string> names) {
+    Release r;
+    for (auto& n : names) r.assets.push_back({n, "https://h/" + n, std::nullopt});
+    return r;
+}
+
+TEST(AssetChoice, TargetFirstThenBothWordsNeverAChecksum) {
+    const PlatformTarget windows{"windows-x86_64", "windows", "x86_64", "lanewatch.exe"};
+    const PlatformTarget linux{"linux-x86_64", "linux", "x86_64", "lanewatch"};
+    struct Case {
+        std::vector<std::string> assets;
+        const PlatformTarget* platform;
+        const char* chosen;  // nullptr: none
+    };
+    const Case cases[] = {
+        {{"lanewatch-1.4.0-windows-x86_64.zip"}, &windows, "lanewatch-1.4.0-windows-x86_64.zip"},
+        {{"lanewatch-x86_64-pc-windows-msvc.zip"}, &windows, "lanewatch-x86_64-pc-windows-msvc.zip"},
+        {{"lanewatch-x86_64-pc-windows-msvc.zip", "lanewatch-windows-x86_64.tar.gz"}, &windows,
+         "lanewatch-windows-x86_64.tar.gz"},
+        {{"lanewatch-windows-x86_64.zip.sha256", "lanewatch-windows-x86_64.zip"}, &windows,
+         "lanewatch-windows-x86_64.zip"},
+        {{"lanewatch-macos-aarch64.tar.gz", "lanewatch-linux-x86_64.tar.gz"}, &windows, nullptr},
+        {{"lanewatch-windows-aarch64.zip"}, &windows, nullptr},
+        {{"lanewatch-windows-x86_64.zip", "lanewatch-linux-x86_64.tar.gz"}, &linux, "lanewatch-linux-x86_64.tar.gz"},
+        {{"lanewatch-windows-x86_64.zip"}, &linux, nullptr},
+        {{}, &linux, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Release r = with_assets(c.assets);
+        const Asset* a = choose_asset(r, *c.platform);
+        if (c.chosen == nullptr) {
+            EXPECT_EQ(a, nullptr) << (c.assets.empty() ? "" : c.assets.front());
+        } else {
+            ASSERT_NE(a, nullptr) << c.chosen;
+            EXPECT_EQ(a->name, c.chosen);
+        }
+    }
+    const Release r = with_assets({"x-linux-x86_64.zip", "x-linux-x86_64.zip.sha256"});
+    EXPECT_EQ(checksum_asset(r, r.assets[0]), &r.assets[1]);
+    EXPECT_EQ(checksum_asset(r, r.assets[1]), nullptr);
+}
+
+TEST(AssetChoice, KindByEnding) {
+    EXPECT_EQ(asset_kind("a.zip"), AssetKind::Zip);
+    EXPECT_EQ(asset_kind("a.ZIP"), AssetKind::Zip);
+    EXPECT_EQ(asset_kind("a.tar.gz"), AssetKind::TarGz);
+    EXPECT_EQ(asset_kind("a.tgz"), AssetKind::TarGz);
+    EXPECT_EQ(asset_kind("lanewatch.exe"), AssetKind::Plain);
+    EXPECT_EQ(asset_kind("a.gz"), AssetKind::Plain);
+    EXPECT_EQ(asset_kind("zip"), AssetKind::Plain);
+}
+
+TEST(ChecksumFile, FindsTheLineForTheFile) {
+    const std::string h1(64, 'a');
+    const std::string h2 = std::string(63, 'B') + "c";
+    EXPECT_EQ(parse_sha256_file(h1 + "\n", "f.zip"), h1);
+    EXPECT_EQ(parse_sha256_file(h1 + "  f.zip\n", "f.zip"), h1);
+    EXPECT_EQ(parse_sha256_file(h1 + " *f.zip\r\n", "f.zip"), h1);
+    EXPECT_EQ(parse_sha256_file(h1 + "  other.zip\n" + h2 + "  f.zip\n", "f.zip"), std::string(63, 'b') + "c");
+    EXPECT_FALSE(parse_sha256_file(h1 + "  other.zip\n", "f.zip"));
+    EXPECT_FALSE(parse_sha256_file("abc  f.zip\n", "f.zip"));
+    EXPECT_FALSE(parse_sha256_file(std::string(64, 'g'), "f.zip"));
+    EXPECT_FALSE(parse_sha256_file("", "f.zip"));
+}
+
+TEST(LinkHeader, FindsTheNextPage) {
+    const std::string req = "https://git.example/api/v1/repos/quillon/lanewatch/releases";
+    struct Case {
+        std::string header;
+        std::optional<std::string> next;
+    };
+    const Case cases[] = {
+        {"<https://git.example/r?page=2&limit=30>; rel=\"next\",<https://git.example/r?page=5&limit=30>; rel=\"last\"",
+         "https://git.example/r?page=2&limit=30"},
+        {"<https://git.example/r?page=5>; rel=\"last\", <https://git.example/r?page=2>; rel=\"next\"",
+         "https://git.example/r?page=2"},
+        {"<https://git.example/r?page=2>; rel=next", "https://git.example/r?page=2"},
+        {"<https://git.example/r?page=2>; title=\"a;b,c\"; rel=\"prefetch NEXT\"", "https://git.example/r?page=2"},
+        {"</api/v1/repos/quillon/lanewatch/releases?page=3>; rel=\"next\"",
+         "https://git.example/api/v1/repos/quillon/lanewatch/releases?page=3"},
+        {"<https://git.example/r?page=1>; rel=\"first\",<https://git.example/r?page=1>; rel=\"prev\"", std::nullopt},
+        {"<http://git.example/r?page=2>; rel=\"next\"", std::nullopt},  // https down to http
+        {"<ftp://git.example/r?page=2>; rel=\"next\"", std::nullopt},
+        {"<r?page=2>; rel=\"next\"", std::nullopt},
+        {"<//evil.example/r>; rel=\"next\"", std::nullopt},
+        {"<https://git.example/r?page=2>; rel=\"nextpage\"", std::nullopt},
+        {"<https://git.example/r?page=2; rel=\"next\"", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(next_page_url(c.header, req), c.next) << c.header;
+    EXPECT_EQ(next_page_url("<http://h/r?page=2>; rel=\"next\"", "http://h/r"), "http://h/r?page=2");
+}
+
+TEST(ReleaseServer, ListPathKeepsTheBaseVerbatim) {
+    EXPECT_EQ(releases_url("https://git.example"), "https://git.example/api/v1/repos/quillon/lanewatch/releases");
+    EXPECT_EQ(releases_url("https://git.example/"), "https://git.example//api/v1/repos/quillon/lanewatch/releases");
+}
+
+TEST(ArchiveEntries, RefusesNamesThatLeaveTheArchive) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"lanewatch", nullptr},
+        {"./lanewatch", nullptr},
+        {"docs/README.txt", nullptr},
+        {"a..b/c", nullptr},
+        {"", "an empty name"},
+        {"/etc/passwd", "an absolute path"},
+        {"../lanewatch", "a parent-directory step"},
+        {"docs/../../x", "a parent-directory step"},
+        {"docs/..", "a parent-directory step"},
+        {"C:/Windows/x.exe", "a drive letter"},
+        {"c:x.exe", "a drive letter"},
+        {"..\\lanewatch.exe", "a backslash"},
+        {"docs\\x", "a backslash"},
+    };
+    for (const auto& [path, problem] : cases) {
+        auto got = unsafe_entry_path(path);
+        if (problem == nullptr) {
+            EXPECT_FALSE(got) << path;
+        } else {
+            EXPECT_EQ(got, problem) << path;
+        }
+    }
+    EXPECT_TRUE(is_root_entry("lanewatch.exe", "lanewatch.exe"));
+    EXPECT_TRUE(is_root_entry("./lanewatch.exe", "lanewatch.exe"));
+    EXPECT_FALSE(is_root_entry("bin/lanewatch.exe", "lanewatch.exe"));
+    EXPECT_FALSE(is_root_entry("LANEWATCH.EXE", "lanewatch.exe"));
+    EXPECT_FALSE(is_root_entry(".//lanewatch.exe", "lanewatch.exe"));
+}
+
+std::vector<unsigned char> pe_head(std::uint16_t machine) {
+    std::vector<unsigned char> h(0x200, 0);
+    h[0] = 'M';
+    h[1] = 'Z';
+    h[0x3c] = 0x80;
+    std::memcpy(&h[0x80], "PE\0\0", 4);
+    h[0x84] = static_cast<unsigned char>(machine & 0xff);
+    h[0x85] = static_cast<unsigned char>(machine >> 8);
+    return h;
+}
+
+std::vector<unsigned char> elf_head(unsigned char cls, std::uint16_t machine) {
+    std::vector<unsigned char> h(64, 0);
+    std::memcpy(h.data(), "\x7f" "ELF", 4);
+    h[4] = cls;
+    h[5] = 1;
+    h[18] = static_cast<unsigned char>(machine & 0xff);
+    h[19] = static_cast<unsigned char>(machine >> 8);
+    return h;
+}
+
+TEST(ExecutableCheck, AcceptsOnlyThisSystemsX8664Format) {
+    using platform::ExeFormat;
+    EXPECT_TRUE(looks_like_executable(pe_head(0x8664), ExeFormat::Pe));
+    EXPECT_FALSE(looks_like_executable(pe_head(0x014c), ExeFormat::Pe));  // 32-bit x86
+    EXPECT_FALSE(looks_like_executable(pe_head(0x8664), ExeFormat::Elf));
+    auto truncated = pe_head(0x8664);
+    truncated.resize(0x82);
+    EXPECT_FALSE(looks_like_executable(truncated, ExeFormat::Pe));
+    auto far = pe_head(0x8664);
+    far[0x3c] = 0xff;
+    far[0x3f] = 0x7f;  // the PE header would lie far beyond what was read
+    EXPECT_FALSE(looks_like_executable(far, ExeFormat::Pe));
+    EXPECT_TRUE(looks_like_executable(elf_head(2, 62), ExeFormat::Elf));
+    EXPECT_FALSE(looks_like_executable(elf_head(1, 3), ExeFormat::Elf));
+    EXPECT_FALSE(looks_like_executable(elf_head(2, 183), ExeFormat::Elf));  // aarch64
+    EXPECT_FALSE(looks_like_executable(elf_head(2, 62), ExeFormat::Pe));
+    const std::string html = "<!DOCTYPE html><html><body>Not Found</body></html>";
+    EXPECT_FALSE(looks_like_executable({reinterpret_cast<const unsigned char*>(html.data()), html.size()}, ExeFormat::Elf));
+    EXPECT_FALSE(looks_like_executable({}, ExeFormat::Pe));
+}
+
+TEST(Messages, EachFailureKindReadsAsWritten) {
+    MessageContext ctx{"http://127.0.0.1:3000", "https://releases.lanewatch.app", "windows-x86_64",
+                       "C:\\Games\\lanewatch.exe"};
+    EXPECT_EQ(failure_message({FailureKind::Status, "HTTP status 404 for u"}, ctx),
+              "The update server at http://127.0.0.1:3000 returned an error: HTTP status 404 for u\n"
+              "That usually means the release index is missing rather than the server being down, so waiting is "
+              "unlikely to help.\n"
+              "Your installed copy is unaffected — download manually from https://releases.lanewatch.app.");
+    EXPECT_EQ(failure_message({FailureKind::Unreachable, "Couldn't connect"}, ctx),
+              "Could not reach the update server at http://127.0.0.1:3000: Couldn't connect\n"
+              "Releases are self-hosted, so this is usually a temporary outage rather than a problem with your "
+              "install.\n"
+              "Nothing is wrong with the copy you have — try again later, or download manually from "
+              "https://releases.lanewatch.app.");
+    EXPECT_EQ(failure_message({FailureKind::NoAsset, "No asset found for windows-x86_64"}, ctx),
+              "The latest release has no asset for this platform (windows-x86_64).\n"
+              "It may still be building — try again in a few minutes.");
+    EXPECT_EQ(failure_message({FailureKind::PermissionDenied, "x"}, ctx),
+              "Cannot replace C:\\Games\\lanewatch.exe: permission denied.\n"
+              "Re-run with elevated privileges, or move lanewatch somewhere you own.");
+    ctx.exe_path.reset();
+    EXPECT_EQ(failure_message({FailureKind::PermissionDenied, "x"}, ctx),
+              "Cannot replace the current executable: permission denied.\n"
+              "Re-run with elevated privileges, or move lanewatch somewhere you own.");
+    EXPECT_EQ(failure_message({FailureKind::Other, "Update cancelled; nothing was changed."}, ctx),
+              "Update cancelled; nothing was changed.");
+
+    EXPECT_EQ(io_failure("cannot create f", std::make_error_code(std::errc::permission_denied)).kind,
+              FailureKind::PermissionDenied);
+    EXPECT_EQ(io_failure("cannot create f", std::make_error_code(std::errc::operation_not_permitted)).kind,
+              FailureKind::PermissionDenied);
+    EXPECT_EQ(io_failure("cannot create f", std::make_error_code(std::errc::read_only_file_system)).kind,
+              FailureKind::PermissionDenied);
+    const auto full = io_failure("cannot write f", std::make_error_code(std::errc::no_space_on_device));
+    EXPECT_EQ(full.kind, FailureKind::Other);
+    EXPECT_EQ(full.detail, "cannot write f: No space left on device");
+}
+
+TEST(Progress, BarAndSizes) {
+    EXPECT_EQ(progress_line(0, 1000), "[------------------------------]   0%  0 B / 1000 B");
+    EXPECT_EQ(progress_line(5u << 20, 10u << 20), "[###############---------------]  50%  5.0 MiB / 10.0 MiB");
+    EXPECT_EQ(progress_line(2048, std::nullopt), "2 KiB");
+    EXPECT_EQ(progress_line(1100, 1000), "[##############################] 100%  1 KiB / 1000 B");
+}
+
+}  // namespace
+}  // namespace lanewatch::update

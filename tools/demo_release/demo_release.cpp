@@ -1,0 +1,333 @@
+#include "demo_release.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace lanewatch::demo_release {
+namespace {
+
+using json = nlohmann::json;
+
+std::string sha256_hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) out += fmt::format("{:02x}", digest[i]);
+    return out;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+using Entry = ArchiveEntry;
+
+}  // namespace
+
+std::string make_archive(Packaging packaging, const std::vector<ArchiveEntry>& entries) {
+    std::unique_ptr<struct archive, decltype(&archive_write_free)> a(archive_write_new(), &archive_write_free);
+    if (packaging == Packaging::Zip) {
+        archive_write_set_format_zip(a.get());
+    } else {
+        archive_write_set_format_pax_restricted(a.get());
+        archive_write_add_filter_gzip(a.get());
+    }
+    std::string out;
+    archive_write_open(
+        a.get(), &out, nullptr,
+        [](struct archive*, void* user, const void* data, size_t n) -> la_ssize_t {
+            static_cast<std::string*>(user)->append(static_cast<const char*>(data), n);
+            return static_cast<la_ssize_t>(n);
+        },
+        nullptr);
+    for (const auto& e : entries) {
+        std::unique_ptr<struct archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                                   &archive_entry_free);
+        archive_entry_set_pathname(entry.get(), e.path.c_str());
+        archive_entry_set_perm(entry.get(), e.mode);
+        archive_entry_set_mtime(entry.get(), 1767225600, 0);
+        bool has_data = false;
+        switch (e.type) {
+            case Entry::Type::File:
+                archive_entry_set_filetype(entry.get(), AE_IFREG);
+                archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.bytes.size()));
+                has_data = true;
+                break;
+            case Entry::Type::Directory:
+                archive_entry_set_filetype(entry.get(), AE_IFDIR);
+                break;
+            case Entry::Type::Symlink:
+                archive_entry_set_filetype(entry.get(), AE_IFLNK);
+                archive_entry_set_symlink(entry.get(), e.bytes.c_str());
+                break;
+            case Entry::Type::Hardlink:
+                archive_entry_set_filetype(entry.get(), AE_IFREG);
+                archive_entry_set_hardlink(entry.get(), e.bytes.c_str());
+                break;
+            case Entry::Type::CharDevice:
+                archive_entry_set_filetype(entry.get(), AE_IFCHR);
+                archive_entry_set_rdev(entry.get(), 0x0103);
+                break;
+        }
+        archive_write_header(a.get(), entry.get());
+        if (has_data) archive_write_data(a.get(), e.bytes.data(), e.bytes.size());
+    }
+    archive_write_close(a.get());
+    return out;
+}
+
+namespace {
+
+struct File {
+    std::string name;
+    std::string bytes;
+    bool is_program = false;  // subject to Slow and CutOff
+};
+
+struct Release {
+    std::string version;
+    std::vector<File> files;
+};
+
+std::string extension(Packaging p) {
+    switch (p) {
+        case Packaging::Zip: return ".zip";
+        case Packaging::TarGz: return ".tar.gz";
+        case Packaging::Plain: break;
+    }
+    return "";
+}
+
+std::vector<File> latest_files(const DemoConfig& c) {
+    std::vector<File> files;
+    if (c.dist) {
+        std::map<std::string, std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(*c.dist)) {
+            if (!e.is_regular_file()) continue;
+            found[e.path().filename().string()] = read_file(e.path());
+        }
+        for (const auto& [name, bytes] : found) {
+            if (name.ends_with(".sha256")) continue;
+            files.push_back({name, bytes, true});
+            const auto own = found.find(name + ".sha256");
+            files.push_back({name + ".sha256", own != found.end() ? own->second : sha256_hex(bytes) + "  " + name + "\n"});
+        }
+        return files;
+    }
+    const std::string program(c.program.begin(), c.program.end());
+    const std::string base = fmt::format("lanewatch-{}-{}", c.latest, c.target);
+    File main;
+    main.is_program = true;
+    if (c.packaging == Packaging::Plain) {
+        main.name = base + (c.bin_name.ends_with(".exe") ? ".exe" : "");
+        main.bytes = program;
+    } else {
+        std::vector<Entry> entries;
+        if (c.fault == Fault::NoExecutable) {
+            entries.push_back({base + "/" + c.bin_name, program, 0755});
+        } else {
+            entries.push_back({c.bin_name, program, 0755});
+        }
+        entries.push_back({"README.txt", "lanewatch " + c.latest + "\n"});
+        if (c.fault == Fault::Traversal) entries.push_back({"../lanewatch-escaped", "escaped\n", 0755});
+        main.name = base + extension(c.packaging);
+        main.bytes = make_archive(c.packaging, entries);
+    }
+    files.push_back(main);
+    if (c.checksum == Checksum::File) {
+        std::string hex = sha256_hex(c.fault == Fault::WrongChecksum ? main.bytes + "x" : main.bytes);
+        files.push_back({main.name + ".sha256", hex + "  " + main.name + "\n"});
+    }
+    return files;
+}
+
+// The newest first: releases for another platform only, the latest, then older ones.
+std::vector<Release> make_releases(const DemoConfig& c) {
+    std::vector<Release> releases;
+    const int others = c.fault == Fault::OtherPlatform ? std::max(c.other_platform, 1) : c.other_platform;
+    for (int i = others; i >= 1; --i) {
+        // A higher patch number than the latest keeps these newer.
+        std::string newer = c.latest;
+        const auto dot = newer.rfind('.');
+        newer = newer.substr(0, dot + 1) + std::to_string(std::stoi(newer.substr(dot + 1)) + i);
+        const std::string name = fmt::format("lanewatch-{}-macos-aarch64.tar.gz", newer);
+        releases.push_back({newer, {{name, make_archive(Packaging::TarGz, {{"lanewatch", "not this platform\n", 0755}})}}});
+    }
+    releases.push_back({c.latest, latest_files(c)});
+    for (int i = c.older; i >= 1; --i) {
+        const std::string version = fmt::format("0.9.{}", i);
+        const std::string name = fmt::format("lanewatch-{}-{}{}", version, c.target, extension(Packaging::Zip));
+        releases.push_back({version, {{name, make_archive(Packaging::Zip, {{c.bin_name, "old\n", 0755}})}}});
+    }
+    return releases;
+}
+
+struct State {
+    DemoConfig config;
+    std::string public_url;
+    std::vector<Release> releases;
+    std::map<std::string, const File*> files_by_path;  // "/quillon/lanewatch/releases/download/<tag>/<name>"
+};
+
+std::string tag_of(const State& s, const std::string& version) { return s.config.tag_prefix + version; }
+
+json release_json(const State& s, const Release& r, int id) {
+    const std::string tag = tag_of(s, r.version);
+    json assets = json::array();
+    int asset_id = id * 100;
+    for (const auto& f : r.files) {
+        const std::string uuid = fmt::format("{:08x}-demo-{}", asset_id, f.name.size());
+        json a = {{"id", asset_id++},
+                  {"name", f.name},
+                  {"size", f.bytes.size()},
+                  {"download_count", 0},
+                  {"created_at", "2026-01-01T00:00:00Z"},
+                  {"uuid", uuid},
+                  {"browser_download_url",
+                   fmt::format("{}/quillon/lanewatch/releases/download/{}/{}", s.public_url, tag, f.name)}};
+        if (s.config.checksum == Checksum::Digest && f.is_program) {
+            a["digest"] = "sha256:" + sha256_hex(s.config.fault == Fault::WrongChecksum ? f.bytes + "x" : f.bytes);
+        }
+        assets.push_back(std::move(a));
+    }
+    const std::string repo = s.public_url + "/quillon/lanewatch";
+    return {{"id", id},
+            {"tag_name", tag},
+            {"target_commitish", "main"},
+            {"name", "lanewatch " + r.version},
+            {"body", "Release " + r.version + " of lanewatch."},
+            {"url", fmt::format("{}/api/v1/repos/quillon/lanewatch/releases/{}", s.public_url, id)},
+            {"html_url", repo + "/releases/tag/" + tag},
+            {"tarball_url", repo + "/archive/" + tag + ".tar.gz"},
+            {"zipball_url", repo + "/archive/" + tag + ".zip"},
+            {"draft", false},
+            {"prerelease", false},
+            {"created_at", "2026-01-01T00:00:00Z"},
+            {"published_at", "2026-01-01T00:00:00Z"},
+            {"author", {{"id", 1}, {"login", "quillon"}}},
+            {"assets", std::move(assets)}};
+}
+
+int query_int(const httplib::Request& req, const char* key, int fallback, int low, int high) {
+    if (!req.has_param(key)) return fallback;
+    try {
+        return std::clamp(std::stoi(req.get_param_value(key)), low, high);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+void serve_list(const State& s, const httplib::Request& req, httplib::Response& res) {
+    if (s.config.fault == Fault::ListNotFound) {
+        res.status = 404;
+        res.set_content(R"({"errors":null,"message":"The target couldn't be found.","url":""})", "application/json");
+        return;
+    }
+    const int limit = query_int(req, "limit", s.config.page_size, 1, 50);
+    const int total = static_cast<int>(s.releases.size());
+    const int pages = std::max(1, (total + limit - 1) / limit);
+    const int page = query_int(req, "page", 1, 1, 1000000);
+    json list = json::array();
+    for (int i = (page - 1) * limit; i < std::min(total, page * limit); ++i) {
+        list.push_back(release_json(s, s.releases[static_cast<std::size_t>(i)], total - i));
+    }
+    const std::string url = s.public_url + "/api/v1/repos/quillon/lanewatch/releases";
+    std::vector<std::string> links;
+    if (page < pages) links.push_back(fmt::format("<{}?page={}&limit={}>; rel=\"next\"", url, page + 1, limit));
+    if (page < pages) links.push_back(fmt::format("<{}?page={}&limit={}>; rel=\"last\"", url, pages, limit));
+    if (page > 1) links.push_back(fmt::format("<{}?page=1&limit={}>; rel=\"first\"", url, limit));
+    if (page > 1) links.push_back(fmt::format("<{}?page={}&limit={}>; rel=\"prev\"", url, page - 1, limit));
+    if (!links.empty()) res.set_header("Link", fmt::format("{}", fmt::join(links, ",")));
+    res.set_header("X-Total-Count", std::to_string(total));
+    res.set_content(list.dump(), "application/json;charset=utf-8");
+}
+
+void serve_file(const File& f, const DemoConfig& c, httplib::Response& res) {
+    if (c.fault == Fault::AssetNotFound) {
+        res.status = 404;
+        res.set_content("Not Found\n", "text/plain");
+        return;
+    }
+    auto bytes = std::make_shared<std::string>(f.bytes);
+    if (f.is_program && c.fault == Fault::CutOff) {
+        res.set_content_provider(bytes->size(), "application/octet-stream",
+                                 [bytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     const std::size_t half = bytes->size() / 2;
+                                     if (offset >= half) return false;  // closes the connection
+                                     return sink.write(bytes->data() + offset, half - offset);
+                                 });
+        return;
+    }
+    if (f.is_program && c.fault == Fault::Slow) {
+        const std::size_t step = std::max<std::size_t>(1, c.slow_bytes_per_second / 20);
+        res.set_content_provider(bytes->size(), "application/octet-stream",
+                                 [bytes, step](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                     const std::size_t n = std::min(step, bytes->size() - offset);
+                                     return sink.is_writable() && sink.write(bytes->data() + offset, n);
+                                 });
+        return;
+    }
+    res.set_content(*bytes, "application/octet-stream");
+}
+
+}  // namespace
+
+std::vector<std::string> latest_asset_names(const DemoConfig& config) {
+    std::vector<std::string> names;
+    for (const auto& f : latest_files(config)) names.push_back(f.name);
+    return names;
+}
+
+void install_routes(httplib::Server& server, DemoConfig config, std::string public_url) {
+    auto state = std::make_shared<State>();
+    state->config = std::move(config);
+    state->public_url = std::move(public_url);
+    state->releases = make_releases(state->config);
+    for (const auto& r : state->releases) {
+        for (const auto& f : r.files) {
+            state->files_by_path[fmt::format("/quillon/lanewatch/releases/download/{}/{}", tag_of(*state, r.version), f.name)] = &f;
+        }
+    }
+
+    server.Get("/api/v1/repos/quillon/lanewatch/releases",
+               [state](const httplib::Request& req, httplib::Response& res) { serve_list(*state, req, res); });
+    server.Get(R"(/quillon/lanewatch/releases/download/.*)", [state](const httplib::Request& req, httplib::Response& res) {
+        const auto it = state->files_by_path.find(req.path);
+        if (it == state->files_by_path.end()) {
+            res.status = 404;
+            return;
+        }
+        if (state->config.fault == Fault::Redirect) {
+            // As a Gitea with object storage does: the file lives at a signed address.
+            res.set_redirect(state->public_url + "/objects" + req.path + "?signature=demo", 302);
+            return;
+        }
+        serve_file(*it->second, state->config, res);
+    });
+    server.Get(R"(/objects/.*)", [state](const httplib::Request& req, httplib::Response& res) {
+        const auto it = state->files_by_path.find(req.path.substr(8));
+        if (it == state->files_by_path.end()) {
+            res.status = 404;
+            return;
+        }
+        serve_file(*it->second, state->config, res);
+    });
+}
+
+}  // namespace lanewatch::demo_release

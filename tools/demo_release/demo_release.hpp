@@ -1,0 +1,70 @@
+#pragma once
+// The demo release server's content and routes: a Gitea-shaped release list for
+// quillon/lanewatch with pagination, and the release files (zip, tar.gz, the plain program,
+// checksum files), with switches for the faults an updater must survive. The program in
+// main.cpp serves it; tests install the same routes on a loopback server.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lanewatch::demo_release {
+
+enum class Packaging : std::uint8_t { Zip, TarGz, Plain };
+enum class Checksum : std::uint8_t { File, Digest, None };
+
+enum class Fault : std::uint8_t {
+    None,
+    ListNotFound,    // the release list answers 404
+    AssetNotFound,   // the release files answer 404
+    Slow,            // the program's file arrives at `slow_bytes_per_second`
+    CutOff,          // the program's file stops half way (the connection closes)
+    WrongChecksum,   // the checksum (file or digest) does not match
+    Traversal,       // the archive also holds "../lanewatch-escaped"
+    NoExecutable,    // the archive holds the program only inside a folder
+    OtherPlatform,   // the newest releases carry files for another platform only
+    Redirect,        // file URLs answer with a redirect to where the bytes are
+};
+
+struct DemoConfig {
+    std::string latest = "1.4.0";       // newest release that has this platform's file
+    std::string tag_prefix = "v";       // the tag is prefix + version
+    std::string target = "linux-x86_64";  // the platform named in file names
+    std::string bin_name = "lanewatch";   // the program's name inside archives
+    Packaging packaging = Packaging::TarGz;
+    Checksum checksum = Checksum::File;
+    Fault fault = Fault::None;
+    std::vector<char> program;          // the bytes served as the new program
+    int older = 3;                      // older releases listed after the latest
+    int other_platform = 0;             // newer releases without this platform's file
+    int page_size = 30;                 // Gitea's default "limit"
+    std::uint64_t slow_bytes_per_second = 64 * 1024;
+    // Served instead of generated files when set: each file of the folder becomes a file of
+    // the latest release (a checksum file is added for each unless one is already there).
+    std::optional<std::filesystem::path> dist;
+};
+
+// One entry of an archive the server builds; links and devices exist for tests of what an
+// unpacker must refuse.
+struct ArchiveEntry {
+    enum class Type : std::uint8_t { File, Directory, Symlink, Hardlink, CharDevice };
+    std::string path;
+    std::string bytes;  // the contents of a file; the target of a link
+    unsigned mode = 0644;
+    Type type = Type::File;
+};
+std::string make_archive(Packaging packaging, const std::vector<ArchiveEntry>& entries);
+
+// The file names the latest release offers, in the list's order.
+std::vector<std::string> latest_asset_names(const DemoConfig& config);
+
+// Adds the Gitea routes to `server`; `public_url` is the base URL clients use
+// ("http://127.0.0.1:3000"). A slow download ends when its client goes away.
+void install_routes(httplib::Server& server, DemoConfig config, std::string public_url);
+
+}  // namespace lanewatch::demo_release

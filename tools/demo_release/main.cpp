@@ -1,0 +1,157 @@
+// lanewatch-demo-release: stands in for the release server (a Gitea) on
+// http://127.0.0.1:3000, listing the releases of quillon/lanewatch and serving their files.
+// Try it with LANEWATCH_UPDATE_HOST=http://127.0.0.1:3000 lanewatch --update.
+//
+// The new program it offers is, in this order: the files of --dist (default ./dist when that
+// folder exists, where the Windows packages are built), else --program, else the lanewatch
+// next to this program. --fault makes it misbehave; to see a refused connection, pass
+// --fault refused (it exits at once without listening).
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <thread>
+
+// GCC 12 reports a false null dereference inside CLI11's string splitting once it is
+// inlined into a large main; the warning's location is in the library's header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
+#include <fmt/format.h>
+
+#include "demo_release.hpp"
+
+namespace {
+
+using namespace lanewatch::demo_release;
+
+std::filesystem::path own_directory(const char* argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return exe.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DemoConfig config;
+    int port = 3000;
+    std::string packaging = "tar.gz";
+    std::string checksum = "file";
+    std::string fault = "none";
+    std::string program;
+    std::string dist;
+    bool windows = false;
+
+    CLI::App app{"Demo release server: a Gitea-shaped release list of quillon/lanewatch and its files."};
+    app.add_option("--port", port, "Port on 127.0.0.1")->check(CLI::Range(1, 65535))->capture_default_str();
+    app.add_option("--latest", config.latest, "Version of the newest release for this platform")->capture_default_str();
+    app.add_option("--tag-prefix", config.tag_prefix, "Text before the version in tags (\"v\", \"\", \"vv\")")
+        ->capture_default_str();
+    app.add_flag("--windows", windows, "Offer windows-x86_64 files holding lanewatch.exe (default: linux-x86_64)");
+    app.add_option("--packaging", packaging, "How the program is packed")
+        ->check(CLI::IsMember({"zip", "tar.gz", "plain"}))
+        ->capture_default_str();
+    app.add_option("--checksum", checksum, "How the checksum is offered")
+        ->check(CLI::IsMember({"file", "digest", "none"}))
+        ->capture_default_str();
+    app.add_option("--older", config.older, "Older releases listed after the latest")->check(CLI::Range(0, 10000))
+        ->capture_default_str();
+    app.add_option("--other-platform", config.other_platform,
+                   "Newer releases listed first that carry another platform's files only")
+        ->check(CLI::Range(0, 10000))
+        ->capture_default_str();
+    app.add_option("--page-size", config.page_size, "Releases per page when the client gives no limit")
+        ->check(CLI::Range(1, 50))
+        ->capture_default_str();
+    app.add_option("--slow-rate", config.slow_bytes_per_second, "Bytes per second with --fault slow")
+        ->check(CLI::Range(1, 1 << 30))
+        ->capture_default_str();
+    app.add_option("--fault", fault,
+                   "none, list-404, asset-404, refused, slow, cut-off, wrong-checksum, traversal, no-exe, "
+                   "more-pages (the newest releases are for another platform, over several pages), redirect")
+        ->check(CLI::IsMember({"none", "list-404", "asset-404", "refused", "slow", "cut-off", "wrong-checksum",
+                               "traversal", "no-exe", "more-pages", "redirect"}))
+        ->capture_default_str();
+    app.add_option("--program", program, "The file offered as the new program");
+    app.add_option("--dist", dist, "Serve the packages in this folder as the latest release's files");
+    CLI11_PARSE(app, argc, argv);
+
+    if (fault == "refused") {
+        std::printf("lanewatch-demo-release: not listening; connections to 127.0.0.1:%d are refused\n", port);
+        return 0;
+    }
+    const std::map<std::string, Fault> faults = {
+        {"none", Fault::None},         {"list-404", Fault::ListNotFound},       {"asset-404", Fault::AssetNotFound},
+        {"slow", Fault::Slow},         {"cut-off", Fault::CutOff},              {"wrong-checksum", Fault::WrongChecksum},
+        {"traversal", Fault::Traversal}, {"no-exe", Fault::NoExecutable},       {"more-pages", Fault::OtherPlatform},
+        {"redirect", Fault::Redirect}};
+    config.fault = faults.at(fault);
+    if (config.fault == Fault::OtherPlatform) {
+        // Enough newer foreign releases to push this platform's one onto a later page.
+        if (config.other_platform == 0) config.other_platform = 2 * config.page_size + 1;
+    }
+    config.packaging = packaging == "zip" ? Packaging::Zip : packaging == "plain" ? Packaging::Plain : Packaging::TarGz;
+    config.checksum = checksum == "digest" ? Checksum::Digest : checksum == "none" ? Checksum::None : Checksum::File;
+    if (windows) {
+        config.target = "windows-x86_64";
+        config.bin_name = "lanewatch.exe";
+    }
+
+    std::error_code ec;
+    if (!dist.empty()) {
+        config.dist = dist;
+    } else if (std::filesystem::is_directory("dist", ec) && !std::filesystem::is_empty("dist", ec)) {
+        config.dist = std::filesystem::path("dist");
+    }
+    if (!config.dist) {
+        const std::filesystem::path source =
+            program.empty() ? own_directory(argv[0]) / config.bin_name : std::filesystem::path(program);
+        std::ifstream in(source, std::ios::binary | std::ios::ate);
+        if (!in) {
+            std::fprintf(stderr, "lanewatch-demo-release: cannot read %s (pass --program FILE)\n", source.c_str());
+            return 1;
+        }
+        config.program.resize(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(config.program.data(), static_cast<std::streamsize>(config.program.size()));
+    }
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    httplib::Server server;
+    const std::string url = fmt::format("http://127.0.0.1:{}", port);
+    const auto names = latest_asset_names(config);
+    install_routes(server, config, url);
+    // One line per request, so a script can tell whether the program asked at all.
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        std::printf("%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
+        std::fflush(stdout);
+    });
+    if (!server.bind_to_port("127.0.0.1", port)) {
+        std::fprintf(stderr, "lanewatch-demo-release: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::thread listener([&] { server.listen_after_bind(); });
+    std::printf("lanewatch-demo-release: %s (latest %s%s, files: %s)\n", url.c_str(), config.tag_prefix.c_str(),
+                config.latest.c_str(), fmt::format("{}", fmt::join(names, ", ")).c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&signals, &signal);
+    server.stop();
+    listener.join();
+    return 0;
+}
