@@ -179,14 +179,16 @@ std::vector<Release> make_releases(const DemoConfig& c) {
 
 struct State {
     DemoConfig config;
-    std::string public_url;
     std::vector<Release> releases;
     std::map<std::string, const File*> files_by_path;  // "/quillon/lanewatch/releases/download/<tag>/<name>"
 };
 
 std::string tag_of(const State& s, const std::string& version) { return s.config.tag_prefix + version; }
 
-json release_json(const State& s, const Release& r, int id) {
+// The address the client used, as a Gitea's configured root URL would be.
+std::string public_url(const httplib::Request& req) { return "http://" + req.get_header_value("Host"); }
+
+json release_json(const State& s, const std::string& base, const Release& r, int id) {
     const std::string tag = tag_of(s, r.version);
     json assets = json::array();
     int asset_id = id * 100;
@@ -199,19 +201,19 @@ json release_json(const State& s, const Release& r, int id) {
                   {"created_at", "2026-01-01T00:00:00Z"},
                   {"uuid", uuid},
                   {"browser_download_url",
-                   fmt::format("{}/quillon/lanewatch/releases/download/{}/{}", s.public_url, tag, f.name)}};
+                   fmt::format("{}/quillon/lanewatch/releases/download/{}/{}", base, tag, f.name)}};
         if (s.config.checksum == Checksum::Digest && f.is_program) {
             a["digest"] = "sha256:" + sha256_hex(s.config.fault == Fault::WrongChecksum ? f.bytes + "x" : f.bytes);
         }
         assets.push_back(std::move(a));
     }
-    const std::string repo = s.public_url + "/quillon/lanewatch";
+    const std::string repo = base + "/quillon/lanewatch";
     return {{"id", id},
             {"tag_name", tag},
             {"target_commitish", "main"},
             {"name", "lanewatch " + r.version},
             {"body", "Release " + r.version + " of lanewatch."},
-            {"url", fmt::format("{}/api/v1/repos/quillon/lanewatch/releases/{}", s.public_url, id)},
+            {"url", fmt::format("{}/api/v1/repos/quillon/lanewatch/releases/{}", base, id)},
             {"html_url", repo + "/releases/tag/" + tag},
             {"tarball_url", repo + "/archive/" + tag + ".tar.gz"},
             {"zipball_url", repo + "/archive/" + tag + ".zip"},
@@ -238,15 +240,16 @@ void serve_list(const State& s, const httplib::Request& req, httplib::Response& 
         res.set_content(R"({"errors":null,"message":"The target couldn't be found.","url":""})", "application/json");
         return;
     }
+    const std::string base = public_url(req);
     const int limit = query_int(req, "limit", s.config.page_size, 1, 50);
     const int total = static_cast<int>(s.releases.size());
     const int pages = std::max(1, (total + limit - 1) / limit);
     const int page = query_int(req, "page", 1, 1, 1000000);
     json list = json::array();
     for (int i = (page - 1) * limit; i < std::min(total, page * limit); ++i) {
-        list.push_back(release_json(s, s.releases[static_cast<std::size_t>(i)], total - i));
+        list.push_back(release_json(s, base, s.releases[static_cast<std::size_t>(i)], total - i));
     }
-    const std::string url = s.public_url + "/api/v1/repos/quillon/lanewatch/releases";
+    const std::string url = base + "/api/v1/repos/quillon/lanewatch/releases";
     std::vector<std::string> links;
     if (page < pages) links.push_back(fmt::format("<{}?page={}&limit={}>; rel=\"next\"", url, page + 1, limit));
     if (page < pages) links.push_back(fmt::format("<{}?page={}&limit={}>; rel=\"last\"", url, pages, limit));
@@ -294,10 +297,9 @@ std::vector<std::string> latest_asset_names(const DemoConfig& config) {
     return names;
 }
 
-void install_routes(httplib::Server& server, DemoConfig config, std::string public_url) {
+void install_routes(httplib::Server& server, DemoConfig config) {
     auto state = std::make_shared<State>();
     state->config = std::move(config);
-    state->public_url = std::move(public_url);
     state->releases = make_releases(state->config);
     for (const auto& r : state->releases) {
         for (const auto& f : r.files) {
@@ -315,7 +317,7 @@ void install_routes(httplib::Server& server, DemoConfig config, std::string publ
         }
         if (state->config.fault == Fault::Redirect) {
             // As a Gitea with object storage does: the file lives at a signed address.
-            res.set_redirect(state->public_url + "/objects" + req.path + "?signature=demo", 302);
+            res.set_redirect(public_url(req) + "/objects" + req.path + "?signature=demo", 302);
             return;
         }
         serve_file(*it->second, state->config, res);

@@ -63,8 +63,8 @@ std::string make_archive(Packaging packaging, const std::vector<ArchiveEntry>& e
 // The file names the latest release offers, in the list's order.
 std::vector<std::string> latest_asset_names(const DemoConfig& config);
 
-// Adds the Gitea routes to `server`; `public_url` is the base URL clients use
-// ("http://127.0.0.1:3000"). A slow download ends when its client goes away.
-void install_routes(httplib::Server& server, DemoConfig config, std::string public_url);
+// Adds the Gitea routes to `server`. Addresses in answers use the Host the client asked
+// for, as a Gitea's configured root URL would. A slow download ends when its client goes.
+void install_routes(httplib::Server& server, DemoConfig config);
 
 }  // namespace lanewatch::demo_release

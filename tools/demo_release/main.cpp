@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     httplib::Server server;
     const std::string url = fmt::format("http://127.0.0.1:{}", port);
     const auto names = latest_asset_names(config);
-    install_routes(server, config, url);
+    install_routes(server, config);
     // One line per request, so a script can tell whether the program asked at all.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::printf("%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
