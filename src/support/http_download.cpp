@@ -14,6 +14,9 @@ struct Transfer {
     const DownloadSink* sink = nullptr;
     const DownloadProgress* progress = nullptr;
     long status = 0;  // of the answer whose body is arriving
+    std::uint64_t received = 0;
+    std::uint64_t max_bytes = 0;
+    bool too_large = false;
     bool sink_refused = false;
     bool error_status = false;
     bool established = false;
@@ -32,6 +35,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         t.error_status = true;  // the caller only needs the status; do not read the error page
         return 0;
     }
+    // A body without a declared length is held to the cap as it arrives.
+    if (n > t.max_bytes - t.received) {
+        t.too_large = true;
+        return 0;
+    }
+    t.received += n;
     if (!(*t.sink)(std::string_view(data, n))) {
         t.sink_refused = true;
         return 0;
@@ -96,6 +105,7 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
     transfer.easy = e;
     transfer.sink = &sink;
     transfer.progress = &progress;
+    transfer.max_bytes = options.max_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     bool ok = true;
@@ -144,7 +154,7 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
     if (transfer.sink_refused) {
         return std::unexpected(HttpFailure{HttpFailureKind::Other, "download stopped by its receiver", done.status});
     }
-    if (result == CURLE_FILESIZE_EXCEEDED) {
+    if (result == CURLE_FILESIZE_EXCEEDED || transfer.too_large) {
         return std::unexpected(HttpFailure{HttpFailureKind::Other,
                                            fmt::format("the file is larger than the limit of {} bytes", options.max_bytes),
                                            done.status});
