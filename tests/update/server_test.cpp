@@ -78,9 +78,10 @@ public:
     }
 
 private:
-    std::unique_ptr<testkit::LoopbackServer> server_;
+    // The server goes first: its logger writes to the members above it until it stops.
     mutable std::mutex mutex_;
     std::vector<std::string> paths_;
+    std::unique_ptr<testkit::LoopbackServer> server_;
 };
 
 DemoConfig demo(std::string latest = "1.4.0") {
