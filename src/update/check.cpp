@@ -21,7 +21,7 @@ std::optional<std::string> check_latest_release(const UpdateConfig& config) {
         if (!done.stop_requested()) deadline.request_stop();
     });
 
-    auto client = HttpClient::create(HttpOptions{.ca_file = config.ca_file});
+    auto client = HttpClient::create(list_options(config.ca_file));
     if (!client) return std::nullopt;
     std::optional<std::string> url = releases_url(config.base_url);
     for (int pages = 0; url && pages < config.max_pages; ++pages) {

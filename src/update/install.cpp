@@ -91,7 +91,7 @@ struct Run {
         out << "Update target: " << platform.target << '\n';
         out << "Current version: v" << config.current_version << '\n' << std::flush;
 
-        auto client = HttpClient::create(HttpOptions{.ca_file = config.ca_file});
+        auto client = HttpClient::create(list_options(config.ca_file));
         if (!client) return Failed(other(client.error().message()));
         const std::string list_url = releases_url(config.base_url);
         auto page = fetch_release_page(*client, list_url);

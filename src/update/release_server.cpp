@@ -32,6 +32,13 @@ std::string update_base_url() {
     return DEFAULT_UPDATE_BASE_URL;
 }
 
+HttpOptions list_options(const std::string& ca_file) {
+    HttpOptions options;
+    options.ca_file = ca_file;
+    options.max_redirects = 10;
+    return options;
+}
+
 std::string releases_url(std::string_view base) {
     return fmt::format("{}/api/v1/repos/{}/{}/releases", base, UPDATE_REPO_OWNER, UPDATE_REPO_NAME);
 }

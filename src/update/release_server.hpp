@@ -26,6 +26,10 @@ std::string update_base_url();
 // giving "//api/...", as the server may expect what it was told).
 std::string releases_url(std::string_view base);
 
+// The list requests' client settings: connect within 10 s, the whole answer within 30 s,
+// up to 10 redirects (a server moved to https), never from https down to http.
+HttpOptions list_options(const std::string& ca_file);
+
 struct ReleasePage {
     std::vector<Release> releases;
     std::optional<std::string> next_url;  // from the answer's Link header
