@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -107,6 +110,36 @@ TEST_F(DemoGameFetch, MisbehavingModes) {
         DemoGame game({"--status", "503"});
         EXPECT_TRUE(std::holds_alternative<fetch::NoGame>(first_answer(game)));
     }
+}
+
+TEST_F(DemoGameFetch, FailsEveryNthPollOfAMatchAndKeepsTheExactCsInAFile) {
+    testkit::TempDir dir;
+    const auto cs_file = dir.path() / "true-cs";
+    {
+        DemoGame game({"--loading", "0", "--speed", "600", "--fail-every", "3", "--true-cs-file", cs_file.string()});
+        ASSERT_TRUE(game.wait_listening());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // minutes into the match
+        auto client = HttpClient::create(live_client_http_options());
+        ASSERT_TRUE(client.has_value());
+        for (int poll = 1; poll <= 6; ++poll) {
+            const auto outcome = fetch_live(*client, {}, game.base_url());
+            if (poll % 3 == 0) {
+                ASSERT_TRUE(std::holds_alternative<fetch::Failed>(outcome)) << poll;
+                EXPECT_EQ(std::get<fetch::Failed>(outcome).message,
+                          "Invalid JSON from Live Client API: error decoding response body");
+                continue;
+            }
+            const auto* live = std::get_if<fetch::Live>(&outcome);
+            ASSERT_NE(live, nullptr) << poll;
+            // The file follows the same match clock (it is rewritten every 100 ms, the clock
+            // runs 600 times as fast, so allow a few steps either way).
+            std::ifstream in(cs_file);
+            std::int64_t exact = -1;
+            ASSERT_TRUE(in >> exact) << poll;
+            EXPECT_LT(std::abs(exact - live->state.active_cs), 40) << poll;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(cs_file));  // removed when the demo ends
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ TEST(DemoMatch, EveryAnswerOfAMatchReadsAndOnlyGrows) {
     const demo::DemoMatch match({.seed = 11, .length_seconds = 1800});
     std::vector<GameEvent> previous_events;
     std::vector<std::int64_t> previous_cs(10, 0);
+    int exact_between_steps = 0;
     for (double t = 0.0; t <= 1800.0; t += 7.5) {
         const auto state = convert_live(match.answer(t));
         ASSERT_TRUE(state.has_value()) << t;
@@ -30,6 +31,10 @@ TEST(DemoMatch, EveryAnswerOfAMatchReadsAndOnlyGrows) {
         EXPECT_EQ(state->players[2].position, "MIDDLE");
         EXPECT_EQ(state->players[2].team, "ORDER");
         EXPECT_EQ(state->active_cs, state->players[2].creep_score);
+        // The game's own counter is exact; the API rounds it down to a multiple of 10.
+        const std::int64_t exact = match.active_true_cs(t);
+        EXPECT_EQ(exact / 10 * 10, state->active_cs) << t;
+        if (exact % 10 != 0) ++exact_between_steps;
         for (std::size_t p = 0; p < 10; ++p) {
             const auto cs = state->players[p].creep_score;
             EXPECT_EQ(cs % 10, 0) << p << " at " << t;
@@ -40,6 +45,7 @@ TEST(DemoMatch, EveryAnswerOfAMatchReadsAndOnlyGrows) {
         EXPECT_TRUE(std::equal(previous_events.begin(), previous_events.end(), state->events.begin())) << t;
         previous_events = state->events;
     }
+    EXPECT_GT(exact_between_steps, 100);
     // A laner ends near 7-8 CS a minute, the support far below.
     EXPECT_GT(previous_cs[2], 150);
     EXPECT_LT(previous_cs[2], 300);

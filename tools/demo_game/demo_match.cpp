@@ -264,15 +264,25 @@ void DemoMatch::build_timeline() {
             if (step_end > minions_arrive && !dead) {
                 total += cs_per_minute[p % team_size] * skill / 6.0 * dice.real(0.5, 1.5);
             }
-            track.cs_steps.push_back(static_cast<std::int64_t>(total / 10.0) * 10);
+            track.cs_steps.push_back(static_cast<std::int64_t>(total));
         }
     }
 }
 
-std::int64_t DemoMatch::creep_score_at(const Track& track, double game_time) const {
-    const auto step = static_cast<std::size_t>(std::max(0.0, game_time) / cs_step_seconds);
+std::int64_t DemoMatch::exact_creep_score_at(const Track& track, double game_time) const {
+    const double t = std::min(game_time, options_.length_seconds);
+    const auto step = static_cast<std::size_t>(std::max(0.0, t) / cs_step_seconds);
     if (step == 0 || track.cs_steps.empty()) return 0;
     return track.cs_steps[std::min(step, track.cs_steps.size()) - 1];
+}
+
+// The API reports creep score in steps of 10.
+std::int64_t DemoMatch::creep_score_at(const Track& track, double game_time) const {
+    return exact_creep_score_at(track, game_time) / 10 * 10;
+}
+
+std::int64_t DemoMatch::active_true_cs(double game_time) const {
+    return exact_creep_score_at(tracks_[active_roster_index], game_time);
 }
 
 json DemoMatch::answer(double game_time) const {

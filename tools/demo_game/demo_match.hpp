@@ -26,6 +26,10 @@ public:
     // (players, no scores, no events); the clock is capped at the end of the match.
     nlohmann::json answer(double game_time) const;
 
+    // The active player's exact creep score at `game_time`, as the game's own counter shows
+    // it; the answer's creepScore is this rounded down to a multiple of 10, as the API does.
+    std::int64_t active_true_cs(double game_time) const;
+
     // All timeline events, in time order, as the API writes them.
     const std::vector<nlohmann::json>& timeline() const noexcept { return events_; }
 
@@ -35,12 +39,13 @@ private:
         double respawn;
     };
     struct Track {
-        std::vector<std::int64_t> cs_steps;  // creep score at the end of each 10 s step
+        std::vector<std::int64_t> cs_steps;  // exact creep score at the end of each 10 s step
         std::vector<double> kills, deaths, assists;
         std::vector<Death> death_spans;
     };
 
     void build_timeline();
+    std::int64_t exact_creep_score_at(const Track& track, double game_time) const;
     std::int64_t creep_score_at(const Track& track, double game_time) const;
 
     MatchOptions options_;

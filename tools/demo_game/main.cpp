@@ -38,6 +38,8 @@ struct Config {
     bool garbage = false;
     bool hang = false;
     int status = 0;
+    int fail_every = 0;
+    std::string true_cs_file;
     std::uint32_t seed = 2999;
 };
 
@@ -87,6 +89,17 @@ private:
     std::shared_ptr<const DemoMatch> match_;
     std::uint64_t number_ = 0;
 };
+
+// Replaces the file's content with the value and a newline in one step, so a reader never
+// sees a half-written number.
+bool write_value_file(const std::string& path, std::int64_t value) {
+    const std::string partial = path + ".partial";
+    std::FILE* f = std::fopen(partial.c_str(), "w");
+    if (f == nullptr) return false;
+    const bool written = std::fprintf(f, "%lld\n", static_cast<long long>(value)) > 0;
+    if (std::fclose(f) != 0 || !written) return false;
+    return std::rename(partial.c_str(), path.c_str()) == 0;
+}
 
 class Listener {
 public:
@@ -147,6 +160,11 @@ int main(int argc, char** argv) {
     app.add_flag("--garbage", config.garbage, "Always answer 200 with a body that is not JSON");
     app.add_flag("--hang", config.hang, "Accept requests and never answer them");
     app.add_option("--status", config.status, "Always answer with this HTTP status")->check(CLI::Range(100, 599));
+    app.add_option("--fail-every", config.fail_every,
+                   "During a match, answer every Nth request with a body that is not JSON (a failed poll)")
+        ->check(CLI::Range(2, 1000000));
+    app.add_option("--true-cs-file", config.true_cs_file,
+                   "Keep the active player's exact CS in this file (what the game's counter shows)");
     app.add_option("--seed", config.seed, "Seed of the synthetic match")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
@@ -192,6 +210,7 @@ int main(int argc, char** argv) {
     };
     MatchHolder matches(config);
 
+    std::atomic<std::uint64_t> match_requests{0};
     auto handler = [&](const httplib::Request&, httplib::Response& res) {
         if (config.hang) {
             while (shutdown.wait_for(std::chrono::milliseconds(500))) {
@@ -216,6 +235,13 @@ int main(int argc, char** argv) {
                             "application/json");
             return;
         }
+        if (config.fail_every > 0 && ++match_requests % static_cast<std::uint64_t>(config.fail_every) == 0) {
+            std::printf("request %llu: answered with a broken body\n",
+                        static_cast<unsigned long long>(match_requests.load()));
+            std::fflush(stdout);
+            res.set_content("{\"activePlayer\": ", "application/json");
+            return;
+        }
         res.set_content(matches.get(m.match)->answer(m.game_time).dump(4), "application/json");
     };
 
@@ -227,6 +253,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Listener> listener;
     std::optional<Stage> last_stage;
     std::uint64_t last_match = 0;
+    std::int64_t last_true_cs = -1;
     while (!shutdown.requested()) {
         const Moment m = now();
         if (!last_stage || *last_stage != m.stage || last_match != m.match) {
@@ -234,6 +261,15 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             last_stage = m.stage;
             last_match = m.match;
+        }
+        if (!config.true_cs_file.empty()) {
+            const std::int64_t cs = m.stage == Stage::NoGame ? 0 : matches.get(m.match)->active_true_cs(m.game_time);
+            if (cs != last_true_cs) {
+                if (!write_value_file(config.true_cs_file, cs)) {
+                    std::fprintf(stderr, "lanewatch-demo-game: cannot write %s\n", config.true_cs_file.c_str());
+                }
+                last_true_cs = cs;
+            }
         }
         const bool listen = config.hang || config.garbage || config.status != 0 || !(refuse && m.stage == Stage::NoGame);
         if (refuse && m.finished && !listen) break;
@@ -255,6 +291,7 @@ int main(int argc, char** argv) {
     shutdown.request();  // releases hanging handlers before the listener joins them
     listener.reset();
     remove_cert_files(*cert);
+    if (!config.true_cs_file.empty()) std::remove(config.true_cs_file.c_str());
     stop_signal_thread();
     return exit_code;
 }
