@@ -86,11 +86,11 @@ void BM_LoopIteration(benchmark::State& bench) {
     live_tx.send(live);
     party_tx.send(PartyStatus{party_status::Loaded{loaded_party(live)}});
     App app;
-    bool lookup_sent = false;
+    MatchTracking tracking;
 
     std::size_t bytes = 0;
     for (auto _ : bench) {
-        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        update_app(app, channels, tracking, std::chrono::steady_clock::now());
         auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
         if (!drawn) {
             bench.SkipWithError("draw failed");
@@ -118,7 +118,7 @@ void BM_LoopIterationChangingClock(benchmark::State& bench) {
 
     LiveState live = busy_match();
     App app;
-    bool lookup_sent = false;
+    MatchTracking tracking;
     std::size_t bytes = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -129,7 +129,7 @@ void BM_LoopIterationChangingClock(benchmark::State& bench) {
         screen->writes.clear();
         bench.ResumeTiming();
 
-        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        update_app(app, channels, tracking, std::chrono::steady_clock::now());
         auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
         if (!drawn) {
             bench.SkipWithError("draw failed");
@@ -150,9 +150,9 @@ void BM_UpdateOnly(benchmark::State& bench) {
     LoopChannels& channels = wiring.loop;
     live_tx.send(busy_match());
     App app;
-    bool lookup_sent = false;
+    MatchTracking tracking;
     for (auto _ : bench) {
-        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        update_app(app, channels, tracking, std::chrono::steady_clock::now());
         benchmark::DoNotOptimize(app.cs);
     }
 }

@@ -71,33 +71,42 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
     if (inputs.party) app.party = std::move(*inputs.party);
 }
 
-std::optional<std::string> match_logic(App& app, bool& lookup_sent, std::chrono::steady_clock::time_point now) {
+std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
     std::optional<std::string> lookup;
     if (app.live && app.live->phase != GamePhase::Unknown) {
+        if (app.in_game && tracking.polls_failed && app.live->game_time < app.game_time - kGameTimeSetBackSecs) {
+            app.in_game = false;  // the match of the last good poll is over
+            tracking.lookup_sent = false;
+        }
+        tracking.polls_failed = false;
         if (!app.in_game) {
             reset_for_new_match(app);
             app.in_game = true;
         }
-        if (!lookup_sent) {
+        if (!tracking.lookup_sent) {
             lookup = app.live->active_name;
             app.party = party_status::Loading{};
-            lookup_sent = true;
+            tracking.lookup_sent = true;
         }
         update_cs_history(app, now);
         const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
         app.cs = choice.cs;
         app.cs_source = choice.source;
         app.game_time = app.live->game_time;
+    } else if (app.in_game && !app.live && app.error) {
+        // One failed poll says nothing about the match: keep it, and everything of it, until
+        // the next good poll continues it or a poll finds no game.
+        tracking.polls_failed = true;
     } else if (app.in_game) {
         app.in_game = false;
-        lookup_sent = false;
+        tracking = MatchTracking{};
     }
     return lookup;
 }
 
-void update_app(App& app, LoopChannels& channels, bool& lookup_sent, std::chrono::steady_clock::time_point now) {
+void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
     apply_inputs(app, read_inputs(channels), now);
-    if (auto lookup = match_logic(app, lookup_sent, now)) channels.lookup_requests.send(std::move(lookup));
+    if (auto lookup = match_logic(app, tracking, now)) channels.lookup_requests.send(std::move(lookup));
 }
 
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
@@ -133,9 +142,9 @@ KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channel
 }
 
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app) {
-    bool lookup_sent = false;
+    MatchTracking tracking;
     for (;;) {
-        update_app(app, channels, lookup_sent, std::chrono::steady_clock::now());
+        update_app(app, channels, tracking, std::chrono::steady_clock::now());
         if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); }); !drawn) {
             return std::unexpected(drawn.error());
         }

@@ -61,13 +61,24 @@ LoopInputs read_inputs(LoopChannels& channels);
 // a status message once it is 5 whole seconds old.
 void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_point now);
 
+// What the loop remembers about the current match besides App.
+struct MatchTracking {
+    bool lookup_sent = false;   // this match's lookup request went out
+    bool polls_failed = false;  // a poll failed since the last good one, during the match
+};
+
+// A good poll after failed ones whose game time lies more than this before the last good
+// one's belongs to a match that began while the game client could not be reached.
+inline constexpr double kGameTimeSetBackSecs = 5.0;
+
 // Detects the start and end of a match, resets the per-match state at a start, extends the
-// CS history and chooses the CS to display. Returns the lookup key to send when this match
-// has not been looked up yet.
-std::optional<std::string> match_logic(App& app, bool& lookup_sent, std::chrono::steady_clock::time_point now);
+// CS history and chooses the CS to display. A failed poll (no live state, a poll error) does
+// not end the match; a poll without a game, or with an unknown phase, does. Returns the
+// lookup key to send when this match has not been looked up yet.
+std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
 // read_inputs, apply_inputs and match_logic, sending the lookup request.
-void update_app(App& app, LoopChannels& channels, bool& lookup_sent, std::chrono::steady_clock::time_point now);
+void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
 enum class KeyOutcome { Continue, Quit };
 

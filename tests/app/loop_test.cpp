@@ -52,18 +52,18 @@ std::optional<std::string> take_lookup(Receiver<std::optional<std::string>>& loo
 TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     AppChannels w = wire();
     App app;
-    bool lookup_sent = false;
+    MatchTracking tracking;
 
     w.live.send(in_progress(120, 12));
     w.ocr.send(OcrReading{kT0, 14});
-    update_app(app, w.loop, lookup_sent, kT0);
+    update_app(app, w.loop, tracking, kT0);
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
     EXPECT_EQ(app.cs, 12);  // the reading was dropped by the reset of this very iteration
     EXPECT_EQ(app.cs_source, CsSource::Api);
 
-    update_app(app, w.loop, lookup_sent, kT0 + 200ms);
+    update_app(app, w.loop, tracking, kT0 + 200ms);
     EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
     EXPECT_EQ(app.cs, 14);
     EXPECT_EQ(app.cs_source, CsSource::Ocr);
@@ -73,13 +73,12 @@ TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
 
     PartyStatus loaded = party_status::Loaded{};
     w.party.send(loaded);
-    update_app(app, w.loop, lookup_sent, kT0 + 400ms);
+    update_app(app, w.loop, tracking, kT0 + 400ms);
     EXPECT_EQ(app.party, loaded);
 
-    // The match ends: everything stays for the after-game screen.
+    // The match ends (a poll finds no game): everything stays for the after-game screen.
     w.live.send(std::nullopt);
-    w.poll_error.send("connection refused");
-    update_app(app, w.loop, lookup_sent, kT0 + 600ms);
+    update_app(app, w.loop, tracking, kT0 + 600ms);
     EXPECT_FALSE(app.in_game);
     EXPECT_EQ(app.cs, 14);
     EXPECT_EQ(app.events.size(), 2u);
@@ -88,9 +87,8 @@ TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     EXPECT_TRUE(shows_in_game(app));
 
     // A new match clears the old one and looks the party up again.
-    w.poll_error.send(std::nullopt);
     w.live.send(in_progress(20, 0, "Other#NA1"));
-    update_app(app, w.loop, lookup_sent, kT0 + 800ms);
+    update_app(app, w.loop, tracking, kT0 + 800ms);
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Other#NA1"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
@@ -103,23 +101,93 @@ TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     EXPECT_EQ(app.game_time, 20);
 }
 
+// Failed polls in the middle of a match keep it: its history, its best figure and its
+// lookup. Only a good poll whose game time went back (a new match began meanwhile) resets.
+TEST(EventLoop, FailedPollsKeepTheMatchUntilTheGameTimeGoesBack) {
+    AppChannels w = wire();
+    App app;
+    MatchTracking tracking;
+    const std::string failure = "error sending request for url (https://127.0.0.1:2999/liveclientdata/allgamedata)";
+    auto poll_fails = [&] {
+        w.live.send(std::nullopt);
+        w.poll_error.send(failure);
+    };
+    auto poll_succeeds = [&](double seconds, std::int64_t cs) {
+        w.live.send(in_progress(seconds, cs));
+        w.poll_error.send(std::nullopt);
+    };
+    auto at = kT0;
+    auto step = [&] { update_app(app, w.loop, tracking, at += 200ms); };
+
+    poll_succeeds(120, 14);  // 7.0 CS/min
+    step();
+    EXPECT_TRUE(take_lookup(w.lookups).has_value());
+    const PartyStatus loaded = party_status::Loaded{};
+    w.party.send(loaded);
+    poll_succeeds(180, 18);  // 6.0 CS/min
+    step();
+    ASSERT_EQ(app.cs_history.size(), 2u);
+    EXPECT_EQ(app.max_cs_per_min, 7.0);
+
+    for (int i = 0; i < 3; ++i) {  // the failure stays in its channel until the next poll
+        poll_fails();
+        step();
+        EXPECT_TRUE(app.in_game);
+        EXPECT_EQ(app.error, failure);
+        EXPECT_TRUE(shows_in_game(app));
+    }
+    EXPECT_EQ(app.cs_history.size(), 2u);
+    EXPECT_EQ(app.max_cs_per_min, 7.0);
+    EXPECT_EQ(app.cs, 18);
+    EXPECT_EQ(app.game_time, 180);
+
+    // The same match goes on: nothing reset, no second lookup. A few seconds less than the
+    // last good poll is still the same match.
+    for (double seconds : {184.0, 180.0}) {
+        poll_succeeds(seconds, 20);
+        step();
+        poll_fails();
+        step();
+    }
+    poll_succeeds(240, 28);
+    step();
+    EXPECT_TRUE(app.in_game);
+    EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
+    EXPECT_EQ(app.party, loaded);
+    EXPECT_FALSE(app.error.has_value());
+    EXPECT_EQ(app.cs_history.size(), 4u);
+    EXPECT_EQ(app.max_cs_per_min, 7.0);
+
+    // A new match began while the client could not be reached.
+    poll_fails();
+    step();
+    poll_succeeds(30, 0);
+    step();
+    EXPECT_TRUE(app.in_game);
+    EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
+    EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
+    EXPECT_TRUE(app.cs_history.empty());
+    EXPECT_EQ(app.max_cs_per_min, 0.0);
+    EXPECT_EQ(app.game_time, 30);
+}
+
 TEST(EventLoop, LoadingPhaseStartsAMatchAndUnknownEndsIt) {
     AppChannels w = wire();
     App app;
-    bool lookup_sent = false;
+    MatchTracking tracking;
     LiveState loading = in_progress(0.5, 0);
     loading.phase = GamePhase::Loading;
     w.live.send(loading);
-    update_app(app, w.loop, lookup_sent, kT0);
+    update_app(app, w.loop, tracking, kT0);
     EXPECT_TRUE(app.in_game);
     EXPECT_TRUE(take_lookup(w.lookups).has_value());
 
     LiveState unknown = in_progress(0, 0);
     unknown.phase = GamePhase::Unknown;
     w.live.send(unknown);
-    update_app(app, w.loop, lookup_sent, kT0 + 200ms);
+    update_app(app, w.loop, tracking, kT0 + 200ms);
     EXPECT_FALSE(app.in_game);
-    EXPECT_FALSE(lookup_sent);
+    EXPECT_FALSE(tracking.lookup_sent);
 }
 
 TEST(EventLoop, EmptyListsKeepThePreviousCopies) {
