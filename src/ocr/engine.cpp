@@ -1,6 +1,7 @@
 #include "ocr/engine.hpp"
 
 #include <array>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <string>
@@ -131,9 +132,8 @@ std::optional<DigitEngine> init_digit_engine(const fs::path& temp_base) {
 
 std::optional<DigitEngine> init_digit_engine() { return init_digit_engine(platform::temp_dir()); }
 
-std::optional<std::int64_t> recognize_pass(DigitEngine& engine, const GrayImage& digits, std::uint8_t level,
-                                           std::string_view mode) {
-    const std::optional<std::string> png = prepare_pass_image(digits, level);
+std::optional<std::int64_t> recognize_pass_image(DigitEngine& engine, const GrayImage& pass, std::string_view mode) {
+    const std::optional<std::string> png = encode_png_gray(pass);
     if (!png) return std::nullopt;
 
     TessBaseAPI* api = engine.impl().api;
@@ -151,11 +151,41 @@ std::optional<std::int64_t> recognize_pass(DigitEngine& engine, const GrayImage&
     return parse_reading_text(copy);
 }
 
+std::optional<std::int64_t> recognize_pass(DigitEngine& engine, const GrayImage& digits, std::uint8_t level,
+                                           std::string_view mode) {
+    return recognize_pass_image(engine, prepare_pass_pixels(digits, level), mode);
+}
+
+std::optional<std::int64_t> read_digit_group(const DigitGroup& group, const PassRecognizer& recognize) {
+    // Pass images by level, prepared on first use (a deque, so references to them stay valid).
+    std::deque<std::pair<std::uint8_t, GrayImage>> passes;
+    const auto pass_for = [&](std::uint8_t level) -> const GrayImage& {
+        for (const auto& [l, image] : passes)
+            if (l == level) return image;
+        return passes.emplace_back(level, prepare_pass_pixels(group.image, level)).second;
+    };
+    // What this stage recognised so far: the level whose pass image was read, and the reading.
+    std::string_view stage_mode;
+    std::vector<std::pair<std::uint8_t, std::optional<std::int64_t>>> recognised;
+    return read_with_schedule(group.glyphs, [&](std::uint8_t level, std::string_view mode) {
+        if (mode != stage_mode) {
+            stage_mode = mode;
+            recognised.clear();
+        }
+        const GrayImage& pass = pass_for(level);
+        for (const auto& [earlier, reading] : recognised)
+            if (pass_for(earlier) == pass) return reading;
+        const std::optional<std::int64_t> reading = recognize(pass, mode);
+        recognised.emplace_back(level, reading);
+        return reading;
+    });
+}
+
 std::optional<std::int64_t> read_cs(DigitEngine& engine, const GrayImage& region) {
     const std::optional<DigitGroup> group = isolate_digits(region);
     if (!group) return std::nullopt;
-    return read_with_schedule(group->glyphs, [&](std::uint8_t level, std::string_view mode) {
-        return recognize_pass(engine, group->image, level, mode);
+    return read_digit_group(*group, [&](const GrayImage& pass, std::string_view mode) {
+        return recognize_pass_image(engine, pass, mode);
     });
 }
 

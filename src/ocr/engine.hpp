@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ocr/image.hpp"
+#include "ocr/pipeline.hpp"
 
 namespace lanewatch {
 
@@ -41,6 +42,15 @@ std::span<const unsigned char> embedded_language_data();
 // stage 1 kept nothing; readings must have as many digits as the glyph group has runs.
 std::optional<std::int64_t> read_cs(DigitEngine& engine, const GrayImage& region);
 
+// Recognition of one pass image (the pixels prepare_pass_pixels gives) in one mode.
+using PassRecognizer = std::function<std::optional<std::int64_t>(const GrayImage& pass, std::string_view mode)>;
+
+// The attempt schedule of read_cs over a glyph group without repeated work: each level's pass
+// image is prepared once and serves both stages, and within a stage a level whose pass image is
+// identical to an earlier level's takes that level's reading instead of being recognised again.
+// Recognition is deterministic for one image and mode, so the result is the same.
+std::optional<std::int64_t> read_digit_group(const DigitGroup& group, const PassRecognizer& recognize);
+
 // The attempt schedule of read_cs over any single-attempt recogniser: levels 128, 100, 60 with
 // mode "7", then with mode "13" only if the first stage kept nothing; a reading is kept only when
 // it has `glyphs` decimal digits, and each stage's kept readings vote on their own.
@@ -50,6 +60,8 @@ std::optional<std::int64_t> read_with_schedule(std::uint32_t glyphs, const PassA
 // One attempt at one binarisation level and page-segmentation mode ("7" or "13").
 std::optional<std::int64_t> recognize_pass(DigitEngine& engine, const GrayImage& digits, std::uint8_t level,
                                            std::string_view mode);
+// The same for a pass image already prepared.
+std::optional<std::int64_t> recognize_pass_image(DigitEngine& engine, const GrayImage& pass, std::string_view mode);
 
 // The engine's text as a reading: Unicode white space trimmed at both ends, then an optional
 // single sign and one or more ASCII digits, nothing else, within signed 64 bits.

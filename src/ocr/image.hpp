@@ -19,6 +19,7 @@ struct GrayImage {
     std::vector<std::uint8_t> pixels;  // width * height bytes
 
     std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return pixels[std::size_t{y} * width + x]; }
+    friend bool operator==(const GrayImage&, const GrayImage&) = default;
 };
 
 }  // namespace lanewatch

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +116,45 @@ TEST(ReadWithSchedule, FiltersByDigitCountAndFallsBackToRawLineMode) {
         Script s{{}, c.stage1, c.stage2.empty() ? std::vector<std::optional<std::int64_t>>(3) : c.stage2};
         EXPECT_EQ(read_with_schedule(c.glyphs, s.attempt()), c.expected);
         EXPECT_EQ(s.asked, c.asked);
+    }
+}
+
+// Levels whose pass images are identical are recognised once per stage; each distinct image
+// reads as its own value, so the outcome must be that of recognising every level.
+TEST(ReadDigitGroup, RecognisesEachDistinctPassImageOncePerStage) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> shades;  // the digit image's pixel values, cycled over a 12 x 24 image
+        bool stage1_reads = true;          // false: mode "7" reads nothing, so stage 2 runs
+        std::vector<std::string> modes;    // of the recognitions made
+    };
+    const Case cases[] = {
+        {"two-valued: one image for all levels", {0, 255}, true, {"7"}},
+        {"128 and 100 alike, 60 apart", {0, 80, 255}, true, {"7", "7"}},
+        {"anti-aliased: three images", {50, 90, 120, 200}, true, {"7", "7", "7"}},
+        {"stage 2 recognises its images afresh", {0, 80, 255}, false, {"7", "7", "13", "13"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DigitGroup group{GrayImage{12, 24, {}}, 2};
+        for (std::size_t i = 0; i < 12 * 24; ++i) group.image.pixels.push_back(c.shades[(i / 3) % c.shades.size()]);
+        std::vector<GrayImage> distinct;
+        std::vector<std::string> modes;
+        const auto reading = [&](const GrayImage& pass, std::string_view mode) -> std::optional<std::int64_t> {
+            if (mode == "7" && !c.stage1_reads) return std::nullopt;
+            auto known = std::find(distinct.begin(), distinct.end(), pass);
+            if (known == distinct.end()) known = distinct.insert(distinct.end(), pass);
+            return 40 + (known - distinct.begin());
+        };
+        const auto every_level = read_with_schedule(2, [&](std::uint8_t level, std::string_view mode) {
+            return reading(prepare_pass_pixels(group.image, level), mode);
+        });
+        const auto once = read_digit_group(group, [&](const GrayImage& pass, std::string_view mode) {
+            modes.emplace_back(mode);
+            return reading(pass, mode);
+        });
+        EXPECT_EQ(once, every_level);
+        EXPECT_EQ(modes, c.modes);
     }
 }
 
