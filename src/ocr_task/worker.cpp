@@ -28,6 +28,12 @@ struct MatchState {
     };
     std::optional<CachedRegion> region;  // absent until the first frame of the match
     std::optional<std::int64_t> previous;
+    // The counter box last read in this match and what it read as.
+    struct LastRead {
+        GrayImage box;
+        std::optional<std::int64_t> value;
+    };
+    std::optional<LastRead> last_read;
 };
 
 bool match_in_progress(const Receiver<std::optional<LiveState>>& live) {
@@ -89,6 +95,15 @@ std::optional<Grab> grab(platform::ScreenCapture& capture, MatchState& match) {
     return Grab{std::move(*gray), std::nullopt};
 }
 
+// The reading of a frame's counter box. Recognition is deterministic for identical input, so an
+// unchanged box takes the previous frame's result.
+std::optional<std::int64_t> read_box(MatchState& match, GrayImage box, const OcrWorkerDeps& deps) {
+    if (deps.reuse_unchanged_box && match.last_read && match.last_read->box == box) return match.last_read->value;
+    const std::optional<std::int64_t> value = deps.read ? deps.read(box) : std::nullopt;
+    if (deps.reuse_unchanged_box) match.last_read = MatchState::LastRead{std::move(box), value};
+    return value;
+}
+
 }  // namespace
 
 void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>> live,
@@ -125,7 +140,7 @@ void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>
                 break;
             }
             if (auto grabbed = grab(*capture, match)) {
-                const std::optional<std::int64_t> value = deps.read ? deps.read(grabbed->region) : std::nullopt;
+                const std::optional<std::int64_t> value = read_box(match, std::move(grabbed->region), deps);
                 const auto accepted_at = std::chrono::steady_clock::now();
                 const ReadingVerdict verdict = classify_reading(value, match.previous);
                 if (verdict.tag && match.dump && grabbed->frame) {

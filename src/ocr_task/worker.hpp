@@ -35,6 +35,9 @@ struct OcrWorkerDeps {
     std::chrono::milliseconds cycle{1000};
     // Where debug screenshots go (under "lanewatch_debug_ocr").
     std::filesystem::path temp_dir;
+    // A counter box identical to the previous frame's in the same match takes that frame's
+    // reading instead of being recognised again; the rest of the cycle runs as usual.
+    bool reuse_unchanged_box = true;
 };
 
 void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>> live,

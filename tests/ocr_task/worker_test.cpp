@@ -42,12 +42,15 @@ struct Step {
 };
 
 // Runs the worker against a fake capture and a scripted reader. Each read records what the
-// reading channel held at that moment, i.e. the previous publication.
+// reading channel held at that moment, i.e. the previous publication. The script has one step per
+// frame, so unchanged boxes are read again unless `reuse` is on.
 class WorkerHarness {
 public:
-    explicit WorkerHarness(std::vector<Step> script, bool debug = false) : script_(std::move(script)) {
+    explicit WorkerHarness(std::vector<Step> script, bool debug = false, bool reuse = false)
+        : script_(std::move(script)) {
         diag::set_recorder(recorder_);
         OcrWorkerDeps deps;
+        deps.reuse_unchanged_box = reuse;
         deps.cycle = 5ms;
         deps.temp_dir = temp_.path();
         deps.open_capture = [this]() -> std::expected<std::unique_ptr<platform::ScreenCapture>, std::string> {
@@ -289,6 +292,51 @@ TEST(OcrWorker, CountingOnlyTheBoxReadsWhatTheWholeFrameWouldGive) {
     // The dump still holds whole frames (names in sorted order).
     EXPECT_EQ(full.files, (std::vector<std::string>{"lanewatch_ocr_1280x720_0001_jump_cs52.png",
                                                     "lanewatch_ocr_640x360_0000_regress_cs40.png"}));
+}
+
+// Only a box that differs from the previous one is read; an unchanged one takes its reading, in
+// the box-only path and the whole-frame path alike, but never across matches.
+TEST(OcrWorker, AnUnchangedCounterBoxIsNotReadAgain) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        // Frames 0-1 and 4-5 show box A, 2-3 box B; frame 3 differs from 2 only outside the box.
+        // The match ends during frame 5; the second match is frames 6-7, box A again.
+        std::atomic<int> frames = 0;
+        std::vector<std::optional<OcrReading>> before;  // the channel as each frame was taken
+        WorkerHarness worker({{50}, {51}, {52}, {53}}, debug, /*reuse=*/true);
+        worker.frame = [&](int n) -> std::expected<RgbaImage, std::string> {
+            if (n < 6) before.push_back(worker.current());
+            frames = n + 1;
+            RgbaImage frame = FakeCapture::patterned_frame(320, 180, n == 2 || n == 3 ? 2 : 1);
+            // The first byte is the top-left pixel, far from the counter box.
+            if (n == 3) frame.pixels[0] ^= 0xFF;
+            if (n == 5 || n == 7) worker.end_match();
+            return frame;
+        };
+        worker.start_match();
+        ASSERT_TRUE(eventually([&] { return frames == 6 && !worker.current(); }));
+        EXPECT_EQ(worker.reads(), 3u);
+        const CsRegion box = compute_cs_region(320, 180);
+        const auto regions = worker.regions();
+        ASSERT_EQ(regions.size(), 3u);
+        EXPECT_EQ(regions[0], crop_region_gray(FakeCapture::patterned_frame(320, 180, 1), box));
+        EXPECT_EQ(regions[1], crop_region_gray(FakeCapture::patterned_frame(320, 180, 2), box));
+        EXPECT_EQ(regions[2], regions[0]);
+        // 50, 50, 51, 51, 52, 52: the reused readings were published and filtered like fresh ones,
+        // each as a new reading of its own frame.
+        EXPECT_EQ(worker.seen(), (Seen{std::nullopt, 50, 51}));
+        ASSERT_EQ(before.size(), 6u);
+        Seen values;
+        for (const auto& reading : before) values.push_back(reading ? std::optional(reading->cs) : std::nullopt);
+        EXPECT_EQ(values, (Seen{std::nullopt, 50, 50, 51, 51, 52}));
+        for (std::size_t i = 2; i < before.size(); ++i) EXPECT_GT(before[i]->instant, before[i - 1]->instant);
+        EXPECT_TRUE(worker.temp().file_names().empty());
+
+        // A new match reads its first box afresh, even if it equals the last one read.
+        worker.start_match();
+        ASSERT_TRUE(eventually([&] { return frames == 8 && !worker.current(); }));
+        EXPECT_EQ(worker.reads(), 4u);
+    }
 }
 
 TEST(OcrWorker, RetriesEverySecondWhenNoMonitorCanBeFound) {
