@@ -1,16 +1,18 @@
-// lanewatch-fake-game-window [--value N] [--title TEXT] [--class TEXT]: an X11 window covering
-// the screen that looks enough like the game for the screen reader: the game's title and class,
-// a dark HUD and the CS counter showing N. Prints "ready" once the window is shown; runs until
-// killed.
+// lanewatch-fake-game-window [--value N] [--count-up] [--title TEXT] [--class TEXT]: an X11 window
+// covering the screen that looks enough like the game for the screen reader: the game's title and
+// class, a dark HUD and the CS counter showing N (with --count-up, rising by one every second).
+// Prints "ready" once the window is shown; runs until killed.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "hud.hpp"
@@ -34,16 +36,19 @@ int main(int argc, char** argv) {
     std::uint32_t value = 57;
     std::string title = "League of Legends (TM) Client";
     std::string klass = "League of Legends";
+    bool count_up = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--value" && i + 1 < argc) {
             value = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--count-up") {
+            count_up = true;
         } else if (arg == "--title" && i + 1 < argc) {
             title = argv[++i];
         } else if (arg == "--class" && i + 1 < argc) {
             klass = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--title TEXT] [--class TEXT]\n");
+            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--title TEXT] [--class TEXT]\n");
             return 2;
         }
     }
@@ -69,17 +74,21 @@ int main(int argc, char** argv) {
     XSelectInput(display, window, ExposureMask);
 
     // The frame in the server's pixel format, painted again on every expose.
-    const lanewatch::RgbaImage hud = lanewatch::fake_game::render_hud(width, height, value);
     XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, width, height, 32, 0);
     image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * height));
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* px = &hud.pixels[(std::size_t{y} * width + x) * 4];
-            XPutPixel(image, static_cast<int>(x), static_cast<int>(y),
-                      shift_into(px[0], visual->red_mask) | shift_into(px[1], visual->green_mask) |
-                          shift_into(px[2], visual->blue_mask));
+    // Converts rows [y0, y1) of the HUD showing `shown` into the image.
+    const auto paint = [&](std::uint32_t shown, std::uint32_t y0, std::uint32_t y1) {
+        const lanewatch::RgbaImage hud = lanewatch::fake_game::render_hud(width, height, shown);
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t* px = &hud.pixels[(std::size_t{y} * width + x) * 4];
+                XPutPixel(image, static_cast<int>(x), static_cast<int>(y),
+                          shift_into(px[0], visual->red_mask) | shift_into(px[1], visual->green_mask) |
+                              shift_into(px[2], visual->blue_mask));
+            }
         }
-    }
+    };
+    paint(value, 0, height);
     GC gc = XCreateGC(display, window, 0, nullptr);
 
     // Shown only once the frame is ready, so nobody ever sees a counterless window.
@@ -89,7 +98,21 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
     const int fd = ConnectionNumber(display);
+    // The counter sits in the top rows; only those are painted again when it rises.
+    const std::uint32_t counter_rows = std::min(height, height / 10 + 8);
+    timespec next_step{};
+    clock_gettime(CLOCK_MONOTONIC, &next_step);
+    next_step.tv_sec += 1;
     while (!stop_requested) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (count_up && (now.tv_sec > next_step.tv_sec ||
+                         (now.tv_sec == next_step.tv_sec && now.tv_nsec >= next_step.tv_nsec))) {
+            next_step.tv_sec += 1;
+            value = (value + 1) % 1000;
+            paint(value, 0, counter_rows);
+            XPutImage(display, window, gc, image, 0, 0, 0, 0, width, counter_rows);
+        }
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -105,7 +128,7 @@ int main(int argc, char** argv) {
         fd_set fds;
         FD_ZERO(&fds);
         FD_SET(fd, &fds);
-        timeval timeout{0, 200000};
+        timeval timeout{0, count_up ? 20000 : 200000};
         select(fd + 1, &fds, nullptr, nullptr, &timeout);
     }
     XFreeGC(display, gc);
