@@ -128,6 +128,8 @@ measure() {
   local hwm
   hwm=$(status_field "$pid" VmHWM)
   local shown
+  # What the CS panel shows at the end (a counter rising by one a second has outgrown the demo's
+  # API figure by then, so the panel has gone back to the API).
   screen_of match >"$run/screen.txt"
   shown=$(grep -oE "CS: [0-9]+ +\((OCR|API)\)" "$run/screen.txt" | head -n 1 || true)
   [ -n "${MATCH_CPU_KEEP_SCREEN:-}" ] && cp "$run/screen.txt" "$MATCH_CPU_KEEP_SCREEN"
