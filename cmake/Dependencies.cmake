@@ -36,7 +36,7 @@ set_target_properties(tomlplusplus::tomlplusplus PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS "TOML_HEADER_ONLY=1")
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
 # Release archives (zip, tar.gz) for the self-update.
-pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+find_package(LibArchive REQUIRED)
 if(LANEWATCH_BUILD_TESTS OR LANEWATCH_BUILD_TOOLS)
   find_package(OpenSSL REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -148,7 +148,7 @@ std::expected<std::uint64_t, UpdateFailure> extract_executable(const std::filesy
                 return failed(fmt::format("{} is larger than the limit of {} bytes", bin_name, max_bytes));
             }
             if (auto w = out.write({static_cast<const char*>(block), size}); !w) {
-                return std::unexpected(io_failure(fmt::format("cannot write {}", out.path().string()), w.error()));
+                return std::unexpected(io_failure(fmt::format("cannot write {}", path_text(out.path())), w.error()));
             }
             written += size;
         }

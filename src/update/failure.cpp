@@ -4,6 +4,11 @@
 
 namespace lanewatch::update {
 
+std::string path_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 UpdateFailure io_failure(const std::string& what, std::error_code error) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
         error == std::errc::read_only_file_system) {

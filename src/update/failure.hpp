@@ -2,6 +2,7 @@
 // How an update run fails, and the message the user reads for each kind of failure.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -20,6 +21,9 @@ struct UpdateFailure {
     FailureKind kind = FailureKind::Other;
     std::string detail;  // one line
 };
+
+// A path as UTF-8 text for messages (Windows paths are wide).
+std::string path_text(const std::filesystem::path& path);
 
 // A file-system failure: permission denied becomes its own kind, everything else Other
 // with `what` and the system's text ("cannot create /x/y: No space left on device").

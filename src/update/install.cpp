@@ -118,7 +118,7 @@ struct Run {
         ChecksumSource checksum{asset->sha256, checksum_asset(latest, *asset)};
 
         out << '\n'
-            << "Executable:   " << exe->string() << '\n'
+            << "Executable:   " << path_text(*exe) << '\n'
             << "New release:  " << latest.name << " (v" << latest.version << ")\n"
             << "Download:     " << asset->browser_download_url << '\n'
             << "Checksum:     " << checksum.describe() << "\n\n"
@@ -152,21 +152,21 @@ struct Run {
                                                 config.max_download_bytes, *unpacked);
             if (!extracted) return Failed(extracted.error());
             if (auto done = unpacked->finish(); !done) {
-                return Failed(io_failure(fmt::format("cannot write {}", unpacked->path().string()), done.error()));
+                return Failed(io_failure(fmt::format("cannot write {}", path_text(unpacked->path())), done.error()));
             }
         }
         platform::NewFile& program = unpacked ? *unpacked : file;
 
         if (auto checked = check_program(program.path(), asset->name); !checked) return Failed(checked.error());
 
-        out << "Replacing " << exe->string() << '\n' << std::flush;
+        out << "Replacing " << path_text(*exe) << '\n' << std::flush;
         auto swapped = platform::swap_executable(*exe, program.path(), aside_path(*exe));
         if (!swapped) {
             const auto& f = swapped.error();
-            UpdateFailure failure = io_failure(fmt::format("cannot replace {} ({})", exe->string(), f.step), f.error);
+            UpdateFailure failure = io_failure(fmt::format("cannot replace {} ({})", path_text(*exe), f.step), f.error);
             if (!f.original_in_place) {
                 failure.detail += fmt::format(". The previous version is now {}: rename it back to {}.",
-                                              aside_path(*exe).string(), exe->filename().string());
+                                              path_text(aside_path(*exe)), path_text(exe->filename()));
             }
             return Failed(failure);
         }
@@ -179,9 +179,9 @@ struct Run {
         auto file = platform::NewFile::create(path);
         if (file) return std::move(*file);
         if (file.error() == std::errc::file_exists) {
-            return Failed(other(fmt::format("{} exists: another update may be running. Remove it if not.", path.string())));
+            return Failed(other(fmt::format("{} exists: another update may be running. Remove it if not.", path_text(path))));
         }
-        return Failed(io_failure(fmt::format("cannot create {}", path.string()), file.error()));
+        return Failed(io_failure(fmt::format("cannot create {}", path_text(path)), file.error()));
     }
 
     std::expected<std::pair<platform::NewFile, std::string>, UpdateFailure> download(const Asset& asset) {
@@ -200,7 +200,7 @@ struct Run {
             download_options(config, config.max_download_bytes),
             [&](std::string_view bytes) {
                 if (auto w = file->write(bytes); !w) {
-                    write_failure = io_failure(fmt::format("cannot write {}", file->path().string()), w.error());
+                    write_failure = io_failure(fmt::format("cannot write {}", path_text(file->path())), w.error());
                     return false;
                 }
                 hasher->update(bytes);
@@ -227,7 +227,7 @@ struct Run {
         }
         report.finish(received, total ? total : std::optional<std::uint64_t>(received));
         if (auto done = file->finish(); !done) {
-            return Failed(io_failure(fmt::format("cannot write {}", file->path().string()), done.error()));
+            return Failed(io_failure(fmt::format("cannot write {}", path_text(file->path())), done.error()));
         }
         return std::pair{std::move(*file), hasher->hex_digest()};
     }
@@ -258,7 +258,7 @@ std::expected<void, std::string> install_latest_release(const UpdateConfig& conf
     auto done = run.go();
     if (done) return {};
     MessageContext context{config.base_url, config.default_url, config.platform.target, std::nullopt};
-    if (exe) context.exe_path = exe->string();
+    if (exe) context.exe_path = path_text(*exe);
     return std::unexpected(failure_message(done.error(), context));
 }
 
