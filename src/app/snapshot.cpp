@@ -1,38 +1,19 @@
 #include "app/snapshot.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "platform/atomic_file.hpp"
+
 namespace lanewatch {
 
 namespace {
 
 std::string save_failed(const std::string& why) { return "Save failed: " + why; }
-
-std::error_code last_os_error() {
-    // A short write without errno (rare) still has to read as a failure.
-    return {errno != 0 ? errno : EIO, std::generic_category()};
-}
-
-// Writes all of `text` to `path`, creating or truncating it. Returns the OS error on failure.
-std::error_code write_file(const std::filesystem::path& path, const std::string& text) {
-    errno = 0;
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr) return last_os_error();
-    std::error_code error;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) error = last_os_error();
-    // fclose flushes; a full disk may only show up here.
-    if (std::fclose(file) != 0 && !error) error = last_os_error();
-    return error;
-}
 
 // The library writes nested values recursively, one stack frame per level, so an answer nested
 // deeply enough would overflow the event-loop thread's stack (and its indentation grows with
@@ -75,21 +56,8 @@ std::string save_snapshot_in(const nlohmann::json& body, const std::filesystem::
     if (!text) return save_failed(text.error().message());
 
     const std::string name = snapshot_file_name(when);
-    const std::filesystem::path target = dir / name;
-    std::filesystem::path partial = target;
-    partial += ".partial";
-
-    if (auto error = write_file(partial, *text)) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return save_failed(error.message());
-    }
-    std::error_code renamed;
-    std::filesystem::rename(partial, target, renamed);
-    if (renamed) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return save_failed(renamed.message());
+    if (auto written = platform::write_file_atomically(dir / name, *text); !written) {
+        return save_failed(written.error().message());
     }
     return "Saved live client data to " + name;
 }

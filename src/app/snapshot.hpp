@@ -20,8 +20,9 @@ Result<std::string> serialize_snapshot(const nlohmann::json& body);
 std::string snapshot_file_name(std::chrono::system_clock::time_point when);
 
 // Writes the snapshot into `dir` under the name for `when`, replacing a file of that name.
-// The text goes to a temporary file first and is renamed into place, so a failed write never
-// leaves a truncated snapshot behind. Returns the status-bar text for the outcome.
+// The file is replaced all at once and durably (platform/atomic_file.hpp): a failed write, a
+// crash or a second instance saving at the same moment never leaves a partial snapshot.
+// Returns the status-bar text for the outcome.
 std::string save_snapshot_in(const nlohmann::json& body, const std::filesystem::path& dir,
                              std::chrono::system_clock::time_point when);
 

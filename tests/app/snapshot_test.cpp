@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,71 @@ TEST(SaveSnapshot, ReportsWriteFailuresWithTheSystemText) {
         fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(save_snapshot_in(body, locked.path(), when), "Save failed: Permission denied");
     }
+}
+
+// Two instances saving in one directory within the same second: every save succeeds, and the
+// published file is always one whole snapshot, never a mix or a part of one.
+TEST(SaveSnapshot, ConcurrentSavesNeverPublishAPartialFile) {
+    TempDir dir;
+    const auto when = local_time(2024, 5, 17, 21, 3, 9);
+    const fs::path target = dir.path() / snapshot_file_name(when);
+    auto body_of = [](char fill) {
+        nlohmann::json events = nlohmann::json::array();
+        for (int i = 0; i < 2000; ++i) events.push_back({{"EventName", std::string(40, fill)}, {"EventID", i}});
+        return nlohmann::json{{"events", {{"Events", events}}}};
+    };
+    const nlohmann::json bodies[2] = {body_of('a'), body_of('b')};
+    const std::string texts[2] = {*serialize_snapshot(bodies[0]), *serialize_snapshot(bodies[1])};
+
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> torn{0};
+    auto saver = [&](int which) {
+        for (int i = 0; i < 60; ++i) {
+            if (save_snapshot_in(bodies[which], dir.path(), when).rfind("Saved", 0) != 0) ++failures;
+        }
+    };
+    std::thread reader([&] {
+        while (!done) {
+            const std::string seen = read_all(target);
+            if (!seen.empty() && seen != texts[0] && seen != texts[1]) ++torn;
+        }
+    });
+    std::thread a(saver, 0), b(saver, 1);
+    a.join();
+    b.join();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    const std::string last = read_all(target);
+    EXPECT_TRUE(last == texts[0] || last == texts[1]);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);  // no leftovers
+}
+
+// A symbolic link planted where the save writes, or in the snapshot's own place, is never
+// written through: the file it points to stays as it was.
+TEST(SaveSnapshot, PlantedSymbolicLinksAreNotFollowed) {
+    TempDir dir;
+    TempDir elsewhere;
+    const auto when = local_time(2024, 5, 17, 21, 3, 9);
+    const std::string name = snapshot_file_name(when);
+    const fs::path victim = elsewhere.path() / "victim";
+    {
+        std::ofstream(victim) << "precious";
+    }
+    fs::create_symlink(victim, dir.path() / (name + ".partial"));
+    const nlohmann::json body = {{"a", 1}};
+    EXPECT_EQ(save_snapshot_in(body, dir.path(), when), "Saved live client data to " + name);
+    EXPECT_EQ(read_all(victim), "precious");
+
+    fs::create_symlink(victim, dir.path() / "other.json");
+    fs::rename(dir.path() / "other.json", dir.path() / name);
+    EXPECT_EQ(save_snapshot_in(body, dir.path(), when), "Saved live client data to " + name);
+    EXPECT_EQ(read_all(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / name));
+    EXPECT_EQ(read_all(dir.path() / name), "{\n  \"a\": 1\n}");
 }
 
 TEST(SaveSnapshot, WritesIntoTheWorkingDirectory) {

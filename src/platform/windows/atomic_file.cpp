@@ -1,0 +1,86 @@
+#include "platform/atomic_file.hpp"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/windows/system_text.hpp"
+
+namespace lanewatch::platform {
+
+namespace {
+
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The system's text for `code` alone: error_text's form without the leading "what: ".
+std::unexpected<Error> os_error(DWORD code, std::source_location where = std::source_location::current()) {
+    return fail(windows::error_text("", code).substr(2), where);
+}
+
+// Flushes and closes; the handle is gone either way.
+Result<void> flush_and_close(std::intptr_t& handle) {
+    const HANDLE file = as_handle(std::exchange(handle, -1));
+    DWORD code = FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+    if (!CloseHandle(file) && code == ERROR_SUCCESS) code = GetLastError();
+    if (code != ERROR_SUCCESS) return os_error(code);
+    return {};
+}
+
+}  // namespace
+
+Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
+    // CREATE_NEW fails on any existing entry, a symbolic link included, so nothing planted is
+    // opened. A clash with a name of 64 random bits means someone planted it; try a few more.
+    DWORD code = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS); ++attempt) {
+        std::filesystem::path candidate = temp_name_beside(target);
+        const HANDLE file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return TempFile(std::move(candidate), reinterpret_cast<std::intptr_t>(file));
+        code = GetLastError();
+    }
+    return os_error(code);
+}
+
+Result<void> TempFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) return os_error(GetLastError());
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+Result<void> TempFile::commit(const std::filesystem::path& target) {
+    if (auto closed = flush_and_close(handle_); !closed) {
+        discard();
+        return closed;
+    }
+    // WRITE_THROUGH: the call returns once the move is on the disk.
+    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        discard();
+        return os_error(code);
+    }
+    path_.clear();
+    return {};
+}
+
+Result<std::filesystem::path> TempFile::keep() {
+    if (auto closed = flush_and_close(handle_); !closed) {
+        discard();
+        return std::unexpected(std::move(closed.error()));
+    }
+    return std::exchange(path_, {});
+}
+
+void TempFile::discard() noexcept {
+    if (handle_ != kNoHandle) CloseHandle(as_handle(std::exchange(handle_, kNoHandle)));
+    if (!path_.empty()) {
+        DeleteFileW(path_.c_str());
+        path_.clear();
+    }
+}
+
+}  // namespace lanewatch::platform
