@@ -21,6 +21,14 @@ std::string progress_line(std::uint64_t received, std::optional<std::uint64_t> t
                        format_bytes(*total));
 }
 
+// Over the previous line, padded with blanks where it was longer: plain characters work on
+// every console, escape sequences only where they are switched on.
+void ProgressReport::draw(const std::string& line) {
+    out_ << '\r' << line;
+    if (line.size() < drawn_width_) out_ << std::string(drawn_width_ - line.size(), ' ');
+    drawn_width_ = line.size();
+}
+
 void ProgressReport::update(std::uint64_t received, std::optional<std::uint64_t> total) {
     if (terminal_) {
         // Redrawn ten times a second at most: the download, not the console, sets the pace.
@@ -28,7 +36,8 @@ void ProgressReport::update(std::uint64_t received, std::optional<std::uint64_t>
         if (drew_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
         last_draw_ = now;
         drew_ = true;
-        out_ << '\r' << progress_line(received, total) << "\x1b[K" << std::flush;
+        draw(progress_line(received, total));
+        out_ << std::flush;
         return;
     }
     // Plain lines at every quarter of a known size, every 16 MiB of an unknown one.
@@ -41,7 +50,8 @@ void ProgressReport::update(std::uint64_t received, std::optional<std::uint64_t>
 
 void ProgressReport::finish(std::uint64_t received, std::optional<std::uint64_t> total) {
     if (terminal_) {
-        out_ << '\r' << progress_line(received, total) << "\x1b[K\n" << std::flush;
+        draw(progress_line(received, total));
+        out_ << '\n' << std::flush;
     } else {
         out_ << "  " << progress_line(received, total) << '\n' << std::flush;
     }

@@ -26,11 +26,14 @@ public:
     void finish(std::uint64_t received, std::optional<std::uint64_t> total);
 
 private:
+    void draw(const std::string& line);
+
     std::ostream& out_;
     bool terminal_;
     std::chrono::steady_clock::time_point last_draw_{};
     std::uint64_t next_plain_mark_ = 0;
     bool drew_ = false;
+    std::size_t drawn_width_ = 0;
 };
 
 }  // namespace lanewatch::update

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,22 @@ TEST(Progress, BarAndSizes) {
     EXPECT_EQ(progress_line(5u << 20, 10u << 20), "[###############---------------]  50%  5.0 MiB / 10.0 MiB");
     EXPECT_EQ(progress_line(2048, std::nullopt), "2 KiB");
     EXPECT_EQ(progress_line(1100, 1000), "[##############################] 100%  1 KiB / 1000 B");
+}
+
+TEST(Progress, TerminalRedrawsOneLinePlainOutputWritesQuarters) {
+    std::ostringstream term;
+    ProgressReport bar(term, true);
+    bar.update(1u << 20, std::nullopt);
+    bar.finish(2048, std::nullopt);  // shorter than what it overwrites
+    EXPECT_EQ(term.str(), "\r1.0 MiB\r2 KiB  \n");
+
+    std::ostringstream plain;
+    ProgressReport lines(plain, false);
+    for (std::uint64_t n = 100; n <= 1000; n += 100) lines.update(n, 1000);
+    lines.finish(1000, 1000);
+    std::string expected;
+    for (std::uint64_t n : {100, 300, 500, 800, 1000}) expected += "  " + progress_line(n, 1000) + "\n";
+    EXPECT_EQ(plain.str(), expected);
 }
 
 }  // namespace
