@@ -7,8 +7,9 @@
 //           charged everything the process burns until the next one starts, so work the engine
 //           leaves running after a recognition is counted too.
 //   worker  the OCR worker over a simulated minute (60 capture cycles, 100 ms apart) on 1080p
-//           frames from a fake capture: the counter static, and changing every second. Reported
-//           as CPU per minute of play and as a share of one core.
+//           frames from a fake capture: the counter static, changing every second, and static
+//           with every box read again. Reported as CPU per minute of play and as a share of one
+//           core.
 //
 // The fake game window is looked for next to this program.
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -163,10 +165,22 @@ void bench_frames(DigitEngine& engine, int frames) {
             cpu.push_back(process_cpu_ms() - c0);
             wall.push_back(w);
         }
+        // How many of the schedule's attempts the last frame needed the engine for.
+        int recognitions = 0;
+        if (auto size = monitor_frame_size(**capture, id)) {
+            if (auto gray = capture_region_gray(**capture, id, compute_cs_region(size->first, size->second))) {
+                if (auto group = isolate_digits(*gray)) {
+                    (void)read_digit_group(*group, [&](const GrayImage& pass, std::string_view mode) {
+                        ++recognitions;
+                        return recognize_pass_image(engine, pass, mode);
+                    });
+                }
+            }
+        }
         const Stats c = stats_of(cpu), w = stats_of(wall);
         std::printf("frame %ux%u: process CPU median %.2f ms (mean %.2f, min %.2f, max %.2f); wall median %.2f ms; "
-                    "%d frames%s\n",
-                    width, height, c.median, c.mean, c.min, c.max, w.median, frames,
+                    "%d recognitions per frame; %d frames%s\n",
+                    width, height, c.median, c.mean, c.min, c.max, w.median, recognitions, frames,
                     misread ? (", " + std::to_string(misread) + " misread").c_str() : "");
     }
 }
@@ -213,7 +227,7 @@ struct MinuteFigures {
     int reads = 0;
 };
 
-MinuteFigures simulate_minute(DigitEngine& engine, bool changing) {
+MinuteFigures simulate_minute(DigitEngine& engine, bool changing, bool reuse) {
     // One box per second of play; a static counter is the same box every time.
     std::vector<RgbaImage> boxes;
     const CsRegion region = compute_cs_region(1920, 1080);
@@ -231,6 +245,7 @@ MinuteFigures simulate_minute(DigitEngine& engine, bool changing) {
 
     OcrWorkerDeps deps;
     deps.cycle = 100ms;
+    deps.reuse_unchanged_box = reuse;
     deps.temp_dir = fs::temp_directory_path();
     deps.open_capture = [&]() -> std::expected<std::unique_ptr<platform::ScreenCapture>, std::string> {
         return std::make_unique<BoxCapture>(boxes, [&](int cycle) {
@@ -259,11 +274,16 @@ MinuteFigures simulate_minute(DigitEngine& engine, bool changing) {
 }
 
 void bench_worker(DigitEngine& engine) {
-    for (const bool changing : {false, true}) {
-        const MinuteFigures f = simulate_minute(engine, changing);
-        std::printf("worker, simulated minute, counter %s: process CPU %.1f ms per minute = %.3f %% of one core; "
+    struct Run {
+        bool changing;
+        bool reuse;
+    };
+    for (const Run run : {Run{false, true}, Run{true, true}, Run{false, false}}) {
+        const MinuteFigures f = simulate_minute(engine, run.changing, run.reuse);
+        std::printf("worker, simulated minute, counter %s%s: process CPU %.1f ms per minute = %.3f %% of one core; "
                     "%d of %d frames read\n",
-                    changing ? "changing every second" : "static", f.cpu_ms, 100.0 * f.cpu_ms / 60000.0, f.reads,
+                    run.changing ? "changing every second" : "static",
+                    run.reuse ? "" : ", every box read (no reuse)", f.cpu_ms, 100.0 * f.cpu_ms / 60000.0, f.reads,
                     kCyclesPerMinute);
     }
 }
