@@ -53,6 +53,7 @@ fi
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-match-cpu.XXXXXX")
+# shellcheck disable=SC2034  # read by the tmux helpers
 TMUX_SOCKET="lanewatch-match-cpu-$$"
 pids=()
 stop_all() {
@@ -78,7 +79,8 @@ measure() {
   pids+=($!)
   for _ in $(seq 1 100); do [ -s "$run/display" ] && break; sleep 0.1; done
   [ -s "$run/display" ] || { cat "$run/xvfb.log" >&2; fail "Xvfb did not start"; }
-  local display=":$(head -n 1 "$run/display")"
+  local display
+  display=":$(head -n 1 "$run/display")"
 
   local window_args=(--value 23)
   [ "$mode" = changing ] && window_args+=(--count-up)
