@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <mutex>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "scratch_dir.hpp"
 
 // The file-system calls that make a save durable, recorded in order. Defined here, they take
 // the place of the C library's for the code linked into this test.
@@ -53,33 +53,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "lanewatch-atomic-XXXXXX").string();
-        path_ = fs::canonical(::mkdtemp(templ.data()));
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return std::move(buffer).str();
-}
-
 // Durable: the content reaches the disk before the rename publishes it, and the directory
 // after it, so a crash can neither publish an empty file nor lose the new name.
 TEST(AtomicFile, CommitSyncsTheFileBeforeTheRenameAndTheDirectoryAfter) {
-    TempDir dir;
+    ScratchDir dir;
     const fs::path target = dir.path() / "snapshot.json";
     {
         std::lock_guard lock(g_log_lock);

@@ -3,43 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
+
+#include "scratch_dir.hpp"
 
 namespace lanewatch::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() : path_(fs::temp_directory_path() / ("lanewatch-atomic-" + std::to_string(std::random_device{}()))) {
-        fs::create_directory(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return std::move(buffer).str();
-}
-
-std::size_t entries(const fs::path& dir) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
-}
-
 TEST(AtomicFile, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
-    TempDir dir;
+    ScratchDir dir;
     const fs::path target = dir.path() / "file.json";
     {
         std::ofstream(target, std::ios::binary) << "old content that is longer";
@@ -47,11 +21,11 @@ TEST(AtomicFile, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
     const auto written = write_file_atomically(target, "new");
     ASSERT_TRUE(written.has_value()) << written.error().message();
     EXPECT_EQ(read_all(target), "new");
-    EXPECT_EQ(entries(dir.path()), 1u);
+    EXPECT_EQ(dir.entries(), 1u);
 }
 
 TEST(AtomicFile, TemporaryFilesAreUniqueAndLeaveNothingBehindUnlessKept) {
-    TempDir dir;
+    ScratchDir dir;
     const fs::path target = dir.path() / "file";
     {
         auto a = TempFile::create_beside(target);
@@ -59,9 +33,9 @@ TEST(AtomicFile, TemporaryFilesAreUniqueAndLeaveNothingBehindUnlessKept) {
         ASSERT_TRUE(a && b);
         EXPECT_NE(a->path(), b->path());
         EXPECT_EQ(a->path().parent_path(), dir.path());
-        EXPECT_EQ(entries(dir.path()), 2u);
+        EXPECT_EQ(dir.entries(), 2u);
     }
-    EXPECT_EQ(entries(dir.path()), 0u);  // dropped without a commit
+    EXPECT_EQ(dir.entries(), 0u);  // dropped without a commit
 
     fs::path kept_path;
     {
@@ -82,7 +56,7 @@ TEST(AtomicFile, TemporaryFilesAreUniqueAndLeaveNothingBehindUnlessKept) {
     const auto blocked = write_file_atomically(target, "x");
     ASSERT_FALSE(blocked);
     EXPECT_FALSE(blocked.error().message().empty());
-    EXPECT_EQ(entries(dir.path()), 1u);
+    EXPECT_EQ(dir.entries(), 1u);
 
     const auto missing = TempFile::create_beside(dir.path() / "no" / "such");
     ASSERT_FALSE(missing);
