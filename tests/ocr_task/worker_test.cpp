@@ -328,7 +328,7 @@ TEST(OcrWorker, AnUnchangedCounterBoxIsNotReadAgain) {
         ASSERT_EQ(before.size(), 6u);
         Seen values;
         for (const auto& reading : before) values.push_back(reading ? std::optional(reading->cs) : std::nullopt);
-        EXPECT_EQ(values, (Seen{std::nullopt, 50, 50, 51, 51, 52}));
+        ASSERT_EQ(values, (Seen{std::nullopt, 50, 50, 51, 51, 52}));
         for (std::size_t i = 2; i < before.size(); ++i) EXPECT_GT(before[i]->instant, before[i - 1]->instant);
         EXPECT_TRUE(worker.temp().file_names().empty());
 
