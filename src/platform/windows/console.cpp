@@ -28,6 +28,17 @@ constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr DWORD kInputMode = ENABLE_WINDOW_INPUT;
 constexpr DWORD kOutputModeAdded = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
 
+// Wine's console keeps a cell model of the screen and draws the terminal from it: our
+// sequences land in the model as printable characters and reach the terminal intact only
+// while they stay on one line of it. There every write starts at column 0 of a model line
+// wider than any frame; on Windows the console interprets the sequences itself.
+constexpr SHORT kWineModelWidth = 32000;
+
+bool running_under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // What the console was before; the crash hooks restore from these, so they are plain statics.
 struct SavedConsole {
     HANDLE input = nullptr;
@@ -37,6 +48,10 @@ struct SavedConsole {
     UINT input_code_page = 0;
     UINT output_code_page = 0;
     bool screen_entered = false;  // the alternate screen is up and the cursor hidden
+    CONSOLE_CURSOR_INFO cursor{};
+    bool cursor_saved = false;
+    bool wine = false;
+    COORD buffer_size{};  // under wine, before the model line was widened
 };
 SavedConsole g_saved;
 std::atomic<bool> g_console_raw{false};
@@ -50,7 +65,15 @@ std::size_t utf16_prefix(std::wstring_view text, std::size_t limit) {
 
 bool write_ascii(HANDLE output, const char* text, DWORD size) noexcept {
     DWORD written = 0;
+    if (g_saved.wine) WriteConsoleA(output, "\r", 1, &written, nullptr);
     return WriteConsoleA(output, text, size, &written, nullptr) != 0;
+}
+
+// With processed input off Windows sends no Ctrl+C signal, the key arrives as a key. Wine
+// still raises one from the terminal's interrupt character; while the console is ours it
+// must not end the program either (only "q" quits).
+BOOL WINAPI ignore_interrupt(DWORD type) {
+    return type == CTRL_C_EVENT && g_console_raw.load() ? TRUE : FALSE;
 }
 
 // The leave sequence goes out while the terminal sequences are still understood; then the
@@ -63,6 +86,8 @@ bool restore_console_state() noexcept {
     ok = SetConsoleMode(g_saved.input, g_saved.input_mode) != 0 && ok;
     if (g_saved.output_code_page != 0) SetConsoleOutputCP(g_saved.output_code_page);
     if (g_saved.input_code_page != 0) SetConsoleCP(g_saved.input_code_page);
+    if (g_saved.cursor_saved) SetConsoleCursorInfo(g_saved.output, &g_saved.cursor);
+    if (g_saved.wine && g_saved.buffer_size.X > 0) SetConsoleScreenBufferSize(g_saved.output, g_saved.buffer_size);
     FlushConsoleInputBuffer(g_saved.input);
     return ok;
 }
@@ -84,8 +109,16 @@ public:
             !GetConsoleMode(output_, &output_mode)) {
             return fail("standard input and output must be a terminal");
         }
-        g_saved = SavedConsole{input_, output_, input_mode, output_mode, GetConsoleCP(), GetConsoleOutputCP(), false};
+        g_saved = SavedConsole{input_, output_, input_mode, output_mode, GetConsoleCP(), GetConsoleOutputCP()};
+        g_saved.cursor_saved = GetConsoleCursorInfo(output_, &g_saved.cursor) != 0;
+        g_saved.wine = running_under_wine();
+        if (g_saved.wine) {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            if (GetConsoleScreenBufferInfo(output_, &info)) g_saved.buffer_size = info.dwSize;
+        }
         g_console_raw.store(true);
+        static const bool interrupt_handler = SetConsoleCtrlHandler(&ignore_interrupt, TRUE) != 0;
+        (void)interrupt_handler;
         crash_handle_ = register_restore_action(&restore_console);
         entered_ = true;
 
@@ -103,6 +136,14 @@ public:
         // writes to this console meanwhile (a crash report, a library's message).
         SetConsoleOutputCP(CP_UTF8);
         SetConsoleCP(CP_UTF8);
+        // Hidden for the console itself too, so it does not show its own idea of the cursor.
+        if (g_saved.cursor_saved) {
+            CONSOLE_CURSOR_INFO hidden = g_saved.cursor;
+            hidden.bVisible = FALSE;
+            SetConsoleCursorInfo(output_, &hidden);
+        }
+        if (g_saved.wine && g_saved.buffer_size.Y > 0)
+            SetConsoleScreenBufferSize(output_, COORD{kWineModelWidth, g_saved.buffer_size.Y});
         FlushConsoleInputBuffer(input_);
         g_saved.screen_entered = true;
         if (auto r = write(std::string_view(kEnterSequence, sizeof kEnterSequence - 1)); !r) {
@@ -137,6 +178,7 @@ public:
     Result<void> write(std::string_view bytes) override {
         // UTF-16 shows right whatever the console's code page and font fallback.
         windows::to_utf16(bytes, wide_);
+        if (g_saved.wine && g_console_raw.load()) wide_.insert(wide_.begin(), L'\r');
         std::wstring_view rest(wide_);
         const HANDLE output = output_ ? output_ : GetStdHandle(STD_OUTPUT_HANDLE);
         while (!rest.empty()) {
@@ -163,8 +205,8 @@ public:
     }
 
 private:
-    // Older consoles refuse a single write above 64 KiB.
-    static constexpr std::size_t kWriteChunk = 16 * 1024;
+    // Older consoles refuse a single write above 64 KiB; wine's model line must hold it whole.
+    static constexpr std::size_t kWriteChunk = 30 * 1024;
 
     // Waits until an event is queued; a negative timeout waits without limit. True when one is.
     Result<bool> wait_for_event(std::chrono::milliseconds timeout) {
