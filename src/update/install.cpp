@@ -8,6 +8,7 @@
 #include "platform/self_exe.hpp"
 #include "platform/sha256.hpp"
 #include "support/http_download.hpp"
+#include "support/text.hpp"
 #include "update/archive.hpp"
 #include "update/exe_check.hpp"
 #include "update/progress.hpp"
@@ -29,6 +30,12 @@ DownloadOptions download_options(const UpdateConfig& config, std::uint64_t max_b
     options.ca_file = config.ca_file;
     options.max_bytes = max_bytes;
     return options;
+}
+
+// A release list read over https vouches for its files only when they come over https too.
+bool secure_enough(std::string_view file_url, std::string_view list_url) {
+    auto https = [](std::string_view url) { return url.size() >= 8 && ascii_iequals(url.substr(0, 8), "https://"); };
+    return !https(list_url) || https(file_url);
 }
 
 std::string trim(std::string_view s) {
@@ -115,7 +122,15 @@ struct Run {
                                                                           platform.target, latest.tag_name)});
         }
         if (!exe) return Failed(other("The path of the running executable cannot be determined."));
-        ChecksumSource checksum{asset->sha256, checksum_asset(latest, *asset)};
+        ChecksumSource offered{asset->sha256, checksum_asset(latest, *asset)};
+        for (const Asset* file : {asset, offered.file}) {
+            if (file != nullptr && !secure_enough(file->browser_download_url, list_url)) {
+                return Failed(other(fmt::format("Refusing to download {} over plain http from a release server reached "
+                                                "over https.",
+                                                file->browser_download_url)));
+            }
+        }
+        const ChecksumSource& checksum = offered;
 
         out << '\n'
             << "Executable:   " << path_text(*exe) << '\n'
@@ -160,13 +175,14 @@ struct Run {
         if (auto checked = check_program(program.path(), asset->name); !checked) return Failed(checked.error());
 
         out << "Replacing " << path_text(*exe) << '\n' << std::flush;
-        auto swapped = platform::swap_executable(*exe, program.path(), aside_path(*exe));
+        const auto aside = free_aside_path(*exe);
+        auto swapped = platform::swap_executable(*exe, program.path(), aside);
         if (!swapped) {
             const auto& f = swapped.error();
             UpdateFailure failure = io_failure(fmt::format("cannot replace {} ({})", path_text(*exe), f.step), f.error);
             if (!f.original_in_place) {
                 failure.detail += fmt::format(". The previous version is now {}: rename it back to {}.",
-                                              path_text(aside_path(*exe)), path_text(exe->filename()));
+                                              path_text(aside), path_text(exe->filename()));
             }
             return Failed(failure);
         }
@@ -213,7 +229,7 @@ struct Run {
             });
         if (write_failure) return Failed(*write_failure);
         if (!got) {
-            if (received > 0) out << '\n';
+            if (terminal && received > 0) out << '\n';  // end the bar's line
             return Failed(from_http(got.error()));
         }
         if (got->status < 200 || got->status > 299) {

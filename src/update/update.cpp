@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <string>
 #include <system_error>
 
 #include "platform/self_exe.hpp"
@@ -33,16 +34,26 @@ std::filesystem::path unpacked_path(const std::filesystem::path& exe) {
     p += ".new";
     return p;
 }
-std::filesystem::path aside_path(const std::filesystem::path& exe) {
+std::filesystem::path aside_path(const std::filesystem::path& exe, int attempt) {
     auto p = exe;
-    p += ".old";
+    p += attempt == 0 ? std::string(".old") : ".old." + std::to_string(attempt);
     return p;
+}
+
+std::filesystem::path free_aside_path(const std::filesystem::path& exe) {
+    for (int i = 0; i < ASIDE_ATTEMPTS; ++i) {
+        std::error_code ec;
+        const auto p = aside_path(exe, i);
+        std::filesystem::remove(p, ec);
+        if (!std::filesystem::exists(p, ec) && !ec) return p;
+    }
+    return aside_path(exe, ASIDE_ATTEMPTS - 1);
 }
 
 void remove_update_leftovers(const std::filesystem::path& exe) {
     std::error_code ec;
     // Fails while the old program still runs (Windows); a later start tries again.
-    std::filesystem::remove(aside_path(exe), ec);
+    for (int i = 0; i < ASIDE_ATTEMPTS; ++i) std::filesystem::remove(aside_path(exe, i), ec);
     // A download still being written by another update run is younger than this.
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& path : {download_path(exe), unpacked_path(exe)}) {

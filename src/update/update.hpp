@@ -53,10 +53,14 @@ std::optional<std::string> check_latest_release(const UpdateConfig& config);
 // no longer runs) and downloads abandoned more than ten minutes ago. Quiet; best effort.
 void remove_update_leftovers(const std::filesystem::path& exe);
 
-// The names those files get next to the executable.
+// The names those files get next to the executable. The moved-aside program is "….old",
+// or "….old.1" to "….old.9" while an older one still runs and cannot be removed (Windows).
 std::filesystem::path download_path(const std::filesystem::path& exe);
 std::filesystem::path unpacked_path(const std::filesystem::path& exe);
-std::filesystem::path aside_path(const std::filesystem::path& exe);
+std::filesystem::path aside_path(const std::filesystem::path& exe, int attempt = 0);
+// The first aside name that is free or can be freed; the last one when none can.
+std::filesystem::path free_aside_path(const std::filesystem::path& exe);
+inline constexpr int ASIDE_ATTEMPTS = 10;
 
 }  // namespace update
 

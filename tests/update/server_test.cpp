@@ -334,14 +334,43 @@ TEST_F(UpdateRun, BaseUrlFromTheEnvironmentVerbatim) {
     EXPECT_EQ(server.paths().front(), "//api/v1/repos/quillon/lanewatch/releases");
 }
 
+TEST_F(UpdateRun, AListReadOverHttpsVouchesOnlyForHttpsFiles) {
+    auto files = testkit::LoopbackServer::http();
+    files->routes().Get("/f", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kNew, "application/octet-stream");
+    });
+    files->start();
+    auto list = testkit::LoopbackServer::https();
+    const std::string body = R"([{"tag_name":"v1.4.0","created_at":"x","assets":[{"name":"lanewatch-linux-x86_64",
+        "browser_download_url":")" + files->base_url() + R"(/f"}]}])";
+    list->routes().Get("/api/v1/repos/quillon/lanewatch/releases", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    list->start();
+    const testkit::TlsCert* cert = list->cert();
+    ASSERT_NE(cert, nullptr);
+    auto c = config(list->base_url());
+    c.ca_file = cert->cert_file.string();
+    std::istringstream in("y\n");
+    std::ostringstream out;
+    auto result = install_latest_release(c, in, out, false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Refusing to download " + files->base_url() +
+                                  "/f over plain http from a release server reached over https.");
+    expect_untouched();
+}
+
 TEST_F(UpdateRun, LeftoversOfAnEarlierRunAreRemoved) {
     const auto old = aside_path(exe_);
+    const auto older = aside_path(exe_, 3);
+    std::ofstream(older) << "x";
     const auto fresh = download_path(exe_);
     const auto stale = unpacked_path(exe_);
     for (const auto& p : {old, fresh, stale}) std::ofstream(p) << "x";
     std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     remove_update_leftovers(exe_);
     EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_FALSE(std::filesystem::exists(older));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(fresh));  // may belong to an update still running
     EXPECT_EQ(read(exe_), kOld);
