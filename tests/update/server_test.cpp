@@ -60,9 +60,11 @@ class Demo {
 public:
     explicit Demo(DemoConfig config) : server_(testkit::LoopbackServer::http()) {
         demo_release::install_routes(server_->routes(), std::move(config));
-        server_->routes().set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Recorded before the answer goes out, so a test that has its answer sees it.
+        server_->routes().set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             paths_.push_back(req.path);
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         server_->start();
     }
@@ -78,7 +80,7 @@ public:
     }
 
 private:
-    // The server goes first: its logger writes to the members above it until it stops.
+    // The server goes first: its handlers write to the members above it until it stops.
     mutable std::mutex mutex_;
     std::vector<std::string> paths_;
     std::unique_ptr<testkit::LoopbackServer> server_;
