@@ -114,6 +114,7 @@ measure() {
     ((waited < 300)) || { screen_of match >&2; fail "$binary never started screen reading"; }
   done
   sleep 5
+  [ -e "/proc/$pid" ] || { screen_of match >&2; fail "$binary ended before the measurement"; }
 
   local t0 c0 t1 c1 threads=0 n rss_max=0 rss
   t0=$(date +%s.%N)
