@@ -181,8 +181,12 @@ struct Run {
             const auto& f = swapped.error();
             UpdateFailure failure = io_failure(fmt::format("cannot replace {} ({})", path_text(*exe), f.step), f.error);
             if (!f.original_in_place) {
-                failure.detail += fmt::format(". The previous version is now {}: rename it back to {}.",
-                                              path_text(aside), path_text(exe->filename()));
+                // The one case the user must act on: say where the working program is.
+                failure.kind = FailureKind::Other;
+                failure.detail = fmt::format("Cannot replace {} ({}): {}. The previous version is now {}: rename it "
+                                             "back to {}.",
+                                             path_text(*exe), f.step, f.error.message(), path_text(aside),
+                                             path_text(exe->filename()));
             }
             return Failed(failure);
         }
