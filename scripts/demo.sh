@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs lanewatch against the bundled demo: a replayed synthetic match served as the game
 # client's Live Client Data API (https://127.0.0.1:2999) and a demo summoner-data service.
-# Installs the build dependencies, builds the release configuration, starts both peers in the
+# With an X display (DISPLAY set) a fake game window shows the match's exact CS counter, so
+# the dashboard reads it off the screen between the API's steps of 10. Installs the build
+# dependencies, builds the release configuration, starts the peers (and the window) in the
 # background and stops them again when lanewatch exits. Extra arguments go to lanewatch.
 set -euo pipefail
 
@@ -33,7 +35,18 @@ stop_peers() {
 trap stop_peers EXIT
 trap 'exit 130' INT TERM
 
-"$bin/lanewatch-demo-game" --loop >"$logs/demo-game.log" 2>&1 &
+# The game's CS counter, for the fake game window: only where there is a screen to read.
+screen_reading=""
+game_args=(--loop)
+if [ -z "${DISPLAY:-}" ]; then
+  screen_reading="no display (DISPLAY is not set), so there is no game window to read the CS counter from"
+elif [ ! -x "$bin/lanewatch-fake-game-window" ]; then
+  screen_reading="the fake game window is not built"
+else
+  game_args+=(--true-cs-file "$logs/true-cs")
+fi
+
+"$bin/lanewatch-demo-game" "${game_args[@]}" >"$logs/demo-game.log" 2>&1 &
 pids+=($!)
 "$bin/lanewatch-demo-summoners" --port "$summoner_port" >"$logs/demo-summoners.log" 2>&1 &
 pids+=($!)
@@ -47,6 +60,24 @@ for port in 2999 "$summoner_port"; do
   port_in_use "$port" || { echo "demo: a demo peer did not start; logs in $logs" >&2; exit 1; }
 done
 
+if [ -z "$screen_reading" ]; then
+  "$bin/lanewatch-fake-game-window" --value-file "$logs/true-cs" >"$logs/fake-game-window.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 50); do
+    grep -qx ready "$logs/fake-game-window.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -qx ready "$logs/fake-game-window.log" 2>/dev/null ||
+    screen_reading="the fake game window did not open on display $DISPLAY; log in $logs"
+fi
+[ -z "$screen_reading" ] || echo "demo: screen reading is off: $screen_reading" >&2
+
+# The demo's players are on the EUW server; a --region of the caller's own wins.
+region_args=(--region euw)
+for arg in "$@"; do
+  case "$arg" in --region | --region=*) region_args=() ;; esac
+done
+
 status=0
-"$bin/lanewatch" --url "http://127.0.0.1:$summoner_port" --no-update-check "$@" || status=$?
+"$bin/lanewatch" --url "http://127.0.0.1:$summoner_port" "${region_args[@]}" --no-update-check "$@" || status=$?
 exit "$status"

@@ -1,7 +1,9 @@
-// lanewatch-fake-game-window [--value N] [--count-up] [--title TEXT] [--class TEXT]: an X11 window
-// covering the screen that looks enough like the game for the screen reader: the game's title and
-// class, a dark HUD and the CS counter showing N (with --count-up, rising by one every second).
-// Prints "ready" once the window is shown; runs until killed.
+// lanewatch-fake-game-window [--value N] [--count-up] [--value-file PATH] [--title TEXT]
+// [--class TEXT]: an X11 window covering the screen that looks enough like the game for the
+// screen reader: the game's title and class, a dark HUD and the CS counter showing N (with
+// --count-up, rising by one every second; with --value-file, the number kept in PATH, painted
+// again when it changes, for the demo). Prints "ready" once the window is shown; runs until
+// killed.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "hud.hpp"
+#include "value_file.hpp"
 
 namespace {
 
@@ -37,18 +40,22 @@ int main(int argc, char** argv) {
     std::string title = "League of Legends (TM) Client";
     std::string klass = "League of Legends";
     bool count_up = false;
+    std::string value_file;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--value" && i + 1 < argc) {
             value = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--count-up") {
             count_up = true;
+        } else if (arg == "--value-file" && i + 1 < argc) {
+            value_file = argv[++i];
         } else if (arg == "--title" && i + 1 < argc) {
             title = argv[++i];
         } else if (arg == "--class" && i + 1 < argc) {
             klass = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--title TEXT] [--class TEXT]\n");
+            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--value-file PATH] "
+                                 "[--title TEXT] [--class TEXT]\n");
             return 2;
         }
     }
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
             }
         }
     };
+    if (!value_file.empty()) value = lanewatch::fake_game::read_value_file(value_file).value_or(0);
     paint(value, 0, height);
     GC gc = XCreateGC(display, window, 0, nullptr);
 
@@ -112,6 +120,13 @@ int main(int argc, char** argv) {
             value = (value + 1) % 1000;
             paint(value, 0, counter_rows);
             XPutImage(display, window, gc, image, 0, 0, 0, 0, width, counter_rows);
+        }
+        if (!value_file.empty()) {
+            if (auto kept = lanewatch::fake_game::read_value_file(value_file); kept && *kept != value) {
+                value = *kept;
+                paint(value, 0, counter_rows);
+                XPutImage(display, window, gc, image, 0, 0, 0, 0, width, counter_rows);
+            }
         }
         while (XPending(display)) {
             XEvent event;
