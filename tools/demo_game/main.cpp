@@ -262,8 +262,10 @@ int main(int argc, char** argv) {
             last_stage = m.stage;
             last_match = m.match;
         }
-        if (!config.true_cs_file.empty()) {
-            const std::int64_t cs = m.stage == Stage::NoGame ? 0 : matches.get(m.match)->active_true_cs(m.game_time);
+        // Between matches the counter keeps the last match's final value, as the game's end
+        // screen would, until the next match's loading screen.
+        if (!config.true_cs_file.empty() && m.stage != Stage::NoGame) {
+            const std::int64_t cs = matches.get(m.match)->active_true_cs(m.game_time);
             if (cs != last_true_cs) {
                 if (!write_value_file(config.true_cs_file, cs)) {
                     std::fprintf(stderr, "lanewatch-demo-game: cannot write %s\n", config.true_cs_file.c_str());
