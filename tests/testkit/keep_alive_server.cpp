@@ -182,8 +182,10 @@ void KeepAliveServer::serve(int fd) {
             }
             return;
         }
-        if (!conn.write_all(answer)) return;
+        // Counted before the write: the client may read the answer, and the test look at the
+        // count, before this thread is scheduled again.
         ++answered_;
+        if (!conn.write_all(answer)) return;
     }
 }
 
