@@ -8,6 +8,7 @@
 #include "config/cli.hpp"
 #include "config/load_settings.hpp"
 #include "preview/run_preview.hpp"
+#include "platform/self_exe.hpp"
 #include "support/crash.hpp"
 #include "support/diag.hpp"
 #include "support/error.hpp"
@@ -36,6 +37,7 @@ int run(int argc, char** argv) {
     remove_update_leftovers();
 
     if (cli.update) {
+        const platform::Utf8ConsoleOutput utf8_console;  // until the message below is written
         auto installed = install_latest_release();
         if (!installed) {
             std::cerr << '\n' << installed.error() << '\n';

@@ -70,4 +70,18 @@ std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& ex
 // Whether standard output is a terminal (a console on Windows).
 bool stdout_is_terminal();
 
+// The console shows the program's UTF-8 text for this object's lifetime: the --update run
+// and its messages are written before any terminal interface exists. Windows sets the
+// console's output code page and restores it; elsewhere terminals take UTF-8 as it is.
+class Utf8ConsoleOutput {
+public:
+    Utf8ConsoleOutput();
+    ~Utf8ConsoleOutput();
+    Utf8ConsoleOutput(const Utf8ConsoleOutput&) = delete;
+    Utf8ConsoleOutput& operator=(const Utf8ConsoleOutput&) = delete;
+
+private:
+    unsigned previous_ = 0;  // the code page to restore; 0: nothing was changed
+};
+
 }  // namespace lanewatch::platform

@@ -107,4 +107,7 @@ std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& ex
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+Utf8ConsoleOutput::Utf8ConsoleOutput() = default;
+Utf8ConsoleOutput::~Utf8ConsoleOutput() = default;
+
 }  // namespace lanewatch::platform

@@ -133,3 +133,16 @@ bool stdout_is_terminal() {
 }
 
 }  // namespace lanewatch::platform
+
+namespace lanewatch::platform {
+
+Utf8ConsoleOutput::Utf8ConsoleOutput() {
+    const UINT current = ::GetConsoleOutputCP();  // 0 without a console
+    if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8) != 0) previous_ = current;
+}
+
+Utf8ConsoleOutput::~Utf8ConsoleOutput() {
+    if (previous_ != 0) ::SetConsoleOutputCP(previous_);
+}
+
+}  // namespace lanewatch::platform
