@@ -14,6 +14,9 @@ for exe in lanewatch lanewatch-demo-release; do
   [ -x "$BIN_DIR/$exe" ] || { echo "SKIP: $BIN_DIR/$exe is not built"; exit 77; }
 done
 
+# The dashboard polls the game client on this port; a game there would leave the waiting screen.
+if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-notice.XXXXXX")
 TMUX_SOCKET="lanewatch-notice-$$"
 demo_pid=
