@@ -221,7 +221,10 @@ TEST_F(TempBase, FailsWithoutAUsableDirectory) {
     fs::create_directories(base_ / "lanewatch_tessdata" / "eng.traineddata" / "sub");
     EXPECT_FALSE(init_digit_engine(base_));  // the data "file" is a directory: Tesseract cannot read it
 
+#ifndef _WIN32
+    // A name that is not text exists only where names are bytes; on Windows every name is.
     EXPECT_FALSE(init_digit_engine(base_ / std::string("bad\xff" "name")));  // not UTF-8
+#endif
 }
 
 class Engine : public TempBase {
