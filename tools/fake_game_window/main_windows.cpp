@@ -1,7 +1,7 @@
-// lanewatch-fake-game-window.exe [--value N] [--title TEXT]: a borderless window covering the
-// primary monitor that looks enough like the game for the screen reader: the game's title, a
-// dark HUD and the CS counter showing N. Prints "ready" once the window is painted; runs until
-// closed or killed.
+// lanewatch-fake-game-window.exe [--value N] [--count-up] [--title TEXT]: a borderless window
+// covering the primary monitor that looks enough like the game for the screen reader: the game's
+// title, a dark HUD and the CS counter showing N (with --count-up, rising by one every second).
+// Prints "ready" once the window is painted; runs until closed or killed.
 
 #include <windows.h>
 
@@ -14,11 +14,26 @@
 namespace {
 
 struct Frame {
+    std::uint32_t value = 0;
     lanewatch::RgbaImage hud;
     std::string bgra;  // the HUD in GDI's byte order
     BITMAPINFO format{};
 };
 Frame g_frame;
+
+constexpr UINT_PTR kCountTimer = 1;
+
+void render(std::uint32_t width, std::uint32_t height, std::uint32_t value) {
+    g_frame.value = value;
+    g_frame.hud = lanewatch::fake_game::render_hud(width, height, value);
+    g_frame.bgra.resize(g_frame.hud.pixels.size());
+    for (std::size_t i = 0; i < g_frame.hud.pixels.size(); i += 4) {
+        g_frame.bgra[i + 0] = static_cast<char>(g_frame.hud.pixels[i + 2]);
+        g_frame.bgra[i + 1] = static_cast<char>(g_frame.hud.pixels[i + 1]);
+        g_frame.bgra[i + 2] = static_cast<char>(g_frame.hud.pixels[i + 0]);
+        g_frame.bgra[i + 3] = 0;
+    }
+}
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
@@ -30,6 +45,12 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             EndPaint(window, &paint);
             return 0;
         }
+        case WM_TIMER:
+            if (wparam == kCountTimer && g_frame.value < 999) {
+                render(g_frame.hud.width, g_frame.hud.height, g_frame.value + 1);
+                InvalidateRect(window, nullptr, FALSE);
+            }
+            return 0;
         case WM_ERASEBKGND: return 1;
         case WM_DESTROY: PostQuitMessage(0); return 0;
         default: return DefWindowProcW(window, message, wparam, lparam);
@@ -48,14 +69,17 @@ std::wstring widen(const std::string& text) {
 int main(int argc, char** argv) {
     std::uint32_t value = 57;
     std::string title = "League of Legends (TM) Client";
+    bool count_up = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--value" && i + 1 < argc) {
             value = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--count-up") {
+            count_up = true;
         } else if (arg == "--title" && i + 1 < argc) {
             title = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--title TEXT]\n");
+            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--title TEXT]\n");
             return 2;
         }
     }
@@ -65,14 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lanewatch-fake-game-window: no screen\n");
         return 1;
     }
-    g_frame.hud = lanewatch::fake_game::render_hud(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), value);
-    g_frame.bgra.resize(g_frame.hud.pixels.size());
-    for (std::size_t i = 0; i < g_frame.hud.pixels.size(); i += 4) {
-        g_frame.bgra[i + 0] = static_cast<char>(g_frame.hud.pixels[i + 2]);
-        g_frame.bgra[i + 1] = static_cast<char>(g_frame.hud.pixels[i + 1]);
-        g_frame.bgra[i + 2] = static_cast<char>(g_frame.hud.pixels[i + 0]);
-        g_frame.bgra[i + 3] = 0;
-    }
+    render(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), value);
     g_frame.format.bmiHeader.biSize = sizeof g_frame.format.bmiHeader;
     g_frame.format.bmiHeader.biWidth = width;
     g_frame.format.bmiHeader.biHeight = -height;
@@ -97,6 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lanewatch-fake-game-window: CreateWindowExW failed (%lu)\n", GetLastError());
         return 1;
     }
+    if (count_up) SetTimer(window, kCountTimer, 1000, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     GdiFlush();
