@@ -1,7 +1,8 @@
-// lanewatch-fake-game-window.exe [--value N] [--count-up] [--title TEXT]: a borderless window
-// covering the primary monitor that looks enough like the game for the screen reader: the game's
-// title, a dark HUD and the CS counter showing N (with --count-up, rising by one every second).
-// Prints "ready" once the window is painted; runs until closed or killed.
+// lanewatch-fake-game-window.exe [--value N] [--count-up] [--value-file PATH] [--title TEXT]: a
+// borderless window covering the primary monitor that looks enough like the game for the screen
+// reader: the game's title, a dark HUD and the CS counter showing N (with --count-up, rising by
+// one every second, as far as 999; with --value-file, the number kept in PATH, painted again when
+// it changes). Prints "ready" once the window is painted; runs until closed or killed.
 
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "hud.hpp"
+#include "value_file.hpp"
 
 namespace {
 
@@ -20,8 +22,10 @@ struct Frame {
     BITMAPINFO format{};
 };
 Frame g_frame;
+std::string g_value_file;
 
 constexpr UINT_PTR kCountTimer = 1;
+constexpr UINT_PTR kFileTimer = 2;
 
 void render(std::uint32_t width, std::uint32_t height, std::uint32_t value) {
     g_frame.value = value;
@@ -50,6 +54,12 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
                 render(g_frame.hud.width, g_frame.hud.height, g_frame.value + 1);
                 InvalidateRect(window, nullptr, FALSE);
             }
+            if (wparam == kFileTimer) {
+                if (auto kept = lanewatch::fake_game::read_value_file(g_value_file); kept && *kept != g_frame.value) {
+                    render(g_frame.hud.width, g_frame.hud.height, *kept);
+                    InvalidateRect(window, nullptr, FALSE);
+                }
+            }
             return 0;
         case WM_ERASEBKGND: return 1;
         case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -76,10 +86,12 @@ int main(int argc, char** argv) {
             value = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--count-up") {
             count_up = true;
+        } else if (arg == "--value-file" && i + 1 < argc) {
+            g_value_file = argv[++i];
         } else if (arg == "--title" && i + 1 < argc) {
             title = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--title TEXT]\n");
+            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--value-file PATH] [--title TEXT]\n");
             return 2;
         }
     }
@@ -89,6 +101,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lanewatch-fake-game-window: no screen\n");
         return 1;
     }
+    if (!g_value_file.empty()) value = lanewatch::fake_game::read_value_file(g_value_file).value_or(0);
     render(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), value);
     g_frame.format.bmiHeader.biSize = sizeof g_frame.format.bmiHeader;
     g_frame.format.bmiHeader.biWidth = width;
@@ -115,6 +128,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (count_up) SetTimer(window, kCountTimer, 1000, nullptr);
+    if (!g_value_file.empty()) SetTimer(window, kFileTimer, 200, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     GdiFlush();
