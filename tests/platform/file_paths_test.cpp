@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace lanewatch::platform {
@@ -18,7 +19,10 @@ const std::string kNames[] = {"Bj\xc3\xb6rn", "\xd0\xae\xd1\x80\xd0\xb8\xd0\xb9"
 class NonAsciiFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("lanewatch-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // One folder per run: the test cases run in parallel processes.
+        std::random_device random;
+        base_ = fs::temp_directory_path() / ("lanewatch-paths-" + std::to_string(random()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(base_);
     }
     void TearDown() override {
