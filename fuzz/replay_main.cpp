@@ -20,6 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The path as UTF-8 for messages; a path's own characters are wide on Windows.
+std::string shown(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The regular files under `path` (itself if it is one), in a stable order.
 bool collect(const fs::path& path, std::vector<fs::path>& out) {
     std::error_code ec;
@@ -28,7 +34,7 @@ bool collect(const fs::path& path, std::vector<fs::path>& out) {
         return true;
     }
     if (!fs::is_directory(path, ec)) {
-        std::fprintf(stderr, "no such file or folder: %s\n", path.c_str());
+        std::fprintf(stderr, "no such file or folder: %s\n", shown(path).c_str());
         return false;
     }
     std::vector<fs::path> found;
@@ -43,7 +49,7 @@ bool collect(const fs::path& path, std::vector<fs::path>& out) {
 bool run_one(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "cannot read %s\n", shown(path).c_str());
         return false;
     }
     std::ostringstream buffer;
@@ -52,7 +58,7 @@ bool run_one(const fs::path& path) {
     // An allocation of exactly the input's size, so AddressSanitizer sees any read past it.
     auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), copy.get());
-    std::fprintf(stderr, "%s\n", path.c_str());
+    std::fprintf(stderr, "%s\n", shown(path).c_str());
     LLVMFuzzerTestOneInput(copy.get(), bytes.size());
     return true;
 }
