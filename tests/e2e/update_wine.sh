@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # --update of the Windows program under wine, against the demo release server: "y" renames
 # the running lanewatch.exe aside and puts the new one in its place, the new copy runs and the
-# old one is removed at the next start; "n" and a wrong checksum leave it byte for byte as it
-# was. Needs the Windows build (LANEWATCH_WINDOWS_EXE, else build/windows/bin/lanewatch.exe).
+# old one is removed at the next start; "n", a wrong checksum and a killed download leave it
+# byte for byte as it was. Needs the Windows build (LANEWATCH_WINDOWS_EXE, else build/windows/bin/lanewatch.exe).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -86,5 +86,22 @@ update $'y\n'
 grep -qF "does not match its checksum" "$work/err.txt" || fail "wrong checksum: $(cat "$work/err.txt")"
 same_as_before "wrong checksum"
 [ "$(ls -A "$work/app")" = "lanewatch.exe" ] || fail "left behind: $(ls -A "$work/app")"
+
+echo "-- a killed download leaves it intact"
+fresh_copy
+start_demo --fault slow --slow-rate 200000
+printf 'y\n' | (cd "$work/app" && LANEWATCH_UPDATE_HOST="http://127.0.0.1:$port" wine lanewatch.exe --update) \
+  >"$work/out" 2>"$work/err" &
+updater=$!
+for _ in $(seq 1 150); do
+  [ -s "$work/app/lanewatch.exe.download" ] && break
+  sleep 0.1
+done
+[ -s "$work/app/lanewatch.exe.download" ] || fail "killed download: it never started: $(cat "$work/out" "$work/err")"
+sleep 0.5
+wineserver -k  # every process of this test's private prefix, the updater among them
+wait "$updater" 2>/dev/null || true
+same_as_before "killed download"
+(cd "$work/app" && wine lanewatch.exe --version) | tr -d '\r' | grep -qF "1.3.3" || fail "killed download: it does not run"
 
 echo "PASS"
