@@ -36,6 +36,7 @@ windows_sources=(
   "${host_sources[@]}"
   zlib:libz-mingw-w64-dev libpng1.6:libpng-dev curl:libcurl4-openssl-dev
   libarchive:libarchive-dev utf8proc:libutf8proc-dev fmtlib:libfmt-dev googletest:googletest
+  nlohmann-json3:nlohmann-json3-dev cli11:libcli11-dev
 )
 
 installed_source_version() {
@@ -62,29 +63,31 @@ enable_source_entries() {
   "${sudo_cmd[@]}" apt-get update -qq
 }
 
-# The version to fetch: the installed one, or when the archive no longer carries it (a
-# security update superseded it), the newest revision of the same upstream release.
-fetch_version() {
-  local pkg=$1 want=$2 upstream avail
-  avail=$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p')
-  if grep -qxF "$want" <<<"$avail"; then echo "$want"; return; fi
-  upstream=${want%-*}
-  grep -F "$upstream-" <<<"$avail" | sort -V | tail -1 | grep . ||
-    die "no source package $pkg $upstream in the archive (have: $(echo $avail))"
+# The versions to try, best first: the installed one, then (when the archive no longer carries
+# it, or a mirror lacks its files) the other revisions of the same upstream release, newest first.
+candidate_versions() {
+  local pkg=$1 want=$2 avail
+  avail=$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -u)
+  grep -qxF "$want" <<<"$avail" && echo "$want"
+  grep -F "${want%-*}-" <<<"$avail" | grep -vxF "$want" | sort -rV || true
 }
 
-# Unpacks a source package (Debian's patches applied) into $work/<pkg> and prints the path.
+# Fetches (once, into the cache) and unpacks a source package with Debian's patches applied
+# into $work/<pkg>; prints the path.
 unpack() {
-  local pkg=$1 want=$2 ver dsc
-  ver=$(fetch_version "$pkg" "$want")
-  dsc="$cache/src/${pkg}_${ver#*:}.dsc"
-  if [ ! -e "$dsc" ]; then
-    mkdir -p "$cache/src"
-    (cd "$cache/src" && apt-get source -qq --download-only "$pkg=$ver") >>"$log" 2>&1 ||
-      die "apt-get source $pkg=$ver failed; see $log"
-  fi
+  local pkg=$1 want=$2 ver dsc=""
+  mkdir -p "$cache/src"
+  for ver in $(candidate_versions "$pkg" "$want"); do
+    dsc="$cache/src/${pkg}_${ver#*:}.dsc"
+    [ -e "$dsc" ] && break
+    (cd "$cache/src" && apt-get source -qq --download-only "$pkg=$ver") >>"$log" 2>&1 && break
+    echo "build-deps: $pkg $ver could not be fetched, trying an older revision" >>"$log"
+    dsc=""
+  done
+  [ -n "$dsc" ] || die "no source package $pkg ${want%-*} could be fetched; see $log"
+  [ "$ver" = "$want" ] || echo "build-deps: $pkg $want is not in the archive; built $ver" >>"$log"
   echo "$pkg $ver" >>"$stage/SOURCES"
-  rm -rf "$work/$pkg"
+  rm -rf "${work:?}/$pkg"
   dpkg-source -x "$dsc" "$work/$pkg" >>"$log" 2>&1 || die "unpacking $dsc failed; see $log"
   echo "$work/$pkg"
 }
@@ -100,23 +103,126 @@ relocatable() {
   return 0
 }
 
+# The compilers and pkg-config search of a target, for autotools builds: $1 is "" for the host.
+autotools_env() {
+  if [ -n "$1" ]; then
+    echo "--host=$1" "CC=$1-gcc-posix" "CXX=$1-g++-posix" "PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig" \
+      "CPPFLAGS=-I$stage/include" "LDFLAGS=-L$stage/lib"
+  else
+    echo "PKG_CONFIG_PATH=$stage/lib/pkgconfig"
+  fi
+}
+
 # One recipe for both targets: Debian's build (autotools, -O2) without OpenMP, the training
 # tools, the ScrollView viewer, libarchive and libcurl.
 build_tesseract() {
   local host=$1 src
   src=$(unpack tesseract "${versions[tesseract]}")
-  (
-    cd "$src"
-    ./autogen.sh
-    mkdir _build && cd _build
-    ../configure ${host:+--host=$host} --prefix="$stage" --disable-shared --enable-static \
+  # shellcheck disable=SC2046 # autotools_env prints whole words
+  { cd "$src" && ./autogen.sh && mkdir _build && cd _build &&
+    ../configure --prefix="$stage" --disable-shared --enable-static \
       --disable-openmp --disable-graphics --disable-doc --disable-tessdata-prefix \
       --without-curl --without-archive \
-      CXXFLAGS="-O2 -ffile-prefix-map=$src=." PKG_CONFIG_PATH="$stage/lib/pkgconfig"
-    make -j"$jobs" libtesseract.la
+      CXXFLAGS="-O2 -ffile-prefix-map=$src=." $(autotools_env "$host") &&
+    make -j"$jobs" libtesseract.la &&
     make install-libLTLIBRARIES install-pkgincludeHEADERS install-pkgconfigDATA
-  ) >>"$log" 2>&1 || die "tesseract failed; see $log"
+  } >>"$log" 2>&1 || die "tesseract failed; see $log"
+  cd "$root"
   relocatable
+}
+
+# A CMake project cross-built for Windows: static, -O2, installed into the stage.
+cmake_windows() {
+  local name=$1 src=$2 build="$work/$1-build"
+  shift 2
+  { cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_FIND_ROOT_PATH="$stage" \
+      -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+      -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG -ffile-prefix-map=$src=." \
+      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG -ffile-prefix-map=$src=." "$@" &&
+    if [ -n "${cmake_target:-}" ]; then
+      cmake --build "$build" -j "$jobs" --target "$cmake_target"
+    else
+      cmake --build "$build" -j "$jobs" && cmake --install "$build"
+    fi
+  } >>"$log" 2>&1 || die "$name failed; see $log"
+}
+
+mingw_zlib=(-DZLIB_LIBRARY=/usr/$mingw/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$mingw/include)
+
+build_libpng() {
+  cmake_windows libpng "$(unpack libpng1.6 "${versions[libpng1.6]}")" "${mingw_zlib[@]}" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+  relocatable
+}
+
+# Debian's recipe (autotools) with PNG and zlib only.
+build_leptonica() {
+  local src
+  src=$(unpack leptonlib "${versions[leptonlib]}")
+  # shellcheck disable=SC2046
+  { cd "$src" && mkdir _build && cd _build &&
+    ../configure --prefix="$stage" --disable-shared --enable-static --disable-programs \
+      --without-jpeg --without-giflib --without-libtiff --without-libwebp --without-libwebpmux \
+      --without-libopenjpeg CFLAGS="-O2 -ffile-prefix-map=$src=." $(autotools_env "$mingw") &&
+    make -j"$jobs" -C src liblept.la &&
+    make -C src install-libLTLIBRARIES install-pkgincludeHEADERS &&
+    make install-pkgconfigDATA
+  } >>"$log" 2>&1 || die "leptonica failed; see $log"
+  cd "$root"
+  relocatable
+}
+
+# Schannel (the Windows TLS stack and certificate store), HTTP and HTTPS only.
+build_curl() {
+  cmake_windows curl "$(unpack curl "${versions[curl]}")" \
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON -DCURL_ZLIB=OFF \
+    -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DENABLE_UNICODE=ON \
+    -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF \
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+}
+
+# Zip and gzip/tar need zlib only; every other compressor, crypto and XML library is off.
+build_libarchive() {
+  local src
+  src=$(unpack libarchive "${versions[libarchive]}")
+  # Its one check that runs a program (does zlib need ZLIB_WINAPI? not Debian's) crashes CMake
+  # 3.25 when cross-compiling without an emulator; one that always fails answers it.
+  cmake_target=archive_static cmake_windows libarchive "$src" "${mingw_zlib[@]}" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=/bin/false \
+    -DENABLE_ZLIB=ON -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_LIBB2=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DENABLE_BZip2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF \
+    -DENABLE_LIBGCC=OFF -DENABLE_CNG=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF \
+    -DENABLE_XATTR=OFF -DENABLE_ACL=OFF -DENABLE_ICONV=OFF -DENABLE_TEST=OFF -DPOSIX_REGEX_LIB=NONE
+  install -D -m 644 "$work/libarchive-build/libarchive/libarchive_static.a" "$stage/lib/libarchive.a"
+  install -m 644 "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$stage/include/"
+}
+
+build_utf8proc() {
+  cmake_windows utf8proc "$(unpack utf8proc "${versions[utf8proc]}")"
+  relocatable
+}
+
+build_fmt() {
+  cmake_windows fmt "$(unpack fmtlib "${versions[fmtlib]}")" -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON
+  relocatable
+}
+
+# GoogleTest from the sources Debian's googletest package installs.
+build_googletest() {
+  cmake_windows googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
+  echo "googletest ${versions[googletest]} (/usr/src/googletest)" >>"$stage/SOURCES"
+  relocatable
+}
+
+# Header-only libraries: the distribution's headers (toml++ patched, as on the host).
+install_header_libraries() {
+  mkdir -p "$stage/include"
+  cp -r /usr/include/nlohmann /usr/include/CLI "$stage/include/"
+  echo "nlohmann-json3 $(installed_source_version nlohmann-json3-dev) (headers)" >>"$stage/SOURCES"
+  echo "cli11 $(installed_source_version libcli11-dev) (headers)" >>"$stage/SOURCES"
+  install_tomlplusplus
 }
 
 # Debian's toml++ headers (the ones the Linux build would use) with the upstream fix for a
@@ -135,7 +241,17 @@ build_host() {
 }
 
 build_windows() {
-  die "the Windows dependencies are not part of this recipe yet"
+  [ -e "/usr/$mingw/lib/libz.a" ] || die "libz-mingw-w64-dev is not installed (run scripts/install-deps.sh)"
+  echo "zlib ${versions[zlib]} (libz-mingw-w64-dev)" >>"$stage/SOURCES"
+  install_header_libraries
+  build_libpng
+  build_leptonica
+  build_utf8proc
+  build_fmt
+  build_googletest
+  build_curl
+  build_libarchive
+  build_tesseract "$mingw"
 }
 
 # ---------------------------------------------------------------------------------------------
