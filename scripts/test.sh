@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build needs and builds the libraries made from Debian's sources (cached),
 # then builds and runs every test: the sanitizer build (AddressSanitizer +
-# UndefinedBehaviorSanitizer), the ThreadSanitizer build of the concurrency tests, and the
-# release build with the end-to-end tests.
+# UndefinedBehaviorSanitizer), the ThreadSanitizer build of the concurrency tests, the release
+# build with the end-to-end tests, and the Windows build with its tests under wine. Ends with
+# the release packages in dist/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
-./scripts/build-deps.sh host
+./scripts/build-deps.sh host windows
 jobs=$(nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 
@@ -21,6 +22,20 @@ run_preset() {
   ctest --preset "$preset" -j"$jobs" "$@"
 }
 
+# The Windows tests run under wine in a prefix of their own, removed afterwards.
+run_windows() {
+  local home
+  home=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-wine.XXXXXX")
+  export WINEPREFIX=$home/prefix WINEDEBUG=-all
+  trap 'wineserver -k 2>/dev/null || true; rm -rf "$home"' EXIT
+  echo "== windows: wine prefix"
+  wineboot -i >"$home/wineboot.log" 2>&1 || { cat "$home/wineboot.log"; exit 1; }
+  wineserver -w
+  run_preset windows
+}
+
 run_preset asan -LE e2e
 run_preset tsan
 run_preset release
+run_windows
+./scripts/package.sh

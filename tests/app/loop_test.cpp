@@ -10,6 +10,7 @@
 #include "app/draw.hpp"
 #include "players.hpp"
 #include "tui/test_backend.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch {
 namespace {
@@ -284,8 +285,7 @@ TEST_F(KeysTest, SaveReportsMissingDataOrWritesTheBody) {
     EXPECT_EQ(app.status->text, "Save failed: no live data available yet");
     EXPECT_EQ(app.status->created, kT0);
 
-    std::string templ = (fs::temp_directory_path() / "lanewatch-save-XXXXXX").string();
-    const fs::path dir = mkdtemp(templ.data());
+    const fs::path dir = testkit::make_temp_dir("lanewatch-save");
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     w.raw_body.send(nlohmann::json{{"gameData", {{"gameTime", 12.5}}}});

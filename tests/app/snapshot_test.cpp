@@ -1,6 +1,9 @@
 #include "app/snapshot.hpp"
+#include "testkit/scratch.hpp"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -28,8 +31,7 @@ std::string read_all(const fs::path& path) {
 class TempDir {
 public:
     TempDir() {
-        std::string templ = (fs::temp_directory_path() / "lanewatch-snapshot-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
+        path_ = testkit::make_temp_dir("lanewatch-snapshot");
     }
     ~TempDir() {
         std::error_code ignored;
@@ -123,11 +125,13 @@ TEST(SaveSnapshot, ReportsWriteFailuresWithTheSystemText) {
     EXPECT_GT(blocked.size(), std::string("Save failed: ").size());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 
-    if (geteuid() != 0) {  // root writes into read-only directories anyway
+#ifndef _WIN32  // a read-only folder takes new files on Windows; root writes into them anyway
+    if (geteuid() != 0) {
         TempDir locked;
         fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(save_snapshot_in(body, locked.path(), when), "Save failed: Permission denied");
     }
+#endif
 }
 
 // Two instances saving in one directory within the same second: every save succeeds, and the

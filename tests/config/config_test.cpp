@@ -10,6 +10,7 @@
 #include "config/file_config.hpp"
 #include "config/load_settings.hpp"
 #include "config/region.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch {
 namespace {
@@ -128,7 +129,11 @@ TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
     std::filesystem::create_directory(bad);
     s = load_settings(Cli{}, bad);
     ASSERT_FALSE(s);
+#ifdef _WIN32
+    EXPECT_EQ(s.error().message(), "Permission denied");  // what opening a folder gives there
+#else
     EXPECT_EQ(s.error().message(), "Is a directory");
+#endif
 }
 
 TEST_F(SettingsTest, RegionFromFileIsValidated) {
@@ -139,9 +144,9 @@ TEST_F(SettingsTest, RegionFromFileIsValidated) {
 
 struct EnvGuard {
     explicit EnvGuard(const char* name, const char* value) : name_(name) {
-        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+        testkit::set_env(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
-    ~EnvGuard() { ::unsetenv(name_); }
+    ~EnvGuard() { testkit::set_env(name_, std::nullopt); }
     const char* name_;
 };
 

@@ -203,8 +203,8 @@ TEST_F(TempBase, WritesTheEmbeddedDataWhenMissingAndStarts) {
 TEST_F(TempBase, LeavesAPresentFileAlone) {
     ASSERT_TRUE(init_digit_engine(base_));
     // Back-dated: a rewrite, in place or by rename, would carry the current time.
-    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(48);
-    fs::last_write_time(data_file(), stamp);
+    fs::last_write_time(data_file(), fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const auto stamp = fs::last_write_time(data_file());  // as stored: Windows keeps 100 ns steps
     ASSERT_TRUE(init_digit_engine(base_));
     EXPECT_EQ(fs::last_write_time(data_file()), stamp);
 

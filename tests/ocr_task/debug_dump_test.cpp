@@ -77,7 +77,7 @@ TEST(DebugDump, WritesTheWholeCaptureAsRgbaPng) {
     EXPECT_EQ(header[24], 8);
     EXPECT_EQ(header[25], 6);
 
-    PIX* pix = pixRead(path.c_str());
+    PIX* pix = pixRead(path.string().c_str());
     ASSERT_NE(pix, nullptr);
     EXPECT_EQ(pixGetWidth(pix), 40);
     EXPECT_EQ(pixGetHeight(pix), 30);

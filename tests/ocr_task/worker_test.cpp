@@ -11,6 +11,7 @@
 #include "ocr/pipeline.hpp"
 #include "support/diag.hpp"
 #include "temp_dir.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch {
 namespace {
@@ -401,13 +402,7 @@ TEST(OcrWorker, EndsAtOnceWhenTheEngineCannotStart) {
     TempDir temp;
     // A file where the language data directory would go.
     std::ofstream(temp.path() / "lanewatch_tessdata") << "not a directory";
-    const char* saved = std::getenv("TMPDIR");
-    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ASSERT_EQ(::setenv("TMPDIR", temp.path().c_str(), 1), 0);
-    struct Restore {
-        const std::optional<std::string>& value;
-        ~Restore() { value ? ::setenv("TMPDIR", value->c_str(), 1) : ::unsetenv("TMPDIR"); }
-    } restore{previous};
+    const testkit::ScopedEnv temp_dir(testkit::kTempDirVariable, temp.path().string());
     auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(match_at(42.0));
     auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
     std::atomic<bool> finished = false;

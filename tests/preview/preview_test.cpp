@@ -12,6 +12,7 @@
 
 #include "preview/run_preview.hpp"
 #include "tui/test_backend.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch {
 namespace {
@@ -32,8 +33,7 @@ constexpr const char* kSnapshot = R"({
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "lanewatch-preview-XXXXXX").string();
-        dir_ = mkdtemp(templ.data());
+        dir_ = testkit::make_temp_dir("lanewatch-preview");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# lanewatch.exe under wine: version, usage errors, and the configuration file in the roaming
+# folder. Uses $WINEPREFIX when set (the test run's private prefix), else makes its own.
+set -u
+exe=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEDEBUG=-all
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$work/prefix
+  wineboot -i >/dev/null 2>&1
+fi
+failures=0
+passes=0
+
+# expect NAME STATUS STREAM TEXT -- ARGS...: TEXT must be a whole line of STREAM.
+expect() {
+  local name=$1 want=$2 stream=$3 text=$4
+  shift 5
+  wine "$exe" "$@" >"$work/out" 2>"$work/err" </dev/null
+  local got=$?
+  tr -d '\r' <"$work/$stream" >"$work/text"
+  if [ "$got" -ne "$want" ] || ! grep -qxF -- "$text" "$work/text"; then
+    echo "FAIL $name: status $got (want $want), $stream:"; sed 's/^/    /' "$work/text"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+
+expect version 0 out "lanewatch 1.3.3" -- --version
+expect unknown-option 2 err "The following argument was not expected: --nope" -- --nope
+expect negative-interval 2 err "Run with --help for more information." -- --poll-interval -5
+expect positional 2 err "Run with --help for more information." -- stray
+expect bad-region 1 err "Error: Unknown region: EUN" -- --region EUN
+
+# The roaming folder as the program sees it (%APPDATA%), on the Unix side.
+appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+roaming=$(winepath -u "$appdata" 2>/dev/null)
+if [ -z "$roaming" ] || [ ! -d "$roaming" ]; then
+  echo "FAIL roaming: no folder for '$appdata'"; failures=$((failures + 1))
+else
+  mkdir -p "$roaming/lanewatch"
+  printf 'region = "filebad"\n' >"$roaming/lanewatch/config.toml"
+  expect file-region 1 err "Error: Unknown region: filebad" --
+  LANEWATCH_REGION=envbad expect env-beats-file 1 err "Error: Unknown region: envbad" --
+  rm -r "$roaming/lanewatch"
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
