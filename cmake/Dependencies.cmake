@@ -25,7 +25,7 @@ if(WIN32)
   set(PKG_CONFIG_ARGN --static)
   # Fully static: no libstdc++, libgcc, winpthread or zlib DLL beside the exe, so never an
   # import library (.dll.a) either.
-  add_link_options(-static)
+  add_link_options(-static -Wl,--no-insert-timestamp)
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
   find_package(CURL CONFIG REQUIRED)
