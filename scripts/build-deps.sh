@@ -156,7 +156,9 @@ build_libpng() {
   relocatable
 }
 
-# Debian's recipe (autotools) with PNG and zlib only.
+# Debian's recipe (autotools) with PNG and zlib only. Without TIFF, the bitmap fonts Tesseract
+# loads for its debug images cannot be read: NO_CONSOLE_IO keeps that (and every other message
+# of the library) off the console, where it would land on the dashboard.
 build_leptonica() {
   local src
   src=$(unpack leptonlib "${versions[leptonlib]}")
@@ -164,7 +166,7 @@ build_leptonica() {
   { cd "$src" && mkdir _build && cd _build &&
     ../configure --prefix="$stage" --disable-shared --enable-static --disable-programs \
       --without-jpeg --without-giflib --without-libtiff --without-libwebp --without-libwebpmux \
-      --without-libopenjpeg CFLAGS="-O2 -ffile-prefix-map=$src=." $(autotools_env "$mingw") &&
+      --without-libopenjpeg CFLAGS="-O2 -DNO_CONSOLE_IO -ffile-prefix-map=$src=." $(autotools_env "$mingw") &&
     make -j"$jobs" -C src liblept.la &&
     make -C src install-libLTLIBRARIES install-pkgincludeHEADERS &&
     make install-pkgconfigDATA
