@@ -30,7 +30,11 @@ run_windows() {
   trap 'wineserver -k 2>/dev/null || true; rm -rf "$home"' EXIT
   echo "== windows: wine prefix"
   wineboot -i >"$home/wineboot.log" 2>&1 || { cat "$home/wineboot.log"; exit 1; }
+  # One server for the whole run: test programs starting side by side each starting their own
+  # server hung now and then.
   wineserver -w
+  wineserver -p
+  wine cmd /c exit
   run_preset windows
 }
 

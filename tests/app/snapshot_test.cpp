@@ -116,7 +116,11 @@ TEST(SaveSnapshot, ReportsWriteFailuresWithTheSystemText) {
     const auto when = local_time(2024, 5, 17, 21, 3, 9);
     const nlohmann::json body = {{"a", 1}};
 
+#ifdef _WIN32
+    EXPECT_EQ(save_snapshot_in(body, dir.path() / "missing", when), "Save failed: Path not found (os error 3)");
+#else
     EXPECT_EQ(save_snapshot_in(body, dir.path() / "missing", when), "Save failed: No such file or directory");
+#endif
 
     // A directory in the file's place cannot be replaced; nothing half-written is left.
     fs::create_directory(dir.path() / snapshot_file_name(when));
@@ -186,7 +190,10 @@ TEST(SaveSnapshot, PlantedSymbolicLinksAreNotFollowed) {
     {
         std::ofstream(victim) << "precious";
     }
-    fs::create_symlink(victim, dir.path() / (name + ".partial"));
+    std::error_code no_links;
+    fs::create_symlink(victim, dir.path() / (name + ".partial"), no_links);
+    // Windows grants symbolic links only to some accounts (and wine has none).
+    if (no_links) GTEST_SKIP() << "no symbolic links here: " << no_links.message();
     const nlohmann::json body = {{"a", 1}};
     EXPECT_EQ(save_snapshot_in(body, dir.path(), when), "Saved live client data to " + name);
     EXPECT_EQ(read_all(victim), "precious");
