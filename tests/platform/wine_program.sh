@@ -3,17 +3,16 @@
 # folders have non-ASCII names: --preview of a snapshot with a non-ASCII name; then the dashboard
 # against the demo game client and the demo summoner service named only in the configuration
 # file; the CS panel showing the counter the fake game window (a Windows program too) paints,
-# read off the screen; keys; and the terminal given back after "q".
+# read off the screen; keys; a snapshot saved in a non-ASCII working folder; and the terminal
+# given back after "q". Without a console (output redirected) it stops with the terminal error.
 # Runs in the Windows build (BIN_DIR holds lanewatch.exe); the demo peers come from the Linux
 # build (HOST_BIN_DIR, default build/release/bin).
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=tests/e2e/tmux_helpers.bash
-source "$here/tmux_helpers.bash"
-
 : "${BIN_DIR:?BIN_DIR must name the folder with the built executables}"
 : "${SOURCE_DIR:?SOURCE_DIR must name the source tree}"
+# shellcheck source=tests/e2e/tmux_helpers.bash
+source "$SOURCE_DIR/tests/e2e/tmux_helpers.bash"
 host_bin=${HOST_BIN_DIR:-$SOURCE_DIR/build/release/bin}
 [ -f "$BIN_DIR/lanewatch.exe" ] || { echo "SKIP: not a Windows build ($BIN_DIR/lanewatch.exe)"; exit 77; }
 for tool in wine wineboot wineserver tmux Xvfb; do
@@ -43,7 +42,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/run"
+mkdir -p "$work/run-Björn"
 
 echo "-- a private wine prefix with non-ASCII TEMP and APPDATA, and a private X display"
 # The prefix is set up before there is a display: with one, its start-up leaves the desktop
@@ -77,20 +76,27 @@ wait_for_port "$summoner_port" || { cat "$work/summoners.log" >&2; exit 1; }
 # The service is named only here: the party table filling proves the file was found and read.
 printf 'url = "http://127.0.0.1:%s"\nregion = "euw"\n' "$summoner_port" >"$profile/AppData/Roaming/lanewatch/config.toml"
 
-tmx new-session -d -s wine -x 120 -y 40 -c "$work/run" \
+tmx new-session -d -s wine -x 120 -y 40 -c "$work/run-Björn" \
   env -i PATH="$PATH" HOME="$work" TERM=screen-256color LANG=C.UTF-8 DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" \
   WINEDEBUG=-all LANEWATCH_LOG="$work/events.log" PS1='$ ' bash --norc --noprofile
 tmx set-option -t wine status off >/dev/null
 
 echo "-- --preview of a snapshot with a non-ASCII name"
 snapshot='Spiel-Björn-снимок.json'
-cp "$SOURCE_DIR/fuzz/corpus/live_answer/full.json" "$work/run/$snapshot"
+cp "$SOURCE_DIR/fuzz/corpus/live_answer/full.json" "$work/run-Björn/$snapshot"
 tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --preview '$snapshot'; echo PREVIEW_EXIT=\$?" Enter
 wait_for_text wine "Preview: $snapshot — Press q to quit" 60
 wait_for_text wine "Game Start!" 5
 screen_of wine | grep -qF "┌ Events " || fail "the preview lacks its box"
 tmx send-keys -t wine Escape
 wait_for_text wine "PREVIEW_EXIT=0" 15
+tmx send-keys -t wine "clear" Enter
+
+echo "-- without a console: the terminal error"
+tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --no-update-check >'$work/out.txt' 2>'$work/err.txt'; echo NOCONSOLE_EXIT=\$?" Enter
+wait_for_text wine "NOCONSOLE_EXIT=1" 60
+grep -qF "Error: failed to initialize terminal" "$work/err.txt" || fail "no terminal error: $(cat "$work/err.txt")"
+grep -qF "standard input and output must be a terminal" "$work/err.txt" || fail "no cause: $(cat "$work/err.txt")"
 tmx send-keys -t wine "clear" Enter
 
 echo "-- the fake game window paints $painted"
@@ -152,6 +158,13 @@ tmx send-keys -t wine Q
 tmx send-keys -t wine C-c
 sleep 1
 screen_of wine | grep -qF "EXIT=" && fail "Q or Ctrl+C ended the program"
+
+echo "-- s saves a snapshot in the non-ASCII working folder"
+tmx send-keys -t wine s
+wait_for_text wine "Saved live client data to live-client-data-" 10
+saved=$(find "$work/run-Björn" -maxdepth 1 -name 'live-client-data-*.json' | head -n 1)
+[ -n "$saved" ] || fail "no snapshot file in the working folder"
+[ "$(tail -c 1 "$saved")" = "}" ] || fail "the snapshot does not end with its closing brace"
 
 echo "-- q quits and gives the terminal back"
 tmx send-keys -t wine q
