@@ -27,7 +27,7 @@ run_windows() {
   local home
   home=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-wine.XXXXXX")
   export WINEPREFIX=$home/prefix WINEDEBUG=-all
-  trap 'wineserver -k 2>/dev/null || true; rm -rf "$home"' EXIT
+  trap "wineserver -k 2>/dev/null || true; rm -rf '$home'" EXIT
   echo "== windows: wine prefix"
   wineboot -i >"$home/wineboot.log" 2>&1 || { cat "$home/wineboot.log"; exit 1; }
   # One server for the whole run: test programs starting side by side each starting their own
@@ -40,6 +40,8 @@ run_windows() {
 
 run_preset asan -LE e2e
 run_preset tsan
+# In a subshell, so the wine prefix's variables and its clean-up stay with it. Before the
+# release tests: their end-to-end runs of the Windows program need the exe.
+(run_windows)
 run_preset release
-run_windows
 ./scripts/package.sh
