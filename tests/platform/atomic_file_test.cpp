@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "scratch_dir.hpp"
 
@@ -21,6 +23,28 @@ TEST(AtomicFile, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
     const auto written = write_file_atomically(target, "new");
     ASSERT_TRUE(written.has_value()) << written.error().message();
     EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(dir.entries(), 1u);
+}
+
+// Two programs replacing one file at the same moment: both always succeed, and what stays is
+// one of the two contents whole. (Windows refuses to replace a file while another replace has
+// it open; that moment passes.)
+TEST(AtomicFile, TwoWritersReplacingOneFileBothSucceed) {
+    ScratchDir dir;
+    const fs::path target = dir.path() / "file.json";
+    const std::string texts[2] = {std::string(100000, 'a'), std::string(100000, 'b')};
+    std::atomic<int> failures{0};
+    auto writer = [&](int which) {
+        for (int i = 0; i < 100; ++i) {
+            if (!write_file_atomically(target, texts[which])) ++failures;
+        }
+    };
+    std::thread a(writer, 0), b(writer, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string last = read_all(target);
+    EXPECT_TRUE(last == texts[0] || last == texts[1]);
     EXPECT_EQ(dir.entries(), 1u);
 }
 

@@ -26,6 +26,20 @@ Result<void> flush_and_close(std::intptr_t& handle) {
     return {};
 }
 
+// Another program can hold the target open for a moment (a reader, a virus scanner looking at
+// the new file, a second instance replacing it at the same time): Windows refuses to replace
+// an open file, so the move is tried again for up to about a second before that is reported.
+constexpr int kMoveAttempts = 20;
+
+bool held_open(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+}
+
+bool names_a_directory(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
@@ -58,10 +72,14 @@ Result<void> TempFile::commit(const std::filesystem::path& target) {
         return closed;
     }
     // WRITE_THROUGH: the call returns once the move is on the disk.
-    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
         const DWORD code = GetLastError();
-        discard();
-        return os_error(code);
+        if (attempt == kMoveAttempts || !held_open(code) || names_a_directory(target)) {
+            discard();
+            return os_error(code);
+        }
+        Sleep(attempt < 5 ? 10 * attempt : 50);
     }
     path_.clear();
     return {};
