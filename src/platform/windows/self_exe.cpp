@@ -36,8 +36,18 @@ std::error_code from_windows(DWORD code) {
 
 std::error_code last_error() { return from_windows(::GetLastError()); }
 
+// A virus scanner opens a freshly written executable for a moment; a rename meeting that
+// is retried for up to two seconds instead of failing the update.
 bool move_file(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) {
-    return ::MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
+    for (int attempt = 0;; ++attempt) {
+        if (::MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0) return true;
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || attempt == 20) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(100);
+    }
 }
 
 }  // namespace
