@@ -27,6 +27,11 @@ if(WIN32)
   # import library (.dll.a) either.
   add_link_options(-static -Wl,--no-insert-timestamp)
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  # GCC 12's atomic wait, without a futex on Windows, can lose a wake-up; std::stop_callback
+  # waits on a semaphore built on it, so a worker's stop-aware sleep now and then never saw the
+  # stop and its jthread never joined (lanewatch.exe hung on quitting). POSIX semaphores
+  # (winpthreads) instead; every file of ours must agree, so it is set for all of them.
+  add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
 
   find_package(CURL CONFIG REQUIRED)
   find_package(fmt 9 CONFIG REQUIRED)
