@@ -123,6 +123,8 @@ sleep 1.5
 clock2=$(status_line wine)
 [ "$clock1" != "$clock2" ] || fail "the game clock did not advance: $clock1"
 echo "$clock2" | grep -qE "In game — [0-9]+:[0-5][0-9]" || fail "clock format: $clock2"
+# The toolkit's colours reach the terminal (wine passes the sequences through).
+tmx capture-pane -p -e -t wine | grep -qE $'\e\\[([0-9]+;)*3[1-7](;[0-9]+)*m' || fail "no coloured text on the screen"
 
 echo "-- the summoners table from the service the configuration file names"
 waited=0
