@@ -17,16 +17,20 @@ fail() {
     exit 1
 }
 pane() { tmx capture-pane -p -t demo; }
-# Waits up to 10 s for the pane to contain a fixed string.
+# Waits up to 30 s (a busy machine) for the pane to contain a fixed string, or with -E a line
+# matching an extended regular expression. Text the test types shows on the pane too, so what
+# marks a command's output must be a pattern its own command line does not match.
 wait_for() {
-    for _ in $(seq 100); do
-        pane | grep -qF -- "$1" && return 0
+    local how=-F
+    [ "$1" = -E ] && { how=-E; shift; }
+    for _ in $(seq 300); do
+        pane | grep -q "$how" -- "$1" && return 0
         sleep 0.1
     done
     fail "timed out waiting for: $1"
 }
 wait_gone() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         pane | grep -qF -- "$1" || return 0
         sleep 0.1
     done
@@ -39,9 +43,11 @@ check_restored() {
     [ "$(flag alternate_on)" = 0 ] || fail "$1: still on the alternate screen"
     [ "$(flag cursor_flag)" = 1 ] || fail "$1: cursor still hidden"
     tmx send-keys -t demo "clear; stty -a | tr ' ' '\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo" Enter
-    wait_for "icanon"
+    # Only the output line starts with the modes; the command line starts with the prompt.
+    local output='^-?icanon -?echo'
+    wait_for -E "$output"
     local modes
-    modes=$(pane | grep -F icanon | tail -1)
+    modes=$(pane | grep -E -- "$output" | tail -1)
     case " $modes " in
         *" icanon "*) ;;
         *) fail "$1: terminal not in canonical mode: $modes" ;;
@@ -82,7 +88,7 @@ check_restored "after q"
 
 # A crash after the first frame: the crash hook gives the terminal back.
 tmx send-keys -t demo "clear; $DEMO --crash; echo EXIT=\$?" Enter
-wait_for "EXIT="
+wait_for -E 'EXIT=[0-9]'  # the command line shows "EXIT=$?"
 status=$(pane | grep -o 'EXIT=[0-9]*' | tail -1)
 [ "$status" != "EXIT=0" ] || fail "crash run exited with status 0"
 check_restored "after crash"
