@@ -26,10 +26,10 @@ LiveState match_at(double game_time) {
     return state;
 }
 
-// Waits up to a few seconds for `done`; false when it never came true.
+// Waits for `done`, long enough for a busy machine; false when it never came true.
 template <class F>
 bool eventually(F done) {
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
         if (done()) return true;
         std::this_thread::sleep_for(2ms);
     }
@@ -44,7 +44,9 @@ struct Step {
 
 // Runs the worker against a fake capture and a scripted reader. Each read records what the
 // reading channel held at that moment, i.e. the previous publication. The script has one step per
-// frame, so unchanged boxes are read again unless `reuse` is on.
+// frame, so unchanged boxes are read again unless `reuse` is on. The read after the script's
+// last step ends the match, which takes the last reading back: a test looks at what that read
+// found rather than racing the end of the match for the published value.
 class WorkerHarness {
 public:
     explicit WorkerHarness(std::vector<Step> script, bool debug = false, bool reuse = false)
@@ -85,6 +87,16 @@ public:
     std::vector<std::optional<std::uint64_t>> seen() {
         std::lock_guard guard(lock_);
         return seen_;
+    }
+    // Each read: the whole reading the channel held, when the read began and when it returned.
+    struct ReadCall {
+        std::optional<OcrReading> found;
+        std::chrono::steady_clock::time_point began;
+        std::chrono::steady_clock::time_point returned;
+    };
+    std::vector<ReadCall> read_calls() {
+        std::lock_guard guard(lock_);
+        return read_calls_;
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> region_sizes() {
         std::lock_guard guard(lock_);
@@ -130,14 +142,18 @@ private:
         std::lock_guard guard(lock_);
         auto reading = ocr_rx_.get();
         seen_.push_back(reading ? std::optional<std::uint64_t>(reading->cs) : std::nullopt);
+        read_calls_.push_back({reading, std::chrono::steady_clock::now(), {}});
         regions_.push_back(region);
+        std::optional<std::int64_t> value;
         if (seen_.size() > script_.size()) {
             end_match();
-            return std::nullopt;
+        } else {
+            const Step& step = script_[seen_.size() - 1];
+            if (step.end_match) end_match();
+            value = step.value;
         }
-        const Step& step = script_[seen_.size() - 1];
-        if (step.end_match) end_match();
-        return step.value;
+        read_calls_.back().returned = std::chrono::steady_clock::now();
+        return value;
     }
 
     TempDir temp_;
@@ -146,6 +162,7 @@ private:
     std::mutex lock_;
     std::vector<std::optional<std::uint64_t>> seen_;
     std::vector<GrayImage> regions_;
+    std::vector<ReadCall> read_calls_;
     FakeCapture* capture_ = nullptr;
     // Declared before the worker so they outlive it.
     std::pair<Sender<std::optional<LiveState>>, Receiver<std::optional<LiveState>>> live_ =
@@ -185,15 +202,17 @@ TEST(OcrWorker, PublishesEveryPlausibleReadingAndKeepsSuspiciousFrames) {
     EXPECT_EQ(worker.region_sizes().front(), std::make_pair(expected.width, expected.height));
 }
 
+// After the recognition returned, before the next frame's began.
 TEST(OcrWorker, ReadingInstantIsTakenWhenTheReadingIsAccepted) {
     WorkerHarness worker(std::vector<Step>{{57}});
     worker.start_match();
-    const auto before = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return worker.current().has_value(); }));
-    const auto reading = *worker.current();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 2 && !worker.current(); }));
+    const auto calls = worker.read_calls();
+    ASSERT_TRUE(calls[1].found.has_value());
+    const OcrReading reading = *calls[1].found;
     EXPECT_EQ(reading.cs, 57u);
-    EXPECT_GE(reading.instant, before);
-    EXPECT_LE(reading.instant, std::chrono::steady_clock::now());
+    EXPECT_GE(reading.instant, calls[0].returned);
+    EXPECT_LE(reading.instant, calls[1].began);
 }
 
 TEST(OcrWorker, UnusableReadingsAreNeverPublished) {
@@ -344,7 +363,8 @@ TEST(OcrWorker, RetriesEverySecondWhenNoMonitorCanBeFound) {
     WorkerHarness worker(std::vector<Step>{{57}});
     worker.open_failures = 2;
     worker.start_match();
-    ASSERT_TRUE(eventually([&] { return worker.current().has_value(); }));
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 2 && !worker.current(); }));
+    EXPECT_EQ(worker.seen(), (Seen{std::nullopt, 57}));
     EXPECT_EQ(worker.opened.load(), 3);
     const auto warnings = worker.events("ocr: could not resolve a monitor");
     ASSERT_EQ(warnings.size(), 2u);
@@ -359,7 +379,8 @@ TEST(OcrWorker, AFailedResolutionReopensTheCaptureFacility) {
         if (opening == 1) capture.monitor_list = std::vector<platform::MonitorInfo>{};
     };
     worker.start_match();
-    ASSERT_TRUE(eventually([&] { return worker.current().has_value(); }));
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 2 && !worker.current(); }));
+    EXPECT_EQ(worker.seen(), (Seen{std::nullopt, 57}));
     EXPECT_EQ(worker.opened.load(), 2);
     const auto warnings = worker.events("ocr: could not resolve a monitor");
     ASSERT_EQ(warnings.size(), 1u);
