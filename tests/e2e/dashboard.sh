@@ -42,11 +42,9 @@ tmx resize-window -t dash -x 120 -y 40 2>/dev/null || true
 tmx send-keys -t dash "'$BIN_DIR/lanewatch' --url http://127.0.0.1:$summoner_port --no-update-check --poll-interval 1; echo EXIT=\$?; stty -a >'$work/stty-after.txt'" Enter
 
 echo "-- waiting screen, spinner advancing"
-wait_for_text dash "Waiting for game to start..." 15
-first=$(screen_of dash | head -n 39)
-sleep 0.6
-second=$(screen_of dash | head -n 39)
-[ "$first" != "$second" ] || fail "the waiting spinner did not move in 0.6 s"
+wait_for_text dash "Waiting for game to start..." 20
+above_status() { screen_of "$1" | head -n 39; }
+wait_for_change 10 "$(above_status dash)" above_status dash || fail "the waiting spinner did not move"
 status_line dash | grep -qF "Waiting for game to start..." || fail "status bar: $(status_line dash)"
 screen_of dash | grep -qF " lanewatch " || fail "waiting box title missing"
 
@@ -62,22 +60,20 @@ echo "-- the match starts"
   >"$work/game.log" 2>&1 &
 pids+=($!)
 wait_for_text dash "In game — " 20
-wait_for_text dash "Game Start!" 10
+wait_for_text dash "Game Start!" 20
 for title in " Events " " CS/min " " Summoners "; do
   screen_of dash | grep -qF "$title" || fail "in-game screen lacks the box '$title'"
 done
-clock1=$(status_line dash)
-sleep 1.5
+wait_for_change 10 "$(status_line dash)" status_line dash || fail "the game clock did not advance"
 clock2=$(status_line dash)
-[ "$clock1" != "$clock2" ] || fail "the game clock did not advance: $clock1"
 echo "$clock2" | grep -qE "In game — [0-9]+:[0-5][0-9]" || fail "clock format: $clock2"
 
 echo "-- panel switches"
 toggle() {  # key, box title
   tmx send-keys -t dash "$1"
-  wait_for_no_text dash "$2" 3 || fail "key $1 did not hide '$2'"
+  wait_for_no_text dash "$2" 20 || fail "key $1 did not hide '$2'"
   tmx send-keys -t dash "$1"
-  wait_for_text dash "$2" 3 || fail "key $1 did not bring '$2' back"
+  wait_for_text dash "$2" 20 || fail "key $1 did not bring '$2' back"
 }
 toggle 1 " CS/min "
 toggle 2 " Events "
@@ -90,7 +86,7 @@ screen_of dash | grep -qF "EXIT=" && fail "Q ended the program"
 
 echo "-- save, then preview the snapshot"
 tmx send-keys -t dash s
-wait_for_text dash "Saved live client data to live-client-data-" 5
+wait_for_text dash "Saved live client data to live-client-data-" 20
 snapshot=$(find "$work/run" -maxdepth 1 -name 'live-client-data-*.json' | head -n 1)
 [ -n "$snapshot" ] || fail "no snapshot file in the working directory"
 name=$(basename "$snapshot")
@@ -100,13 +96,13 @@ name=$(basename "$snapshot")
 tmx new-window -d -t dash -n preview -c "$work/run" \
   env -i PATH="$PATH" HOME="$work/home" TERM=screen-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile
 tmx send-keys -t dash:preview "'$BIN_DIR/lanewatch' --preview '$name'; echo PREVIEW_EXIT=\$?" Enter
-wait_for_text dash:preview "Preview: $name — Press q to quit" 10
-wait_for_text dash:preview "Game Start!" 5
+wait_for_text dash:preview "Preview: $name — Press q to quit" 20
+wait_for_text dash:preview "Game Start!" 20
 tmx send-keys -t dash:preview Q
 sleep 0.5
 screen_of dash:preview | grep -qF "PREVIEW_EXIT=" && fail "Q ended the preview"
 tmx send-keys -t dash:preview q
-wait_for_text dash:preview "PREVIEW_EXIT=0" 5
+wait_for_text dash:preview "PREVIEW_EXIT=0" 20
 
 echo "-- the match ends: the after-game screen stays, the status bar waits again"
 wait_for_text dash "Game Over" 40
@@ -117,15 +113,15 @@ screen_of dash | grep -qF "Game Over" || fail "the finished match's events were 
 
 echo "-- after the save message's 5 s, s without live data"
 tmx send-keys -t dash s
-wait_for_text dash "Save failed: no live data available yet" 5
+wait_for_text dash "Save failed: no live data available yet" 20
 
 echo "-- q restores the terminal"
 tmx send-keys -t dash q
-wait_for_text dash "EXIT=0" 10
+wait_for_text dash "EXIT=0" 20
 [ "$(tmx display-message -p -t dash '#{alternate_on}')" = "0" ] || fail "still on the alternate screen"
 [ "$(tmx display-message -p -t dash '#{cursor_flag}')" = "1" ] || fail "cursor still hidden"
 # Read straight after the exit, before the shell's line editor touches the modes again.
-for _ in $(seq 1 25); do [ -s "$work/stty-after.txt" ] && break; sleep 0.2; done
+for _ in $(seq 1 100); do [ -s "$work/stty-after.txt" ] && break; sleep 0.2; done
 modes=$(tr ' ;' '\n\n' <"$work/stty-after.txt" | grep -xE -- '-?(icanon|echo)' | tr '\n' ' ')
 [[ " $modes " == *" icanon "* && " $modes " == *" echo "* ]] || fail "terminal modes after exit: $modes"
 

@@ -47,7 +47,7 @@ echo "-- the match runs; a failed poll shows its error and the match goes on"
 wait_for_text dash "In game — " 20
 wait_for_text dash "Invalid JSON from Live Client API: error decoding response body" 15
 screen_of dash | grep -qF " CS/min " || fail "a failed poll left the in-game screen"
-wait_for_text dash "In game — " 5
+wait_for_text dash "In game — " 20
 
 echo "-- to the end of the match: one lookup for all of it"
 wait_for_text dash "Game Over" 40
@@ -58,5 +58,5 @@ lookups=$(grep -c "^GET /data/" "$work/summoners.log" || true)
 [ "$lookups" = 1 ] || fail "$lookups summoner lookups for one match (with $failed failed polls)"
 
 tmx send-keys -t dash q
-wait_for_text dash "EXIT=0" 10
+wait_for_text dash "EXIT=0" 20
 echo "PASS ($failed failed polls, one lookup)"

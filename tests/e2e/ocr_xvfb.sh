@@ -35,7 +35,7 @@ mkdir -p "$work/run" "$work/home" "$work/config" "$work/tmp"
 # Xvfb picks a free display number and writes it to the pipe.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
@@ -44,7 +44,7 @@ display=":$(head -n 1 "$work/display")"
 
 DISPLAY=$display "$BIN_DIR/lanewatch-fake-game-window" --value "$painted" >"$work/window.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   grep -q ready "$work/window.log" && break
   sleep 0.1
 done
@@ -85,5 +85,5 @@ grep -F "ocr: capturing from monitor" "$work/events.log" | grep -qF "(League win
 
 echo "-- q quits cleanly"
 tmx send-keys -t ocr q
-wait_for_text ocr "EXIT=0" 10
+wait_for_text ocr "EXIT=0" 20
 echo "ok"

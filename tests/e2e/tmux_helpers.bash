@@ -34,6 +34,17 @@ wait_for_no_text() {
   done
 }
 
+# Waits up to $1 seconds until the command after $2 prints something other than $2.
+wait_for_change() {
+  local timeout=$1 old=$2 waited=0
+  shift 2
+  until [ "$("$@")" != "$old" ]; do
+    sleep 0.2
+    waited=$((waited + 1))
+    ((waited <= timeout * 5)) || { echo "FAIL: '$*' still printed after ${timeout}s: $old" >&2; return 1; }
+  done
+}
+
 # The last row of pane $1 (the status bar).
 status_line() { screen_of "$1" | tail -n 1; }
 

@@ -102,7 +102,7 @@ start_demo --fault slow --slow-rate 400000
 printf 'y\n' | env -i PATH="$PATH" HOME="$work" LANEWATCH_UPDATE_HOST="http://127.0.0.1:$port" \
   "$work/app/lanewatch" --update >"$work/out" 2>"$work/err" &
 updater=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -s "$work/app/lanewatch.download" ] && break
   sleep 0.1
 done

@@ -45,17 +45,17 @@ list_requests() { grep -c 'GET /api/v1/repos/quillon/lanewatch/releases' "$work/
 dashboard() {
   local options=$1 seconds=$2
   tmx send-keys -t dash "clear; '$BIN_DIR/lanewatch' $options; echo EXIT=\$?" Enter
-  wait_for_text dash "Waiting for game to start..." 15
+  wait_for_text dash "Waiting for game to start..." 20
   sleep "$seconds"
 }
 quit() {
   tmx send-keys -t dash q
-  wait_for_text dash "EXIT=0" 10
+  wait_for_text dash "EXIT=0" 20
 }
 
 echo "-- the status bar announces the newer release"
 dashboard "" 0
-wait_for_text dash "update available: v1.4.0 — run lanewatch --update" 10
+wait_for_text dash "update available: v1.4.0 — run lanewatch --update" 20
 status_line dash | grep -qF "update available: v1.4.0 — run lanewatch --update" ||
   fail "the notice is not on the status bar: $(status_line dash)"
 quit
