@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -144,14 +146,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lanewatch-demo-release: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
-    std::thread listener([&] { server.listen_after_bind(); });
+    // Idle keep-alive connections are dropped soon, so a stop is not held up by a client.
+    server.set_keep_alive_timeout(1);
+    server.set_read_timeout(2, 0);
+    std::atomic<bool> listening_done{false};
+    std::thread listener([&] {
+        server.listen_after_bind();
+        listening_done = true;
+    });
     std::printf("lanewatch-demo-release: %s (latest %s%s, files: %s)\n", url.c_str(), config.tag_prefix.c_str(),
                 config.latest.c_str(), fmt::format("{}", fmt::join(names, ", ")).c_str());
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&signals, &signal);
-    server.stop();
+    int received = 0;
+    sigwait(&signals, &received);
+    // stop() does nothing until the accept loop runs; repeat it until the listener is done.
+    while (!listening_done) {
+        server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     listener.join();
     return 0;
 }
