@@ -114,7 +114,8 @@ autotools_env() {
 }
 
 # One recipe for both targets: Debian's build (autotools, -O2) without OpenMP, the training
-# tools, the ScrollView viewer, libarchive and libcurl.
+# tools, the ScrollView viewer, libarchive and libcurl, and without the legacy engine, which the
+# LSTM-only language data never runs (readings are byte for byte those of the full build).
 build_tesseract() {
   local host=$1 src
   src=$(unpack tesseract "${versions[tesseract]}")
@@ -122,7 +123,7 @@ build_tesseract() {
   { cd "$src" && ./autogen.sh && mkdir _build && cd _build &&
     ../configure --prefix="$stage" --disable-shared --enable-static \
       --disable-openmp --disable-graphics --disable-doc --disable-tessdata-prefix \
-      --without-curl --without-archive \
+      --disable-legacy --without-curl --without-archive \
       CXXFLAGS="-O2 -ffile-prefix-map=$src=." $(autotools_env "$host") &&
     make -j"$jobs" libtesseract.la &&
     make install-libLTLIBRARIES install-pkgincludeHEADERS install-pkgconfigDATA
