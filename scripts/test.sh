@@ -12,12 +12,18 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 
+# Configure and build quietly (the log is in build/<preset>.log and shown when it fails).
 run_preset() {
-  local preset=$1
+  local preset=$1 log=build/$1.log
   shift
   echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  mkdir -p build
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "== $preset: the build failed; the whole log is $log"
+    exit 1
+  fi
+  grep -E 'warning:' "$log" || true
   echo "== $preset: tests"
   ctest --preset "$preset" -j"$jobs" "$@"
 }
