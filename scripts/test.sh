@@ -46,8 +46,8 @@ run_windows() {
 
 run_preset asan -LE e2e
 run_preset tsan
-# In a subshell, so the wine prefix's variables and its clean-up stay with it. Before the
-# release tests: their end-to-end runs of the Windows program need the exe.
-(run_windows)
 run_preset release
+# After the release build: the Windows end-to-end runs use its demo peers and tools. In a
+# subshell, so the wine prefix's variables and its clean-up stay with it.
+(run_windows)
 ./scripts/package.sh
