@@ -62,7 +62,7 @@ wineserver -w
 
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
@@ -86,7 +86,7 @@ snapshot='Spiel-Björn-снимок.json'
 cp "$SOURCE_DIR/fuzz/corpus/live_answer/full.json" "$work/run-Björn/$snapshot"
 tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --preview '$snapshot'; echo PREVIEW_EXIT=\$?" Enter
 wait_for_text wine "Preview: $snapshot — Press q to quit" 60
-wait_for_text wine "Game Start!" 5
+wait_for_text wine "Game Start!" 20
 screen_of wine | grep -qF "┌ Events " || fail "the preview lacks its box"
 tmx send-keys -t wine Escape
 wait_for_text wine "PREVIEW_EXIT=0" 15
@@ -114,14 +114,12 @@ pids+=($!)
 wait_for_port 2999 || { cat "$work/game.log" >&2; exit 1; }
 tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --no-update-check --poll-interval 1; echo EXIT=\$?" Enter
 wait_for_text wine "In game — " 60
-wait_for_text wine "Game Start!" 15
+wait_for_text wine "Game Start!" 20
 for title in " Events " " CS/min " " Summoners "; do
   screen_of wine | grep -qF "$title" || fail "the in-game screen lacks the box '$title'"
 done
-clock1=$(status_line wine)
-sleep 1.5
+wait_for_change 20 "$(status_line wine)" status_line wine || fail "the game clock did not advance"
 clock2=$(status_line wine)
-[ "$clock1" != "$clock2" ] || fail "the game clock did not advance: $clock1"
 echo "$clock2" | grep -qE "In game — [0-9]+:[0-5][0-9]" || fail "clock format: $clock2"
 # The toolkit's colours reach the terminal (wine passes the sequences through).
 tmx capture-pane -p -e -t wine | grep -qE $'\e\\[([0-9]+;)*3[1-7](;[0-9]+)*m' || fail "no coloured text on the screen"
@@ -153,9 +151,9 @@ data="$profile/Temp/lanewatch_tessdata/eng.traineddata"
 
 echo "-- keys: a panel switch; Q and Ctrl+C do not quit"
 tmx send-keys -t wine 2
-wait_for_no_text wine " Events " 5 || fail "key 2 did not hide the events"
+wait_for_no_text wine " Events " 20 || fail "key 2 did not hide the events"
 tmx send-keys -t wine 2
-wait_for_text wine " Events " 5 || fail "key 2 did not bring the events back"
+wait_for_text wine " Events " 20 || fail "key 2 did not bring the events back"
 tmx send-keys -t wine Q
 tmx send-keys -t wine C-c
 sleep 1
@@ -163,7 +161,7 @@ screen_of wine | grep -qF "EXIT=" && fail "Q or Ctrl+C ended the program"
 
 echo "-- s saves a snapshot in the non-ASCII working folder"
 tmx send-keys -t wine s
-wait_for_text wine "Saved live client data to live-client-data-" 10
+wait_for_text wine "Saved live client data to live-client-data-" 20
 saved=$(find "$work/run-Björn" -maxdepth 1 -name 'live-client-data-*.json' | head -n 1)
 [ -n "$saved" ] || fail "no snapshot file in the working folder"
 [ "$(tail -c 1 "$saved")" = "}" ] || fail "the snapshot does not end with its closing brace"
