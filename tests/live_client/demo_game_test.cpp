@@ -46,9 +46,11 @@ public:
     }
     std::string base_url() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
-    // True once the demo accepts connections (it makes its certificate first).
+    // True once the demo accepts connections (it makes its certificate first); a busy
+    // machine may take a while.
     bool wait_listening() const {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;
@@ -80,7 +82,8 @@ protected:
 };
 
 TEST_F(DemoGameFetch, ServesAMatchTheDashboardReads) {
-    DemoGame game({"--loading", "0", "--speed", "600"});
+    // 300 minutes at 600x: half a minute of real time before the match could be over.
+    DemoGame game({"--loading", "0", "--speed", "600", "--length", "300"});
     ASSERT_TRUE(game.wait_listening());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a minute into the match
     const auto outcome = first_answer(game);
@@ -115,10 +118,22 @@ TEST_F(DemoGameFetch, MisbehavingModes) {
 TEST_F(DemoGameFetch, FailsEveryNthPollOfAMatchAndKeepsTheExactCsInAFile) {
     testkit::TempDir dir;
     const auto cs_file = dir.path() / "true-cs";
+    const auto file_cs = [&] {
+        std::ifstream in(cs_file);
+        std::int64_t cs = -1;
+        in >> cs;
+        return cs;
+    };
     {
-        DemoGame game({"--loading", "0", "--speed", "600", "--fail-every", "3", "--true-cs-file", cs_file.string()});
+        // At 120x the file, rewritten every 100 ms, is seconds of game time behind or ahead of
+        // an answer, minutes only if the machine stalls for seconds; the match lasts 15 s.
+        DemoGame game({"--loading", "0", "--speed", "120", "--fail-every", "3", "--true-cs-file", cs_file.string()});
         ASSERT_TRUE(game.wait_listening());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // minutes into the match
+        // Minutes into the match, so the counter has something to compare.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (file_cs() < 10 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(file_cs(), 10);
         auto client = HttpClient::create(live_client_http_options());
         ASSERT_TRUE(client.has_value());
         for (int poll = 1; poll <= 6; ++poll) {
@@ -131,11 +146,9 @@ TEST_F(DemoGameFetch, FailsEveryNthPollOfAMatchAndKeepsTheExactCsInAFile) {
             }
             const auto* live = std::get_if<fetch::Live>(&outcome);
             ASSERT_NE(live, nullptr) << poll;
-            // The file follows the same match clock (it is rewritten every 100 ms, the clock
-            // runs 600 times as fast, so allow a few steps either way).
-            std::ifstream in(cs_file);
-            std::int64_t exact = -1;
-            ASSERT_TRUE(in >> exact) << poll;
+            // The file follows the same match clock.
+            const std::int64_t exact = file_cs();
+            ASSERT_GE(exact, 0) << poll;
             EXPECT_LT(std::abs(exact - live->state.active_cs), 40) << poll;
         }
     }
