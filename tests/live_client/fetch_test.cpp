@@ -149,7 +149,8 @@ TEST_F(LiveFetch, AnAnswerThatNeverComesIsAFailedPollOnceTheTimeOutPasses) {
         res.set_content(valid_body, "application/json");
     });
     server->start();
-    auto c = client(std::chrono::milliseconds(300));
+    // Room for the handshake on a busy machine: a timed-out handshake would be no game.
+    auto c = client(std::chrono::seconds(1));
     const auto outcome = fetch_live(c, {}, server->base_url());
     const auto* failed = std::get_if<fetch::Failed>(&outcome);
     ASSERT_NE(failed, nullptr);

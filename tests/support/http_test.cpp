@@ -414,7 +414,9 @@ TEST_F(HttpClientTest, AnswerThatNeverComesOnAnEstablishedTlsConnectionIsOther) 
         res.set_content("fast", "text/plain");
     });
     server->start();
-    HttpOptions o = short_timeouts();
+    // Room for the handshake on a busy machine: a timed-out handshake would be Connect.
+    HttpOptions o;
+    o.total_timeout = 1s;
     o.verify_tls = false;
     auto fresh = client(o).get(server->base_url() + "/slow");
     ASSERT_FALSE(fresh.has_value());
