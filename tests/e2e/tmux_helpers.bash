@@ -1,5 +1,45 @@
-# Helpers for the end-to-end scripts: a private tmux server, screen captures and waiting for text.
-# Sourced, not run. Needs TMUX_SOCKET set by the caller.
+# Helpers for the end-to-end scripts: a private work folder and tmux server, the peers a script
+# starts, screen captures and waiting for text. Sourced, not run.
+
+# Skips the test (exit 77) unless every command named is installed.
+need_commands() {
+  local cmd
+  for cmd; do command -v "$cmd" >/dev/null || { echo "SKIP: $cmd is not installed"; exit 77; }; done
+}
+
+# Skips the test unless every executable named is built in $BIN_DIR.
+need_built() {
+  : "${BIN_DIR:?BIN_DIR must name the folder with the built executables}"
+  local exe
+  for exe; do [ -x "$BIN_DIR/$exe" ] || { echo "SKIP: $BIN_DIR/$exe is not built"; exit 77; }; done
+}
+
+# Makes the folder $work (named after $1) and the name of a private tmux server; the server, every
+# process in pids and the folder are gone when the script exits.
+make_work_dir() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  TMUX_SOCKET="$1-$$"
+  pids=()
+  trap remove_work_dir EXIT
+}
+remove_work_dir() {
+  local pid
+  tmx kill-server 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+# Starts the command after $1 $2 in the background, its output in the file $2, and waits until it
+# accepts connections on port $1; it is stopped when the script exits. Its process id is in peer_pid.
+start_peer() {
+  local port=$1 log=$2
+  shift 2
+  "$@" >"$log" 2>&1 &
+  peer_pid=$!
+  pids+=("$peer_pid")
+  wait_for_port "$port" 60 || { cat "$log" >&2; exit 1; }
+}
 
 tmx() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 

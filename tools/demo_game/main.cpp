@@ -6,24 +6,24 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
+#include "cli.hpp"
 #include "demo_match.hpp"
+#include "peer.hpp"
 #include "schedule.hpp"
 #include "self_signed.hpp"
 
 namespace {
 
 using namespace lanewatch::demo;
+using namespace lanewatch::demo_peer;
 using Clock = std::chrono::steady_clock;
 
 struct Config {
@@ -41,32 +41,6 @@ struct Config {
     int fail_every = 0;
     std::string true_cs_file;
     std::uint32_t seed = 2999;
-};
-
-// Ends the run on SIGINT/SIGTERM; handlers that hang wait on it too.
-class Shutdown {
-public:
-    void request() {
-        {
-            std::lock_guard lock(mutex_);
-            requested_ = true;
-        }
-        wake_.notify_all();
-    }
-    bool requested() const {
-        std::lock_guard lock(mutex_);
-        return requested_;
-    }
-    // False when shutdown was requested.
-    bool wait_for(std::chrono::milliseconds duration) {
-        std::unique_lock lock(mutex_);
-        return !wake_.wait_for(lock, duration, [&] { return requested_; });
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool requested_ = false;
 };
 
 // The match being replayed; looping builds the next one when it starts.
@@ -110,30 +84,19 @@ public:
             return;
         }
         server_.set_keep_alive_max_count(1000);
-        // Address reuse only: a second demo on the same port must fail, not share the port.
-        server_.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        if (!server_.bind_to_port("127.0.0.1", port)) {
-            error = fmt::format("cannot listen on 127.0.0.1:{}", port);
+        if (auto bound = bind_loopback(server_, port); !bound) {
+            error = bound.error();
             return;
         }
         ok_ = true;
     }
     httplib::Server& routes() { return server_; }
     bool ok() const { return ok_; }
-    void start() {
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~Listener() {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-    }
+    void start() { thread_.emplace(server_); }
 
 private:
     httplib::SSLServer server_;
-    std::thread thread_;
+    std::optional<ServerThread> thread_;
     bool ok_ = false;
 };
 
@@ -142,7 +105,7 @@ private:
 int main(int argc, char** argv) {
     Config config;
     CLI::App app{"Demo game client: serves a replayed match on the Live Client Data API."};
-    app.add_option("--port", config.port, "Port on 127.0.0.1")->check(CLI::Range(1, 65535))->capture_default_str();
+    add_port_option(app, config.port);
     app.add_option("--speed", config.speed, "Game seconds per real second")
         ->check(CLI::Range(0.01, 10000.0))->capture_default_str();
     app.add_option("--length", config.length_minutes, "Match length in minutes of game time")
@@ -168,31 +131,13 @@ int main(int argc, char** argv) {
     app.add_option("--seed", config.seed, "Seed of the synthetic match")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
-    // Signals are taken by one thread only, so shutdown is an orderly stop.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Shutdown shutdown;
-    std::atomic<bool> signalled{false};
-    std::thread signal_thread([&] {
-        int received = 0;
-        sigwait(&signals, &received);
-        signalled = true;
-        shutdown.request();
-    });
-    // Ending on our own: wake the signal thread with the signal it waits for.
-    auto stop_signal_thread = [&] {
-        if (!signalled) pthread_kill(signal_thread.native_handle(), SIGTERM);
-        signal_thread.join();
-    };
+    StopOnSignal signals(shutdown);
 
     std::string error;
     const auto cert = make_cert_files(error);
     if (!cert) {
         std::fprintf(stderr, "lanewatch-demo-game: %s\n", error.c_str());
-        stop_signal_thread();
         return 1;
     }
 
@@ -294,6 +239,5 @@ int main(int argc, char** argv) {
     listener.reset();
     remove_cert_files(*cert);
     if (!config.true_cs_file.empty()) std::remove(config.true_cs_file.c_str());
-    stop_signal_thread();
     return exit_code;
 }

@@ -9,30 +9,23 @@
 
 #include <httplib.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 
-// GCC 12 reports a false null dereference inside CLI11's string splitting once it is
-// inlined into a large main; the warning's location is in the library's header.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <CLI/CLI.hpp>
-#pragma GCC diagnostic pop
 #include <fmt/format.h>
 
+#include "cli.hpp"
 #include "demo_release.hpp"
+#include "peer.hpp"
 
 namespace {
 
 using namespace lanewatch::demo_release;
+using namespace lanewatch::demo_peer;
 
 std::filesystem::path own_directory(const char* argv0) {
     std::error_code ec;
@@ -54,7 +47,7 @@ int main(int argc, char** argv) {
     bool windows = false;
 
     CLI::App app{"Demo release server: a Gitea-shaped release list of quillon/lanewatch and its files."};
-    app.add_option("--port", port, "Port on 127.0.0.1")->check(CLI::Range(1, 65535))->capture_default_str();
+    add_port_option(app, port);
     app.add_option("--latest", config.latest, "Version of the newest release for this platform")->capture_default_str();
     app.add_option("--tag-prefix", config.tag_prefix, "Text before the version in tags (\"v\", \"\", \"vv\")")
         ->capture_default_str();
@@ -127,12 +120,8 @@ int main(int argc, char** argv) {
         in.read(config.program.data(), static_cast<std::streamsize>(config.program.size()));
     }
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+    Shutdown shutdown;
+    StopOnSignal signals(shutdown);
     httplib::Server server;
     const std::string url = fmt::format("http://127.0.0.1:{}", port);
     const auto names = latest_asset_names(config);
@@ -142,29 +131,19 @@ int main(int argc, char** argv) {
         std::printf("%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
         std::fflush(stdout);
     });
-    if (!server.bind_to_port("127.0.0.1", port)) {
-        std::fprintf(stderr, "lanewatch-demo-release: cannot listen on 127.0.0.1:%d\n", port);
+    if (auto bound = bind_loopback(server, port); !bound) {
+        std::fprintf(stderr, "lanewatch-demo-release: %s\n", bound.error().c_str());
         return 1;
     }
     // Idle keep-alive connections are dropped soon, so a stop is not held up by a client.
     server.set_keep_alive_timeout(1);
     server.set_read_timeout(2, 0);
-    std::atomic<bool> listening_done{false};
-    std::thread listener([&] {
-        server.listen_after_bind();
-        listening_done = true;
-    });
+    ServerThread listener(server);
     std::printf("lanewatch-demo-release: %s (latest %s%s, files: %s)\n", url.c_str(), config.tag_prefix.c_str(),
                 config.latest.c_str(), fmt::format("{}", fmt::join(names, ", ")).c_str());
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&signals, &received);
-    // stop() does nothing until the accept loop runs; repeat it until the listener is done.
-    while (!listening_done) {
-        server.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    listener.join();
+    shutdown.wait();
+    listener.stop();
     return 0;
 }

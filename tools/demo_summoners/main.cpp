@@ -7,19 +7,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
+#include "cli.hpp"
 #include "demo_party.hpp"
+#include "peer.hpp"
 
 namespace {
+
+using namespace lanewatch::demo_peer;
 
 struct Config {
     int port = 8787;
@@ -29,33 +28,12 @@ struct Config {
     bool refuse = false;
 };
 
-// Lets slow handlers end early when the program is asked to stop.
-class Shutdown {
-public:
-    void request() {
-        {
-            std::lock_guard lock(mutex_);
-            requested_ = true;
-        }
-        wake_.notify_all();
-    }
-    void wait_for(std::chrono::milliseconds duration) {
-        std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, duration, [&] { return requested_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool requested_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Config config;
     CLI::App app{"Demo summoner-data service: answers lookups for the players of the demo match."};
-    app.add_option("--port", config.port, "Port on 127.0.0.1")->check(CLI::Range(1, 65535))->capture_default_str();
+    add_port_option(app, config.port);
     app.add_option("--fail-first", config.fail_first, "Answer 503 to this many requests first")
         ->check(CLI::Range(0, 1000000))->capture_default_str();
     app.add_flag("--html", config.html, "Answer every lookup with an HTML page and status 200");
@@ -69,14 +47,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-    httplib::Server server;
     Shutdown shutdown;
+    StopOnSignal signals(shutdown);
+    httplib::Server server;
     std::atomic<int> failures_left{config.fail_first};
     const std::string answer = lanewatch::demo::demo_party_answer().dump(2);
 
@@ -102,18 +75,15 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
 
-    if (!server.bind_to_port("127.0.0.1", config.port)) {
-        std::fprintf(stderr, "lanewatch-demo-summoners: cannot listen on 127.0.0.1:%d\n", config.port);
+    if (auto bound = bind_loopback(server, config.port); !bound) {
+        std::fprintf(stderr, "lanewatch-demo-summoners: %s\n", bound.error().c_str());
         return 1;
     }
-    std::thread listener([&] { server.listen_after_bind(); });
+    ServerThread listener(server);
     std::printf("lanewatch-demo-summoners: http://127.0.0.1:%d/data/{region}/{riot id}\n", config.port);
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&signals, &received);
-    shutdown.request();
-    server.stop();
-    listener.join();
+    shutdown.wait();
+    listener.stop();
     return 0;
 }
