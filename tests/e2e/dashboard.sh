@@ -8,30 +8,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/tmux_helpers.bash
 source "$here/tmux_helpers.bash"
 
-: "${BIN_DIR:?BIN_DIR must name the folder with the built executables}"
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-for exe in lanewatch lanewatch-demo-game lanewatch-demo-summoners; do
-  [ -x "$BIN_DIR/$exe" ] || { echo "SKIP: $BIN_DIR/$exe is not built"; exit 77; }
-done
+need_commands tmux
+need_built lanewatch lanewatch-demo-game lanewatch-demo-summoners
 # The dashboard always polls the game client on this port.
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-e2e.XXXXXX")
-TMUX_SOCKET="lanewatch-e2e-$$"
-pids=()
-cleanup() {
-  tmx kill-server 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+make_work_dir lanewatch-e2e
 mkdir -p "$work/run" "$work/home" "$work/config"
 summoner_port=$(free_port) || fail "no free port for the summoner service"
-"$BIN_DIR/lanewatch-demo-summoners" --port "$summoner_port" >"$work/summoners.log" 2>&1 &
-pids+=($!)
-wait_for_port "$summoner_port" || { cat "$work/summoners.log" >&2; exit 1; }
+start_peer "$summoner_port" "$work/summoners.log" "$BIN_DIR/lanewatch-demo-summoners" --port "$summoner_port"
 
 # A clean environment: no user configuration, no LANEWATCH_* variables from the caller.
 tmx new-session -d -s dash -x 120 -y 40 -c "$work/run" \

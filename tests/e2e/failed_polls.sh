@@ -8,34 +8,17 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/tmux_helpers.bash
 source "$here/tmux_helpers.bash"
 
-: "${BIN_DIR:?BIN_DIR must name the folder with the built executables}"
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-for exe in lanewatch lanewatch-demo-game lanewatch-demo-summoners; do
-  [ -x "$BIN_DIR/$exe" ] || { echo "SKIP: $BIN_DIR/$exe is not built"; exit 77; }
-done
+need_commands tmux
+need_built lanewatch lanewatch-demo-game lanewatch-demo-summoners
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-e2e.XXXXXX")
-TMUX_SOCKET="lanewatch-e2e-$$"
-pids=()
-cleanup() {
-  tmx kill-server 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+make_work_dir lanewatch-e2e
 mkdir -p "$work/home" "$work/config"
 summoner_port=$(free_port) || fail "no free port for the summoner service"
-"$BIN_DIR/lanewatch-demo-summoners" --port "$summoner_port" >"$work/summoners.log" 2>&1 &
-pids+=($!)
-wait_for_port "$summoner_port" || { cat "$work/summoners.log" >&2; exit 1; }
+start_peer "$summoner_port" "$work/summoners.log" "$BIN_DIR/lanewatch-demo-summoners" --port "$summoner_port"
 # 8 minutes of game time at 30x: 16 s of match; every 4th poll of it fails.
-"$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 30 --length 8 --loading 1 --ended 3 --no-game 3600 \
-  --fail-every 4 >"$work/game.log" 2>&1 &
-pids+=($!)
-wait_for_port 2999 || { cat "$work/game.log" >&2; exit 1; }
+start_peer 2999 "$work/game.log" "$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 30 --length 8 --loading 1 \
+  --ended 3 --no-game 3600 --fail-every 4
 
 tmx new-session -d -s dash -x 120 -y 40 -c "$work" \
   env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" TERM=screen-256color LANG=C.UTF-8 \

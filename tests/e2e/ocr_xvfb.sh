@@ -8,28 +8,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/tmux_helpers.bash
 source "$here/tmux_helpers.bash"
 
-: "${BIN_DIR:?BIN_DIR must name the folder with the built executables}"
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-for exe in lanewatch lanewatch-demo-game lanewatch-fake-game-window; do
-  [ -x "$BIN_DIR/$exe" ] || { echo "SKIP: $BIN_DIR/$exe is not built"; exit 77; }
-done
+need_commands tmux Xvfb
+need_built lanewatch lanewatch-demo-game lanewatch-fake-game-window
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
 # The demo reports a CS of 0 to 20 in its first minutes at real-time speed; the screen value must
 # stay within 20 below to 30 above it to be preferred.
 painted=23
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-e2e-ocr.XXXXXX")
-TMUX_SOCKET="lanewatch-e2e-ocr-$$"
-pids=()
-cleanup() {
-  tmx kill-server 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir lanewatch-e2e-ocr
 mkdir -p "$work/run" "$work/home" "$work/config" "$work/tmp"
 
 # Xvfb picks a free display number and writes it to the pipe.
@@ -49,9 +36,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 grep -q ready "$work/window.log" || { cat "$work/window.log" >&2; fail "the fake game window did not come up"; }
-"$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 1 --loading 1 --no-game 3600 >"$work/game.log" 2>&1 &
-pids+=($!)
-wait_for_port 2999 || { cat "$work/game.log" >&2; exit 1; }
+start_peer 2999 "$work/game.log" "$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 1 --loading 1 --no-game 3600
 # Nothing listens here: the summoner lookup fails at once instead of going out to the network.
 summoner_port=$(free_port) || fail "no free port"
 

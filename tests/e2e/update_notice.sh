@@ -8,31 +8,19 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/tmux_helpers.bash
 source "$here/tmux_helpers.bash"
 
-: "${BIN_DIR:?BIN_DIR must name the folder with the built executables}"
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-for exe in lanewatch lanewatch-demo-release; do
-  [ -x "$BIN_DIR/$exe" ] || { echo "SKIP: $BIN_DIR/$exe is not built"; exit 77; }
-done
+need_commands tmux
+need_built lanewatch lanewatch-demo-release
 
 # The dashboard polls the game client on this port; a game there would leave the waiting screen.
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-notice.XXXXXX")
-TMUX_SOCKET="lanewatch-notice-$$"
-demo_pid=
-cleanup() {
-  tmx kill-server 2>/dev/null || true
-  [ -z "$demo_pid" ] || { kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir lanewatch-notice
 cd "$work"
 
 port=$(free_port) || fail "no free port"
 printf 'not a program\n' >"$work/program"
-"$BIN_DIR/lanewatch-demo-release" --port "$port" --program "$work/program" --packaging plain >"$work/demo.log" 2>&1 &
-demo_pid=$!
-wait_for_port "$port" 30 || { cat "$work/demo.log" >&2; exit 1; }
+start_peer "$port" "$work/demo.log" "$BIN_DIR/lanewatch-demo-release" --port "$port" --program "$work/program" \
+  --packaging plain
 mkdir -p "$work/home" "$work/config/lanewatch"
 
 tmx new-session -d -s dash -x 120 -y 30 -c "$work" \
