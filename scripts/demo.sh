@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs lanewatch against the bundled demo: a replayed synthetic match served as the game
-# client's Live Client Data API (https://127.0.0.1:2999) and a demo summoner-data service.
+# client's Live Client Data API (https://127.0.0.1:2999), a demo summoner-data service and a
+# demo release server offering a newer release, so the status bar announces an update.
 # With an X display (DISPLAY set) a fake game window shows the match's exact CS counter, so
 # the dashboard reads it off the screen between the API's steps of 10. Installs the build
 # dependencies, builds the release configuration, starts the peers (and the window) in the
@@ -17,10 +18,11 @@ cmake --build --preset release
 
 bin="$root/build/release/bin"
 summoner_port=${LANEWATCH_DEMO_SUMMONER_PORT:-8787}
+release_port=${LANEWATCH_DEMO_RELEASE_PORT:-3000}
 logs=$(mktemp -d "${TMPDIR:-/tmp}/lanewatch-demo.XXXXXX")
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for port in 2999 "$summoner_port"; do
+for port in 2999 "$summoner_port" "$release_port"; do
   if port_in_use "$port"; then
     echo "demo: port $port on 127.0.0.1 is already in use (a running game client or an earlier demo?)" >&2
     exit 1
@@ -50,13 +52,20 @@ fi
 pids+=($!)
 "$bin/lanewatch-demo-summoners" --port "$summoner_port" >"$logs/demo-summoners.log" 2>&1 &
 pids+=($!)
+# One minor version above this build; started in the log folder, so a ./dist of Windows packages
+# is not what it offers.
+version=$("$bin/lanewatch" --version)
+IFS=. read -r major minor _ <<<"${version##* }"
+(cd "$logs" && exec "$bin/lanewatch-demo-release" --port "$release_port" --latest "$major.$((minor + 1)).0" \
+  --program "$bin/lanewatch") >"$logs/demo-release.log" 2>&1 &
+pids+=($!)
 
-# Give both peers a moment to listen so the first poll already finds them.
+# Give the peers a moment to listen so the first poll and the release check already find them.
 for _ in $(seq 1 50); do
-  port_in_use 2999 && port_in_use "$summoner_port" && break
+  port_in_use 2999 && port_in_use "$summoner_port" && port_in_use "$release_port" && break
   sleep 0.1
 done
-for port in 2999 "$summoner_port"; do
+for port in 2999 "$summoner_port" "$release_port"; do
   port_in_use "$port" || { echo "demo: a demo peer did not start; logs in $logs" >&2; exit 1; }
 done
 
@@ -79,5 +88,6 @@ for arg in "$@"; do
 done
 
 status=0
-"$bin/lanewatch" --url "http://127.0.0.1:$summoner_port" "${region_args[@]}" --no-update-check "$@" || status=$?
+LANEWATCH_UPDATE_HOST="http://127.0.0.1:$release_port" \
+  "$bin/lanewatch" --url "http://127.0.0.1:$summoner_port" "${region_args[@]}" "$@" || status=$?
 exit "$status"
