@@ -8,8 +8,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/tmux_helpers.bash
 source "$here/tmux_helpers.bash"
 
-need_built lanewatch lanewatch-demo-game lanewatch-demo-release lanewatch-demo-summoners
+need_built lanewatch-demo-game lanewatch-demo-release lanewatch-demo-summoners
 make_work_dir lanewatch-peers-stop
+cd "$work"  # the release server would serve a ./dist folder
 
 # Waits up to $2 seconds for process $1 to end; fails naming $3 if it does not.
 wait_for_exit() {
@@ -22,9 +23,11 @@ wait_for_exit() {
   fail "$name was still running ${timeout}s after SIGTERM"
 }
 
+# A small file for the release server to offer, so it starts at once.
+printf 'not a program\n' >"$work/program"
 peers=(
   "lanewatch-demo-summoners"
-  "lanewatch-demo-release --program $BIN_DIR/lanewatch"
+  "lanewatch-demo-release --program $work/program --packaging plain"
   "lanewatch-demo-game"
 )
 for peer in "${peers[@]}"; do
