@@ -35,12 +35,13 @@ run_windows() {
   export WINEPREFIX=$home/prefix WINEDEBUG=-all
   trap "wineserver -k 2>/dev/null || true; rm -rf '$home'" EXIT
   echo "== windows: wine prefix"
-  wineboot -i >"$home/wineboot.log" 2>&1 || { cat "$home/wineboot.log"; exit 1; }
+  # A fixed address space layout, as the tests run wine (see tests/CMakeLists.txt).
+  setarch "$(uname -m)" -R wineboot -i >"$home/wineboot.log" 2>&1 || { cat "$home/wineboot.log"; exit 1; }
   # One server for the whole run: test programs starting side by side each starting their own
   # server hung now and then.
   wineserver -w
   wineserver -p
-  wine cmd /c exit
+  setarch "$(uname -m)" -R wine cmd /c exit
   run_preset windows
 }
 
