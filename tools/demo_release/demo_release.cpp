@@ -41,11 +41,15 @@ using Entry = ArchiveEntry;
 
 std::string make_archive(Packaging packaging, const std::vector<ArchiveEntry>& entries) {
     std::unique_ptr<struct archive, decltype(&archive_write_free)> a(archive_write_new(), &archive_write_free);
+    // The fastest compression: the demo packs a whole program at every start, and the tests
+    // start it many times.
     if (packaging == Packaging::Zip) {
         archive_write_set_format_zip(a.get());
+        archive_write_set_format_option(a.get(), "zip", "compression-level", "1");
     } else {
         archive_write_set_format_pax_restricted(a.get());
         archive_write_add_filter_gzip(a.get());
+        archive_write_set_filter_option(a.get(), "gzip", "compression-level", "1");
     }
     std::string out;
     archive_write_open(
