@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "support/curl_failure.hpp"
+
 namespace lanewatch {
 
 namespace {
@@ -80,23 +82,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (colon == std::string_view::npos) return n;  // the blank line ending the block
     headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
     return n;
-}
-
-bool is_connect_code(CURLcode code) {
-    switch (code) {
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // The failures of a request that went out on a reused connection the peer had already
@@ -333,7 +318,7 @@ struct HttpClient::Request {
 
         const bool established = transfer.established;
         HttpFailureKind kind = HttpFailureKind::Other;
-        if (is_connect_code(result)) {
+        if (detail::is_connect_code(result)) {
             kind = HttpFailureKind::Connect;
         } else if (!established && (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_RECV_ERROR ||
                                     result == CURLE_SEND_ERROR || result == CURLE_GOT_NOTHING)) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "support/curl_failure.hpp"
+
 namespace lanewatch {
 namespace {
 
@@ -56,23 +58,6 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cu
         (*t.progress)(static_cast<std::uint64_t>(dlnow), total);
     }
     return 0;
-}
-
-bool is_connect_code(CURLcode code) {
-    switch (code) {
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-            return true;
-        default:
-            return false;
-    }
 }
 
 struct EasyFree {
@@ -176,7 +161,7 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
         description += error_buffer;
     }
     HttpFailureKind kind = HttpFailureKind::Other;
-    if (is_connect_code(result)) {
+    if (detail::is_connect_code(result)) {
         kind = HttpFailureKind::Connect;
     } else if (!transfer.established && (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_RECV_ERROR ||
                                          result == CURLE_SEND_ERROR || result == CURLE_GOT_NOTHING)) {
