@@ -116,9 +116,14 @@ autotools_env() {
 # One recipe for both targets: Debian's build (autotools, -O2) without OpenMP, the training
 # tools, the ScrollView viewer, libarchive and libcurl, and without the legacy engine, which the
 # LSTM-only language data never runs (readings are byte for byte those of the full build).
+# The patch seeds the padding noise of the recogniser's convolution the same on both targets: its
+# random engine is 32 bits wide under mingw-w64, 64 on Linux, and the model's seed is wider than 32
+# bits, so Windows read some counters differently (the Linux results stay as they were).
 build_tesseract() {
   local host=$1 src
   src=$(unpack tesseract "${versions[tesseract]}")
+  patch -s -p1 -d "$src" <"$root/scripts/deps/tesseract-5.3.0-random-seed-width.patch" >>"$log" 2>&1 ||
+    die "patching tesseract failed; see $log"
   # shellcheck disable=SC2046 # autotools_env prints whole words
   { cd "$src" && ./autogen.sh && mkdir _build && cd _build &&
     ../configure --prefix="$stage" --disable-shared --enable-static \
