@@ -95,11 +95,13 @@ fail() {
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# A TCP port on 127.0.0.1 that nothing listens on right now.
+# A TCP port on 127.0.0.1 that nothing listens on right now. Taken below the kernel's ephemeral
+# range (32768 up by default): a client connection that just closed holds its ephemeral port in
+# TIME_WAIT, and a server may not bind that port, though nothing listens there.
 free_port() {
   local port
   for _ in $(seq 1 50); do
-    port=$((20000 + RANDOM % 20000))
+    port=$((20000 + RANDOM % 12000))
     port_in_use "$port" || { echo "$port"; return 0; }
   done
   return 1
