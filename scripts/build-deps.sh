@@ -50,7 +50,7 @@ enable_source_entries() {
   tmp=$(mktemp)
   for f in "$d"/*.sources; do
     [ -e "$f" ] && [ "$(basename "$f")" != lanewatch-deb-src.sources ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*\<deb\>/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:([^\n]*[ \t])?deb([ \t][^\n]*)?(\n|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
   done
   "${sudo_cmd[@]}" install -m 644 "$tmp" "$d/lanewatch-deb-src.sources"
   : >"$tmp"

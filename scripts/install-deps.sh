@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl
   nlohmann-json3-dev libtomlplusplus-dev libcli11-dev libfmt-dev libutf8proc-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng
-  libarchive-dev libcpp-httplib-dev
+  libarchive-dev libcpp-httplib-dev libpng-dev googletest
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxrandr-dev xvfb x11-utils
   tmux
