@@ -1,6 +1,7 @@
 #include "config/cli.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 
 // GCC 12 sees a null string in CLI11's inlined split() that the vector growth cannot produce.
@@ -23,6 +24,14 @@ std::optional<std::uint64_t> parse_poll_interval(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+std::optional<bool> parse_switch(std::string_view text) {
+    std::string lower;
+    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "true" || lower == "1" || lower == "yes" || lower == "on") return true;
+    if (lower == "false" || lower == "0" || lower == "no" || lower == "off") return false;
+    return std::nullopt;
 }
 
 std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
@@ -53,6 +62,8 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     auto* preview_opt = app.add_option("--preview", preview)->type_name("PATH");
     app.add_flag("--update", cli.update, "Download and install the latest release, then exit");
     app.add_flag("--no-update-check", cli.no_update_check, "Skip the startup check for a newer release");
+    bool no_history = false;
+    app.add_flag("--no-history", no_history, "Do not record this run's matches in the match history");
 
     try {
         app.parse(argc, argv);
@@ -70,6 +81,15 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     if (url_opt->count() > 0 || !url.empty()) cli.url = url;
     if (region_opt->count() > 0 || !region.empty()) cli.region = region;
     if (poll_opt->count() > 0 || !poll_interval.empty()) cli.poll_interval = parse_poll_interval(poll_interval);
+    if (no_history) {
+        cli.history = false;
+    } else if (const char* env = std::getenv("LANEWATCH_HISTORY"); env && *env) {
+        cli.history = parse_switch(env);
+        if (!cli.history) {
+            std::cerr << "LANEWATCH_HISTORY: expected true or false, got: " << env << '\n';
+            return CliExit{2};
+        }
+    }
     if (preview_opt->count() > 0) cli.preview = platform::path_from_utf8(preview);
     return cli;
 }

@@ -21,6 +21,7 @@ struct Cli {
     std::optional<std::filesystem::path> preview;
     bool update = false;
     bool no_update_check = false;
+    std::optional<bool> history;  // --no-history, else LANEWATCH_HISTORY
 };
 
 // What parsing decided: run with a Cli, or exit at once with a status after the parser has
@@ -29,9 +30,12 @@ struct CliExit {
     int status;
 };
 
-// Parses argv; LANEWATCH_URL, LANEWATCH_REGION and LANEWATCH_POLL_INTERVAL supply values of
-// options absent from the command line.
+// Parses argv; LANEWATCH_URL, LANEWATCH_REGION, LANEWATCH_POLL_INTERVAL and LANEWATCH_HISTORY
+// supply values of options absent from the command line.
 std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv);
+
+// "true"/"false", "1"/"0", "yes"/"no", "on"/"off" in any case; anything else is nothing.
+std::optional<bool> parse_switch(std::string_view text);
 
 // Decimal digits with an optional leading "+", 0 to 2^64 - 1; anything else is nothing.
 std::optional<std::uint64_t> parse_poll_interval(std::string_view text);

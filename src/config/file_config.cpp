@@ -67,13 +67,18 @@ FileConfig parse_file_config(std::string_view text) {
             wrong_type = true;
         }
     }
-    if (const toml::node* node = table.get("update_check")) {
+    auto switch_key = [&](std::string_view key, std::optional<bool>& out) {
+        const toml::node* node = table.get(key);
+        if (!node) return;
         if (const auto* b = node->as_boolean()) {
-            config.update_check = b->get();
+            out = b->get();
         } else {
             wrong_type = true;
         }
-    }
+    };
+    switch_key("update_check", config.update_check);
+    switch_key("history", config.history);
+    switch_key("match_panel", config.match_panel);
     if (wrong_type) return {};
     return config;
 }

@@ -17,6 +17,8 @@ struct FileConfig {
     std::optional<std::string> region;
     std::optional<std::uint64_t> poll_interval;
     std::optional<bool> update_check;
+    std::optional<bool> history;
+    std::optional<bool> match_panel;
 };
 
 // The file's location, or nothing when the roaming folder cannot be determined.

@@ -11,6 +11,8 @@ Settings merge_settings(const Cli& cli, const FileConfig& file) {
     s.poll_interval = cli.poll_interval.value_or(file.poll_interval.value_or(5));
     s.debug_ocr = cli.debug_ocr;
     s.update_check = cli.no_update_check ? false : file.update_check.value_or(true);
+    s.history = cli.history.value_or(file.history.value_or(true));
+    s.match_panel = file.match_panel.value_or(false);
     return s;
 }
 

@@ -12,6 +12,8 @@ struct Settings {
     std::uint64_t poll_interval = 5;  // seconds between Live Client polls; 0 = no pause
     bool debug_ocr = false;
     bool update_check = true;
+    bool history = true;        // record each match in the per-user history
+    bool match_panel = false;   // the match panel is shown at start
 };
 
 }  // namespace lanewatch

@@ -119,6 +119,29 @@ TEST_F(SettingsTest, UpdateCheckCanOnlyBeTurnedOff) {
     EXPECT_FALSE(load_settings(Cli{}, off)->update_check);
 }
 
+TEST_F(SettingsTest, HistoryAndMatchPanelSwitches) {
+    struct Case {
+        std::optional<bool> cli;
+        const char* file;
+        bool history;
+        bool match_panel;
+    };
+    for (const Case& c : std::vector<Case>{
+             {std::nullopt, "", true, false},
+             {std::nullopt, "history = false\nmatch_panel = true\n", false, true},
+             {true, "history = false\n", true, false},
+             {false, "history = true\n", false, false},
+             {std::nullopt, "history = \"no\"\nmatch_panel = true\n", true, false},  // wrong type: file ignored
+         }) {
+        Cli cli;
+        cli.history = c.cli;
+        auto s = load_settings(cli, write(c.file));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->history, c.history) << c.file;
+        EXPECT_EQ(s->match_panel, c.match_panel) << c.file;
+    }
+}
+
 TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
     auto bad = write("region = \"jp\xff\"\n");
     auto s = load_settings(Cli{}, bad);
@@ -174,6 +197,21 @@ TEST(ParseCli, BothValueFormsAndEnvironmentFallback) {
     EXPECT_TRUE(cli.debug_ocr);
     EXPECT_EQ(cli.preview, std::filesystem::path("x.json"));
     EXPECT_EQ(parse({}).region, "kr");
+}
+
+TEST(ParseCli, HistoryFromFlagElseEnvironment) {
+    EnvGuard env("LANEWATCH_HISTORY", nullptr);
+    EXPECT_EQ(parse({}).history, std::nullopt);
+    EXPECT_EQ(parse({"--no-history"}).history, false);
+    for (const auto& [text, value] : std::vector<std::pair<const char*, bool>>{
+             {"false", false}, {"OFF", false}, {"0", false}, {"True", true}, {"yes", true}}) {
+        EnvGuard set("LANEWATCH_HISTORY", text);
+        EXPECT_EQ(parse({}).history, value) << text;
+    }
+    EnvGuard on("LANEWATCH_HISTORY", "true");
+    EXPECT_EQ(parse({"--no-history"}).history, false);
+    EnvGuard bad("LANEWATCH_HISTORY", "maybe");
+    EXPECT_EQ(parse_status({}), 2);
 }
 
 TEST(ParseCli, UsageErrorsExitWithTwo) {
