@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/run_app.hpp"
+#include "config/check_config.hpp"
 #include "config/cli.hpp"
 #include "config/load_settings.hpp"
 #include "preview/run_preview.hpp"
@@ -32,6 +33,10 @@ int run(int argc, char** argv) {
     auto parsed = parse_cli(argc, argv);
     if (const auto* exit = std::get_if<CliExit>(&parsed)) return exit->status;
     const Cli& cli = std::get<Cli>(parsed);
+    if (cli.check_config) {
+        const platform::Utf8ConsoleOutput utf8_console;  // paths and values may be any text
+        return run_check_config(cli);
+    }
     // What an earlier update left beside the executable (the replaced program, abandoned
     // downloads) goes now that it no longer runs.
     remove_update_leftovers();

@@ -1,5 +1,6 @@
 #include "config/cli.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
@@ -46,12 +47,12 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     std::string poll_interval;
     std::string preview;
 
-    auto* url_opt = app.add_option("--url", url)->type_name("URL")->envname("LANEWATCH_URL");
-    auto* region_opt = app.add_option("--region", region)->type_name("REGION")->envname("LANEWATCH_REGION");
+    auto* url_opt = app.add_option("--url", url)->type_name("URL")->envname(URL_ENV);
+    auto* region_opt = app.add_option("--region", region)->type_name("REGION")->envname(REGION_ENV);
     // CLI11's own integer parsing accepts more than decimal digits, so the value is checked here.
     auto* poll_opt = app.add_option("--poll-interval", poll_interval)
                          ->type_name("POLL_INTERVAL")
-                         ->envname("LANEWATCH_POLL_INTERVAL")
+                         ->envname(POLL_INTERVAL_ENV)
                          ->check(CLI::Validator(
                              [](std::string& value) -> std::string {
                                  if (parse_poll_interval(value)) return {};
@@ -64,6 +65,8 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     app.add_flag("--no-update-check", cli.no_update_check, "Skip the startup check for a newer release");
     bool no_history = false;
     app.add_flag("--no-history", no_history, "Do not record this run's matches in the match history");
+    app.add_flag("--check-config", cli.check_config,
+                 "Show the configuration file, why it would be ignored, and where each setting comes from, then exit");
 
     try {
         app.parse(argc, argv);
@@ -83,14 +86,29 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     if (poll_opt->count() > 0 || !poll_interval.empty()) cli.poll_interval = parse_poll_interval(poll_interval);
     if (no_history) {
         cli.history = false;
-    } else if (const char* env = std::getenv("LANEWATCH_HISTORY"); env && *env) {
+    } else if (const char* env = std::getenv(HISTORY_ENV); env && *env) {
         cli.history = parse_switch(env);
+        cli.sources.history = CliSource::Environment;
         if (!cli.history) {
-            std::cerr << "LANEWATCH_HISTORY: expected true or false, got: " << env << '\n';
+            std::cerr << HISTORY_ENV << ": expected true or false, got: " << env << '\n';
             return CliExit{2};
         }
     }
     if (preview_opt->count() > 0) cli.preview = platform::path_from_utf8(preview);
+
+    // CLI11 fills an option absent from the command line from its environment variable and
+    // counts it as given, so only a second pass without the variables tells the two apart.
+    // The first pass accepted these arguments, and the second sees fewer values: it cannot fail.
+    std::array env_opts{url_opt, region_opt, poll_opt};
+    for (auto* opt : env_opts) opt->envname("");
+    app.clear();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Error&) {
+    }
+    if (cli.url && url_opt->count() == 0) cli.sources.url = CliSource::Environment;
+    if (cli.region && region_opt->count() == 0) cli.sources.region = CliSource::Environment;
+    if (cli.poll_interval && poll_opt->count() == 0) cli.sources.poll_interval = CliSource::Environment;
     return cli;
 }
 

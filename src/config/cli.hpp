@@ -13,6 +13,14 @@ namespace lanewatch {
 inline constexpr const char* COMMAND_NAME = "lanewatch";
 inline constexpr const char* VERSION_TEXT = "1.3.3";
 
+// Where a value of the command line came from: the option itself or its environment variable.
+enum class CliSource : std::uint8_t { CommandLine, Environment };
+
+inline constexpr const char* URL_ENV = "LANEWATCH_URL";
+inline constexpr const char* REGION_ENV = "LANEWATCH_REGION";
+inline constexpr const char* POLL_INTERVAL_ENV = "LANEWATCH_POLL_INTERVAL";
+inline constexpr const char* HISTORY_ENV = "LANEWATCH_HISTORY";
+
 struct Cli {
     std::optional<std::string> url;
     std::optional<std::string> region;
@@ -22,6 +30,14 @@ struct Cli {
     bool update = false;
     bool no_update_check = false;
     std::optional<bool> history;  // --no-history, else LANEWATCH_HISTORY
+    bool check_config = false;    // --check-config: report the settings and their sources, then exit
+    // The source of each optional value above that is set.
+    struct Sources {
+        CliSource url = CliSource::CommandLine;
+        CliSource region = CliSource::CommandLine;
+        CliSource poll_interval = CliSource::CommandLine;
+        CliSource history = CliSource::CommandLine;
+    } sources;
 };
 
 // What parsing decided: run with a Cli, or exit at once with a status after the parser has

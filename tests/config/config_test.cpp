@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/check_config.hpp"
 #include "config/cli.hpp"
 #include "config/file_config.hpp"
 #include "config/load_settings.hpp"
@@ -224,6 +225,120 @@ TEST(ParseCli, UsageErrorsExitWithTwo) {
     EnvGuard bad("LANEWATCH_POLL_INTERVAL", "ten");
     EXPECT_EQ(parse_status({}), 2);
     EXPECT_EQ(parse({"--poll-interval", "0"}).poll_interval, 0u);
+}
+
+TEST(ParseCli, TellsTheCommandLineFromTheEnvironment) {
+    EnvGuard url("LANEWATCH_URL", "http://same");
+    EnvGuard region("LANEWATCH_REGION", "kr");
+    EnvGuard poll("LANEWATCH_POLL_INTERVAL", nullptr);
+    EnvGuard history("LANEWATCH_HISTORY", "off");
+    // The same value both ways is still the command line's.
+    auto cli = parse({"--url", "http://same", "--poll-interval=3"});
+    EXPECT_EQ(cli.sources.url, CliSource::CommandLine);
+    EXPECT_EQ(cli.region, "kr");
+    EXPECT_EQ(cli.sources.region, CliSource::Environment);
+    EXPECT_EQ(cli.sources.poll_interval, CliSource::CommandLine);
+    EXPECT_EQ(cli.sources.history, CliSource::Environment);
+    cli = parse({"--region", "br", "--no-history"});
+    EXPECT_EQ(cli.url, "http://same");
+    EXPECT_EQ(cli.sources.url, CliSource::Environment);
+    EXPECT_EQ(cli.sources.region, CliSource::CommandLine);
+    EXPECT_EQ(cli.history, false);
+    EXPECT_EQ(cli.sources.history, CliSource::CommandLine);
+    EXPECT_TRUE(parse({"--check-config"}).check_config);
+}
+
+TEST(ClosestFileKey, SuggestsOnlyNearKeys) {
+    EXPECT_EQ(closest_file_key("regoin"), "region");
+    EXPECT_EQ(closest_file_key("Region"), "region");
+    EXPECT_EQ(closest_file_key("poll-interval"), "poll_interval");
+    EXPECT_EQ(closest_file_key("pollinterval"), "poll_interval");
+    EXPECT_EQ(closest_file_key("uri"), "url");
+    EXPECT_EQ(closest_file_key("match_panels"), "match_panel");
+    EXPECT_EQ(closest_file_key("colour"), std::nullopt);
+    EXPECT_EQ(closest_file_key("ur"), "url");
+    EXPECT_EQ(closest_file_key("x"), std::nullopt);
+}
+
+// The report's lines that contain `needle`.
+std::vector<std::string> lines_with(const std::string& text, const std::string& needle) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if (line.find(needle) != std::string::npos) found.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return found;
+}
+
+TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // nothing: no file; "<dir>": a folder in its place
+        std::vector<const char*> args;
+        const char* env_region;
+        int status;
+        std::vector<std::string> expected;  // lines the report must contain, each as a substring
+    };
+    const std::vector<Case> cases = {
+        {"absent", std::nullopt, {}, nullptr, 0,
+         {"  does not exist: the defaults apply.", "  url            https://summoners.lanewatch.gg",
+          "  region         NA1", "default"}},
+        {"good", "region = \"euw\"\npoll_interval = 2\nhistory = false\n", {}, nullptr, 0,
+         {"  exists and is used.", "  region         EUW1                               file",
+          "  poll_interval  2                                  file",
+          "  history        false                              file",
+          "  match_panel    false                              default"}},
+        {"toml error", "region = \"jp\"\nregion = euw\n", {}, nullptr, 1,
+         {"  exists but is IGNORED as a whole, because:", "    line 2, column 10: ",
+          "  region         NA1                                default"}},
+        {"wrong type", "region = \"jp\"\npoll_interval = \"2\"\nupdate_check = \"no\"\n", {}, nullptr, 1,
+         {"    poll_interval (line 2): expected a non-negative integer, got a string",
+          "    update_check (line 3): expected true or false, got a string",
+          "  region         NA1                                default"}},
+        {"negative", "poll_interval = -3\n", {}, nullptr, 1,
+         {"    poll_interval (line 1): expected a non-negative integer, got a negative integer"}},
+        {"unknown key", "regoin = \"euw\"\ncolour = 1\n[display]\nx = 1\n", {}, nullptr, 0,
+         {"  exists and is used.", "  Unknown keys, not used:", "    regoin (line 1): did you mean region?",
+          "    colour (line 2)$", "    display (line 3)$", "  region         NA1"}},
+        {"environment over file", "region = \"euw\"\nurl = \"https://file\"\n", {"--poll-interval", "9"}, "kr", 0,
+         {"  region         KR                                 environment variable LANEWATCH_REGION",
+          "  url            https://file                       file",
+          "  poll_interval  9                                  command line"}},
+        {"unreadable: not UTF-8", "region = \"jp\xff\"\n", {}, nullptr, 1,
+         {"  exists but cannot be read: stream did not contain valid UTF-8"}},
+        {"unreadable: a folder", "<dir>", {}, nullptr, 1, {"  exists but cannot be read: "}},
+        {"unknown region", "region = \"EUN\"\n", {}, nullptr, 1,
+         {"  region         EUN                                file", "lanewatch stops at start: Unknown region: EUN"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard region("LANEWATCH_REGION", c.env_region);
+        EnvGuard url("LANEWATCH_URL", nullptr);
+        EnvGuard poll("LANEWATCH_POLL_INTERVAL", nullptr);
+        EnvGuard history("LANEWATCH_HISTORY", nullptr);
+        const auto path = dir_ / "config.toml";
+        std::filesystem::remove_all(path);
+        if (c.file == "<dir>") {
+            std::filesystem::create_directory(path);
+        } else if (c.file) {
+            write(*c.file);
+        }
+        const ConfigCheck check = check_config(parse(c.args), path, read_file_config_text(path));
+        EXPECT_EQ(check.status, c.status);
+        EXPECT_EQ(check.text.rfind("Configuration file: " + path.string() + "\n", 0), 0u) << check.text;
+        for (const std::string& want : c.expected) {
+            // A trailing "$" asks for the whole line to end there.
+            const bool whole = !want.empty() && want.back() == '$';
+            const std::string text = whole ? want.substr(0, want.size() - 1) : want;
+            const auto found = lines_with(check.text, text);
+            EXPECT_TRUE(!found.empty() && (!whole || found.front() == text)) << want << "\n" << check.text;
+        }
+    }
+    EXPECT_EQ(check_config(Cli{}, std::nullopt, std::optional<std::string>{}).status, 0);
 }
 
 }  // namespace

@@ -75,5 +75,19 @@ else
   passes=$((passes + 1))
 fi
 
+# --check-config reports without starting anything: used or absent 0, ignored or unreadable 1.
+rm -rf "$XDG_CONFIG_HOME/lanewatch/config.toml"
+expect check-absent 0 out "does not exist: the defaults apply." -- --check-config
+printf 'regoin = "euw"\n' >"$XDG_CONFIG_HOME/lanewatch/config.toml"
+expect check-typo 0 out "regoin (line 1): did you mean region?" -- --check-config
+printf 'region = euw\n' >"$XDG_CONFIG_HOME/lanewatch/config.toml"
+expect check-syntax 1 out "line 1, column 10: " -- --check-config
+printf 'region = "euw"\n' >"$XDG_CONFIG_HOME/lanewatch/config.toml"
+LANEWATCH_REGION=kr expect check-env 0 out "environment variable LANEWATCH_REGION" -- --check-config
+rm "$XDG_CONFIG_HOME/lanewatch/config.toml"
+mkdir "$XDG_CONFIG_HOME/lanewatch/config.toml"
+expect check-unreadable 1 out "exists but cannot be read: Is a directory" -- --check-config
+rmdir "$XDG_CONFIG_HOME/lanewatch/config.toml"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

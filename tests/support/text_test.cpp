@@ -20,5 +20,11 @@ TEST(Text, AsciiCaseInsensitiveEqualityFoldsOnlyAsciiLetters) {
     EXPECT_TRUE(ascii_iequals("", ""));
 }
 
+TEST(Text, ControlCharactersBecomeReplacementCharacters) {
+    EXPECT_EQ(replace_control_characters("a\x1b[2Jb\tc\x7f"), "a\uFFFD[2Jb\uFFFDc\uFFFD");
+    EXPECT_EQ(replace_control_characters("\u0085x\u00a0Bj\u00f6rn"), "\uFFFDx\u00a0Bj\u00f6rn");  // C1 only
+    EXPECT_EQ(replace_control_characters("\xc2"), "\xc2");
+}
+
 }  // namespace
 }  // namespace lanewatch
