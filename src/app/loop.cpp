@@ -112,6 +112,12 @@ void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
                         std::chrono::steady_clock::time_point now) {
     const auto* key = std::get_if<tui::KeyEvent>(&event);
+    // Any key closes the help and does nothing else.
+    if (key != nullptr && key->kind == tui::KeyEvent::Kind::Press &&
+        (app.show_help || key->code == tui::KeyEvent::Code::F1)) {
+        app.show_help = !app.show_help;
+        return KeyOutcome::Continue;
+    }
     if (key == nullptr || key->kind != tui::KeyEvent::Kind::Press || key->code != tui::KeyEvent::Code::Char) {
         return KeyOutcome::Continue;
     }
@@ -136,6 +142,7 @@ KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channel
         case U'1': app.show_cs_panel = !app.show_cs_panel; break;
         case U'2': app.show_events = !app.show_events; break;
         case U'3': app.show_summoners = !app.show_summoners; break;
+        case U'?': app.show_help = true; break;
         default: break;
     }
     return KeyOutcome::Continue;

@@ -83,7 +83,8 @@ void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::
 enum class KeyOutcome { Continue, Quit };
 
 // One input event: "q" quits, "s" saves the raw body, "r" asks for the lookup again,
-// "1"/"2"/"3" toggle the panels. Only presses of plain characters count.
+// "1"/"2"/"3" toggle the panels, "?" (or F1) opens the key help. Only presses of plain
+// characters count, except that while the help is open any key press only closes it.
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
                         std::chrono::steady_clock::time_point now);
 

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "app/loop.hpp"
+#include "config/file_config.hpp"
 #include "live_client/poll.hpp"
 #include "ocr_task/worker.hpp"
 #include "party/worker.hpp"
 #include "platform/console.hpp"
+#include "platform/file_paths.hpp"
 #include "update/update.hpp"
 
 namespace lanewatch {
@@ -80,6 +82,7 @@ Result<void> run_app(Settings settings) {
     }
 
     App app;
+    if (auto config_file = config_file_path()) app.config_file = platform::path_to_utf8(*config_file);
     Result<void> result = run_event_loop(*terminal, channels.loop, app);
 
     // The console comes back at once; the workers may take up to a capture cycle to end.

@@ -60,6 +60,8 @@ struct App {
     bool show_summoners = true;
     std::optional<LiveState> live;
     bool in_game = false;
+    bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
+    std::string config_file;  // where the key help says the configuration file is
 };
 
 }  // namespace lanewatch

@@ -22,7 +22,24 @@ Result<PreviewState> load_preview(const std::filesystem::path& path);
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state);
+// What the user changed on the screen: how far the events are scrolled, and the key help.
+struct PreviewView {
+    std::size_t skip = 0;    // shown events above the box's first line, newest first
+    bool show_help = false;  // "?" or F1 opened it; the next key press closes it
+};
+
+enum class PreviewKey { Continue, Quit };
+
+// One key: while the help is open any press closes it and does nothing else; "q" and Esc
+// quit; "?" and F1 open the help; Up/Down move one event, PgUp/PgDn one page (`page_rows`,
+// the box's lines), Home/End to the newest and the oldest, never past the last full page of
+// the `shown` events. Releases and repeats count for nothing.
+PreviewKey handle_preview_key(PreviewView& view, const tui::KeyEvent& key, std::size_t page_rows, std::size_t shown);
+
+// The events box's inner height on a screen of `screen`'s size.
+std::size_t preview_page_rows(tui::Rect screen);
+
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {});
 
 // Redraws at least every 200 ms until "q" or Esc (success) or a terminal failure (error).
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state);

@@ -1,5 +1,6 @@
 #include "preview/run_preview.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "tui/layout.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "views/events_panel.hpp"
+#include "views/help_screens.hpp"
 
 namespace lanewatch {
 
@@ -101,27 +103,73 @@ Result<PreviewState> load_preview(const std::filesystem::path& path) {
     return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit"};
 }
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state) {
+namespace {
+
+std::array<tui::Rect, 2> preview_parts(tui::Rect screen) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
-    const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
-    render_events(buf, parts[0], state.live.events, state.live.players, state.live.active_name);
+    const auto parts = tui::split(screen, tui::Direction::Vertical, constraints);
+    return {parts[0], parts[1]};
+}
+
+}  // namespace
+
+std::size_t preview_page_rows(tui::Rect screen) { return events_page_rows(preview_parts(screen)[0]); }
+
+PreviewKey handle_preview_key(PreviewView& view, const tui::KeyEvent& key, std::size_t page_rows, std::size_t shown) {
+    using Code = tui::KeyEvent::Code;
+    if (key.kind != tui::KeyEvent::Kind::Press) return PreviewKey::Continue;
+    if (view.show_help) {
+        view.show_help = false;
+        return PreviewKey::Continue;
+    }
+    if (key.is_press_of(U'q') || key.code == Code::Esc) return PreviewKey::Quit;
+    const std::size_t last = shown > page_rows ? shown - page_rows : 0;
+    const std::size_t page = std::max<std::size_t>(page_rows, 1);
+    switch (key.code) {
+        case Code::Up: view.skip = view.skip > 0 ? view.skip - 1 : 0; break;
+        case Code::Down: view.skip = std::min(view.skip + 1, last); break;
+        case Code::PageUp: view.skip = view.skip > page ? view.skip - page : 0; break;
+        case Code::PageDown: view.skip = std::min(view.skip + page, last); break;
+        case Code::Home: view.skip = 0; break;
+        case Code::End: view.skip = last; break;
+        case Code::F1: view.show_help = true; break;
+        case Code::Char: view.show_help = key.ch == U'?'; break;
+        default: break;
+    }
+    // A taller screen shows more lines: the last page stays full.
+    view.skip = std::min(view.skip, last);
+    return PreviewKey::Continue;
+}
+
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view) {
+    const auto parts = preview_parts(buf.area());
+    const std::size_t shown = shown_event_count(state.live.events);
+    const std::size_t rows = events_page_rows(parts[0]);
+    // After the screen grew, the last page is filled from above.
+    const std::size_t skip = std::min(view.skip, shown > rows ? shown - rows : 0);
+    render_events_page(buf, parts[0], state.live.events, state.live.players, state.live.active_name, skip);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
     title.render(parts[1], buf);
+    if (view.show_help) render_help_overlay(buf, buf.area(), preview_help());
 }
 
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state) {
+    PreviewView view;
+    std::size_t page_rows = 0;
+    const std::size_t shown = shown_event_count(state.live.events);
     for (;;) {
-        if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_preview(buf, state); }); !drawn) {
-            return std::unexpected(drawn.error());
-        }
+        auto drawn = terminal.draw([&](tui::Buffer& buf) {
+            page_rows = preview_page_rows(buf.area());
+            draw_preview(buf, state, view);
+        });
+        if (!drawn) return std::unexpected(drawn.error());
         auto ready = terminal.poll_event(kInputWait);
         if (!ready) return std::unexpected(ready.error());
         if (!*ready) continue;
         auto event = terminal.read_event();
         if (!event) return std::unexpected(event.error());
         if (const auto* key = std::get_if<tui::KeyEvent>(&*event);
-            key != nullptr && key->kind == tui::KeyEvent::Kind::Press &&
-            (key->is_press_of(U'q') || key->code == tui::KeyEvent::Code::Esc)) {
+            key != nullptr && handle_preview_key(view, *key, page_rows, shown) == PreviewKey::Quit) {
             return {};
         }
     }

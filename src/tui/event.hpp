@@ -8,7 +8,9 @@ namespace lanewatch::tui {
 
 struct KeyEvent {
     enum class Kind : std::uint8_t { Press, Repeat, Release };
-    enum class Code : std::uint8_t { Char, Esc, Enter, Backspace, Tab, Up, Down, Left, Right, Other };
+    enum class Code : std::uint8_t {
+        Char, Esc, Enter, Backspace, Tab, Up, Down, Left, Right, PageUp, PageDown, Home, End, F1, Other
+    };
     Code code = Code::Other;
     char32_t ch = 0;  // for Code::Char: the character typed (Shift already applied; Ctrl+C is 'c')
     Kind kind = Kind::Press;
@@ -17,6 +19,8 @@ struct KeyEvent {
 
     // A press of the plain character `c` (modifiers not examined).
     bool is_press_of(char32_t c) const { return kind == Kind::Press && code == Code::Char && ch == c; }
+    // A press of a key without a character (an arrow, Page Up, F1, ...).
+    bool is_press_of(Code c) const { return kind == Kind::Press && code == c; }
 };
 
 struct ResizeEvent {

@@ -66,14 +66,30 @@ std::optional<DecodedInput> decode_plain(std::string_view bytes, bool complete) 
     return DecodedInput{key(KeyEvent::Code::Char, static_cast<char32_t>(cp)), len};
 }
 
-KeyEvent::Code arrow(char final_byte) {
+// The key of a CSI or SS3 sequence's final byte: arrows, Home and End ("ESC [ 1;5 H" with
+// modifiers too), F1 (SS3 only, "ESC O P").
+KeyEvent::Code final_key(char final_byte, bool ss3) {
     switch (final_byte) {
         case 'A': return KeyEvent::Code::Up;
         case 'B': return KeyEvent::Code::Down;
         case 'C': return KeyEvent::Code::Right;
         case 'D': return KeyEvent::Code::Left;
+        case 'H': return KeyEvent::Code::Home;
+        case 'F': return KeyEvent::Code::End;
+        case 'P': return ss3 ? KeyEvent::Code::F1 : KeyEvent::Code::Other;
         default: return KeyEvent::Code::Other;
     }
+}
+
+// "ESC [ n ~" (with optional ";modifiers"): the editing keys as VT220 and xterm send them.
+KeyEvent::Code tilde_key(std::string_view params) {
+    const std::string_view n = params.substr(0, params.find(';'));
+    if (n == "1" || n == "7") return KeyEvent::Code::Home;
+    if (n == "4" || n == "8") return KeyEvent::Code::End;
+    if (n == "5") return KeyEvent::Code::PageUp;
+    if (n == "6") return KeyEvent::Code::PageDown;
+    if (n == "11") return KeyEvent::Code::F1;
+    return KeyEvent::Code::Other;
 }
 
 std::optional<DecodedInput> decode_escape(std::string_view bytes, bool complete) {
@@ -89,7 +105,8 @@ std::optional<DecodedInput> decode_escape(std::string_view bytes, bool complete)
         for (std::size_t i = 2; i < bytes.size(); ++i) {
             const auto c = static_cast<unsigned char>(bytes[i]);
             if (c >= 0x40 && c <= 0x7e) {
-                const KeyEvent::Code code = arrow(static_cast<char>(c));
+                const KeyEvent::Code code = c == '~' ? tilde_key(bytes.substr(2, i - 2))
+                                                     : final_key(static_cast<char>(c), false);
                 if (code == KeyEvent::Code::Other) {
                     return other(i + 1);
                 }
@@ -111,7 +128,7 @@ std::optional<DecodedInput> decode_escape(std::string_view bytes, bool complete)
             }
             return other(2);
         }
-        const KeyEvent::Code code = arrow(bytes[2]);
+        const KeyEvent::Code code = final_key(bytes[2], true);
         if (code == KeyEvent::Code::Other) {
             return other(3);
         }

@@ -19,7 +19,9 @@ struct DecodedInput {
 // the start of a sequence that may still be completed; with `complete` set (nothing more
 // arrived within the wait for the rest of a sequence) the start is decoded as it is:
 // a lone ESC is the Esc key, a cut CSI or UTF-8 sequence is Other.
-//   ESC [ A/B/C/D and ESC O A/B/C/D: arrows; other CSI/SS3 sequences: Other.
+//   ESC [ A/B/C/D and ESC O A/B/C/D: arrows; ESC [ H/F, ESC O H/F, ESC [ 1/7 ~, ESC [ 4/8 ~:
+//   Home and End; ESC [ 5 ~ and ESC [ 6 ~: Page Up and Down; ESC O P and ESC [ 11 ~: F1
+//   (modifier parameters are dropped); other CSI/SS3 sequences: Other.
 //   ESC followed by a key: that key with alt set.
 //   CR or LF: Enter; TAB: Tab; DEL or BS: Backspace; 0x01..0x1A: Ctrl+letter (ch the letter).
 //   UTF-8: Char with the decoded character; invalid bytes: Other, one byte each.

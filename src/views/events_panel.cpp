@@ -198,19 +198,56 @@ std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& 
     return tui::Line(std::move(spans));
 }
 
-void render_events(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
-                   const std::vector<LivePlayer>& players, std::string_view active_name) {
+namespace {
+
+// The list of shown events from the `skip`-th newest on, as many as fit in `area`'s box.
+tui::List event_list(tui::Rect area, const std::vector<GameEvent>& events, const std::vector<LivePlayer>& players,
+                     std::string_view active_name, std::size_t skip) {
     const EventContext context = make_event_context(players, active_name);
     // Lines below the box's last row would be cut anyway, so only as many as fit are built.
     const std::size_t rows = tui::Block::inner(area).height;
     tui::List list;
     list.items.reserve(std::min(events.size(), rows));
     for (auto it = events.rbegin(); it != events.rend() && list.items.size() < rows; ++it) {
+        if (std::holds_alternative<events::Other>(*it)) {
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
         if (auto line = event_line(*it, context)) {
             list.items.push_back(std::move(*line));
         }
     }
+    return list;
+}
+
+}  // namespace
+
+void render_events(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
+                   const std::vector<LivePlayer>& players, std::string_view active_name) {
+    tui::List list = event_list(area, events, players, active_name, 0);
     list.block = tui::Block{.title = " Events "};
+    list.render(area, buf);
+}
+
+std::size_t shown_event_count(const std::vector<GameEvent>& events) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        events, [](const GameEvent& event) { return !std::holds_alternative<events::Other>(event); }));
+}
+
+std::size_t events_page_rows(tui::Rect area) { return tui::Block::inner(area).height; }
+
+void render_events_page(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
+                        const std::vector<LivePlayer>& players, std::string_view active_name, std::size_t skip) {
+    tui::List list = event_list(area, events, players, active_name, skip);
+    const std::size_t total = shown_event_count(events);
+    std::string title = " Events ";
+    if (!list.items.empty()) {
+        title = fmt::format(" Events {}–{} of {} ", skip + 1, skip + list.items.size(), total);
+    }
+    list.block = tui::Block{.title = std::move(title)};
     list.render(area, buf);
 }
 

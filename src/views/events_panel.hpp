@@ -29,4 +29,16 @@ std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& 
 void render_events(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
                    const std::vector<LivePlayer>& players, std::string_view active_name);
 
+// How many of `events` have a line in the box.
+std::size_t shown_event_count(const std::vector<GameEvent>& events);
+
+// The box's inner height: how many event lines one page holds.
+std::size_t events_page_rows(tui::Rect area);
+
+// A scrolled box: the shown events from the `skip`-th newest on, with " Events 22–42 of 57 "
+// (first and last line shown, 1 the newest, and the shown events' count) as its title; with
+// no event to show, " Events ".
+void render_events_page(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
+                        const std::vector<LivePlayer>& players, std::string_view active_name, std::size_t skip);
+
 }  // namespace lanewatch

@@ -265,6 +265,54 @@ TEST_F(KeysTest, TogglesFlipTheirPanelOnlyOnPresses) {
     EXPECT_TRUE(app.show_summoners);
 }
 
+TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
+    tui::KeyEvent f1;
+    f1.code = tui::KeyEvent::Code::F1;
+    tui::KeyEvent esc;
+    esc.code = tui::KeyEvent::Code::Esc;
+    for (const tui::Event& open : {press(U'?'), tui::Event{f1}}) {
+        for (const tui::Event& close : {press(U'q'), press(U'1'), press(U'?'), tui::Event{esc}, tui::Event{f1}}) {
+            App fresh;
+            EXPECT_EQ(handle_event(fresh, open, w.loop, kT0), KeyOutcome::Continue);
+            ASSERT_TRUE(fresh.show_help);
+            // A release, a resize: the help stays.
+            handle_event(fresh, press(U'?', tui::KeyEvent::Kind::Release), w.loop, kT0);
+            handle_event(fresh, tui::ResizeEvent{80, 24}, w.loop, kT0);
+            ASSERT_TRUE(fresh.show_help);
+            EXPECT_EQ(handle_event(fresh, close, w.loop, kT0), KeyOutcome::Continue);
+            EXPECT_FALSE(fresh.show_help);
+            EXPECT_TRUE(fresh.show_cs_panel);  // the closing key did nothing else
+        }
+    }
+}
+
+TEST(Draw, HelpOverTheScreenShownNowWhichKeepsUpdating) {
+    App app;
+    app.show_help = true;
+    app.show_events = false;
+    app.config_file = "/home/me/.config/lanewatch/config.toml";
+    tui::Buffer buf({0, 0, 80, 24});
+    draw_screen(buf, app);
+    const auto text = [&] {
+        std::string all;
+        for (const auto& line : buf.lines()) all += line + "\n";
+        return all;
+    };
+    EXPECT_NE(text().find(" Keys: waiting for a game "), std::string::npos) << text();
+    EXPECT_NE(text().find("Settings: /home/me/.config/lanewatch/config.toml"), std::string::npos);
+    EXPECT_NE(text().find("Waiting for game to start..."), std::string::npos);  // the status bar, below
+
+    app.events = {events::GameStart{.time = 0}};
+    buf.reset();
+    draw_screen(buf, app);
+    EXPECT_NE(text().find(" Keys: dashboard "), std::string::npos) << text();
+    EXPECT_NE(text().find("Hidden now: the events panel (press 2)."), std::string::npos) << text();
+    app.show_help = false;
+    buf.reset();
+    draw_screen(buf, app);
+    EXPECT_EQ(text().find("Keys"), std::string::npos);
+}
+
 TEST_F(KeysTest, RetryResendsTheLiveNameOnlyWithLiveData) {
     app.party = party_status::Error{"down"};
     handle_event(app, press(U'r'), w.loop, kT0);

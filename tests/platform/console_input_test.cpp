@@ -46,6 +46,11 @@ TEST(KeyTranslator, KeyDownRecordsBecomeTheKeysThePosixDecoderGives) {
         {"Down", key_record(true, VK_DOWN, 0, ENHANCED_KEY), Code::Down, 0, false, false},
         {"Left", key_record(true, VK_LEFT, 0), Code::Left, 0, false, false},
         {"Ctrl+Right", key_record(true, VK_RIGHT, 0, RIGHT_CTRL_PRESSED), Code::Right, 0, true, false},
+        {"Page Up", key_record(true, VK_PRIOR, 0, ENHANCED_KEY), Code::PageUp, 0, false, false},
+        {"Page Down", key_record(true, VK_NEXT, 0, ENHANCED_KEY), Code::PageDown, 0, false, false},
+        {"Home", key_record(true, VK_HOME, 0, ENHANCED_KEY), Code::Home, 0, false, false},
+        {"End", key_record(true, VK_END, 0, ENHANCED_KEY), Code::End, 0, false, false},
+        {"F1", key_record(true, VK_F1, 0), Code::F1, 0, false, false},
         {"F5", key_record(true, VK_F5, 0), Code::Other, 0, false, false},
     };
     for (const auto& c : cases) {

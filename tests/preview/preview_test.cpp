@@ -127,6 +127,67 @@ TEST_F(PreviewTest, ShowsTheEventsAndTitleUntilQOrEsc) {
     }
 }
 
+tui::KeyEvent code_key(tui::KeyEvent::Code code) {
+    tui::KeyEvent k;
+    k.code = code;
+    return k;
+}
+
+TEST(PreviewKeys, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
+    using Code = tui::KeyEvent::Code;
+    struct Step {
+        tui::KeyEvent key;
+        std::size_t skip;
+        bool help;
+    };
+    // 57 events, 21 lines a page: the last page starts 36 down.
+    const std::vector<Step> steps = {
+        {code_key(Code::Up), 0, false},          {code_key(Code::Down), 1, false},
+        {code_key(Code::PageDown), 22, false},   {code_key(Code::PageDown), 36, false},
+        {code_key(Code::Down), 36, false},       {code_key(Code::PageUp), 15, false},
+        {code_key(Code::PageUp), 0, false},      {code_key(Code::End), 36, false},
+        {std::get<tui::KeyEvent>(key(U'?')), 36, true}, {code_key(Code::Home), 36, false},
+        {code_key(Code::Home), 0, false},        {code_key(Code::F1), 0, true},
+        {std::get<tui::KeyEvent>(key(U'q')), 0, false},
+    };
+    PreviewView view;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(handle_preview_key(view, steps[i].key, 21, 57), PreviewKey::Continue) << i;
+        EXPECT_EQ(view.skip, steps[i].skip) << i;
+        EXPECT_EQ(view.show_help, steps[i].help) << i;
+    }
+    tui::KeyEvent released = code_key(Code::Esc);
+    released.kind = tui::KeyEvent::Kind::Release;
+    EXPECT_EQ(handle_preview_key(view, released, 21, 57), PreviewKey::Continue);
+    EXPECT_EQ(handle_preview_key(view, code_key(Code::Esc), 21, 57), PreviewKey::Quit);
+    // Everything fits: nowhere to scroll.
+    PreviewView small;
+    handle_preview_key(small, code_key(Code::End), 21, 5);
+    EXPECT_EQ(small.skip, 0u);
+}
+
+TEST_F(PreviewTest, ALongAnswerScrollsToItsOldestEvent) {
+    std::string events = R"({"EventName": "GameStart", "EventTime": 0.0})";
+    for (int i = 1; i <= 56; ++i) {
+        events += R"(, {"EventName": "DragonKill", "EventTime": )" + std::to_string(i * 30) +
+                  R"(, "KillerName": "Mid", "DragonType": "Fire"})";
+    }
+    const std::string snapshot = R"({"gameData": {"gameTime": 1700.0}, "events": {"Events": [)" + events +
+                                 R"(]}, "allPlayers": [], "activePlayer": {"riotIdGameName": "Mid"}})";
+    auto loaded = load_preview(write("long.json", snapshot));
+    ASSERT_TRUE(loaded.has_value());
+    auto backend = std::make_unique<tui::TestBackend>(80, 24);
+    auto state = backend->state();
+    state->events = {tui::Event{code_key(tui::KeyEvent::Code::End)}, key(U'q')};
+    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+    ASSERT_TRUE(terminal.has_value());
+    ASSERT_TRUE(run_preview_loop(*terminal, *loaded).has_value());
+    const auto lines = state->screen().lines();
+    EXPECT_EQ(lines[0].rfind("┌ Events 37–57 of 57 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[21].rfind("│[0:00] Game Start!", 0), 0u) << lines[21];
+    EXPECT_EQ(lines[23].rfind("Preview: long.json — Press q to quit", 0), 0u) << lines[23];
+}
+
 TEST_F(PreviewTest, LoadErrorsLeaveTheTerminalAlone) {
     // run_preview fails before opening the console, so this works without a terminal.
     auto result = run_preview(dir_ / "missing.json");

@@ -35,6 +35,17 @@ TEST(TuiInput, DecodesKeys) {
         {"\x1b[1;5Dq", Code::Left, 0, false, false, 6},
         {"\x1bq", Code::Char, U'q', false, true, 2},
         {"\x1b\x1b[A", Code::Esc, 0, false, false, 1},
+        {"\x1b[5~", Code::PageUp, 0, false, false, 4},
+        {"\x1b[6;5~", Code::PageDown, 0, false, false, 6},
+        {"\x1b[1~", Code::Home, 0, false, false, 4},
+        {"\x1b[7~", Code::Home, 0, false, false, 4},
+        {"\x1b[H", Code::Home, 0, false, false, 3},
+        {"\x1bOH", Code::Home, 0, false, false, 3},
+        {"\x1b[4~", Code::End, 0, false, false, 4},
+        {"\x1b[F", Code::End, 0, false, false, 3},
+        {"\x1bOF", Code::End, 0, false, false, 3},
+        {"\x1bOP", Code::F1, 0, false, false, 3},
+        {"\x1b[11~", Code::F1, 0, false, false, 5},
     };
     for (const Case& c : cases) {
         const auto d = decode_input(c.bytes, false);
@@ -73,9 +84,10 @@ TEST(TuiInput, UnknownAndInvalidBytesAreOther) {
         std::size_t consumed;
     };
     const Case cases[] = {
-        {"\x1b[5~", 4},      // Page Up
         {"\x1b[15~x", 5},    // F5
-        {"\x1bOP", 3},       // F1
+        {"\x1b[2~", 4},      // Insert
+        {"\x1b[P", 3},       // not a key in CSI form
+        {"\x1bOQ", 3},       // F2
         {"\xff", 1},         // never valid UTF-8
         {"\xe6q", 1},        // a lead byte followed by a non-continuation
         {"\x80", 1},

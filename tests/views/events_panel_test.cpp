@@ -274,5 +274,30 @@ TEST(EventsPanel, NoEventsIsAnEmptyBox) {
     EXPECT_EQ(buf.lines(), expected);
 }
 
+TEST(EventsPanel, PagesReachTheOldestEventAndNameTheirRange) {
+    // 57 shown events (and unshown ones between them), oldest first as the API lists them.
+    std::vector<GameEvent> list;
+    for (int i = 0; i < 57; ++i) {
+        list.push_back(events::Ace{.time = 60.0 * i, .acing_team = "CHAOS"});
+        list.push_back(events::Other{.time = 60.0 * i, .name = "FirstBlood"});
+    }
+    list.insert(list.begin(), events::GameStart{.time = 0});
+    ASSERT_EQ(shown_event_count(list), 58u);
+    tui::Buffer buf({0, 0, 30, 23});
+    ASSERT_EQ(events_page_rows(buf.area()), 21u);
+    render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 0);
+    EXPECT_EQ(buf.lines()[0], "┌ Events 1–21 of 58 ─────────┐");
+    EXPECT_EQ(buf.lines()[1], "│[56:00] CHAOS team aced!    │");
+    buf.reset();
+    render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 58 - 21);
+    EXPECT_EQ(buf.lines()[0], "┌ Events 38–58 of 58 ────────┐");
+    EXPECT_EQ(buf.lines()[1], "│[19:00] CHAOS team aced!    │");
+    EXPECT_EQ(buf.lines()[20], "│[0:00] CHAOS team aced!     │");
+    EXPECT_EQ(buf.lines()[21], "│[0:00] Game Start!          │");  // the oldest, on the last row
+    buf.reset();
+    render_events_page(buf, buf.area(), {}, {}, "", 0);
+    EXPECT_EQ(buf.lines()[0], "┌ Events ────────────────────┐");
+}
+
 }  // namespace
 }  // namespace lanewatch

@@ -1,0 +1,33 @@
+#pragma once
+// The key help: a bordered box centred over whatever screen is drawn below it. Each screen
+// says what it holds as a HelpContent value; the box draws any such value.
+
+#include <string>
+#include <vector>
+
+#include "tui/buffer.hpp"
+#include "tui/rect.hpp"
+
+namespace lanewatch {
+
+struct HelpRow {
+    std::string key;          // as the user types it: "q", "?", "PgUp/PgDn"
+    std::string description;  // "quit"
+};
+
+struct HelpContent {
+    std::string title;               // on the top border, e.g. " Keys: dashboard "
+    std::vector<HelpRow> keys;       // one row each, keys in one column
+    std::vector<std::string> notes;  // lines below the keys after a blank line
+};
+
+// The closing hint on the box's last inner row.
+inline constexpr const char* HELP_CLOSE_HINT = "Press any key to close this help.";
+
+// Clears the box's cells and draws the content inside its border: as wide as the longest
+// line (plus a margin of one on each side) and as high as its rows, but never larger than
+// `screen`; lines too long for the box are cut at its edge, rows below its bottom are dropped
+// (the closing hint stays on the last row).
+void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& content);
+
+}  // namespace lanewatch

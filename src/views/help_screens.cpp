@@ -1,0 +1,70 @@
+#include "views/help_screens.hpp"
+
+namespace lanewatch {
+
+namespace {
+
+std::vector<HelpRow> dashboard_keys(const std::vector<PanelSwitch>& panels) {
+    std::vector<HelpRow> keys = {
+        {"q", "quit"},
+        {"s", "save the game client's answer as a JSON file in the working folder"},
+        {"r", "look the players of the match up again"},
+    };
+    for (const PanelSwitch& panel : panels) keys.push_back({panel.key, "show or hide the " + panel.name});
+    keys.push_back({"?, F1", "show this help"});
+    return keys;
+}
+
+// "Hidden now: the events panel (press 2), the summoners table (press 3)." or that all are shown.
+std::string hidden_panels(const std::vector<PanelSwitch>& panels, std::string_view when) {
+    std::string hidden;
+    for (const PanelSwitch& panel : panels) {
+        if (panel.shown) continue;
+        hidden += (hidden.empty() ? "" : ", ") + ("the " + panel.name + " (press " + panel.key + ")");
+    }
+    if (hidden.empty()) return std::string("All panels are shown") + std::string(when) + ".";
+    return std::string("Hidden") + std::string(when) + ": " + hidden + ".";
+}
+
+void add_config_notes(std::vector<std::string>& notes, std::string_view config_file) {
+    if (config_file.empty()) {
+        notes.emplace_back("Settings: there is no configuration folder on this system.");
+    } else {
+        notes.emplace_back("Settings: " + std::string(config_file));
+    }
+    notes.emplace_back("  lanewatch --check-config shows where each setting comes from.");
+}
+
+}  // namespace
+
+HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file) {
+    HelpContent help{" Keys: dashboard ", dashboard_keys(panels), {}};
+    help.notes.push_back(hidden_panels(panels, " now"));
+    help.notes.emplace_back("CS (OCR): read off the game's screen, once a second.");
+    help.notes.emplace_back("CS (API): from the game client, when no fresh screen reading is near it.");
+    add_config_notes(help.notes, config_file);
+    return help;
+}
+
+HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file) {
+    HelpContent help{" Keys: waiting for a game ", dashboard_keys(panels), {}};
+    help.notes.emplace_back("The game client answers on port 2999 only during a match:");
+    help.notes.emplace_back("  the dashboard appears once one has started.");
+    help.notes.push_back(hidden_panels(panels, ""));
+    add_config_notes(help.notes, config_file);
+    return help;
+}
+
+HelpContent preview_help() {
+    return HelpContent{" Keys: preview ",
+                       {
+                           {"Up/Down", "one event newer / older"},
+                           {"PgUp/PgDn", "one page newer / older"},
+                           {"Home/End", "the newest / the oldest events"},
+                           {"q, Esc", "quit"},
+                           {"?, F1", "show this help"},
+                       },
+                       {"The newest event is at the top; the box's title counts the events."}};
+}
+
+}  // namespace lanewatch
