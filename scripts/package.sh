@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release assets into dist/ from the release and windows builds (built if missing):
 #   lanewatch-<version>-windows-x86_64.zip     lanewatch.exe and README.txt at the root
-#   lanewatch-<version>-linux-x86_64.tar.gz    lanewatch at the root
+#   lanewatch-<version>-linux-x86_64.tar.gz    lanewatch and README.txt at the root
+# README.txt is the player's README (docs/README-player.txt), with CRLF line endings in the zip.
 # each with a .sha256 beside it (sha256sum format). The programs are stripped; entries are in a
 # fixed order with fixed owners, modes and times (the last commit's, or SOURCE_DATE_EPOCH), so
 # the same programs give the same archives.
@@ -34,9 +35,11 @@ build_if_missing windows "$windows_exe"
 mkdir -p "$stage/windows" "$stage/linux" dist
 quiet x86_64-w64-mingw32-strip -o "$stage/windows/lanewatch.exe" "$windows_exe"
 quiet strip -o "$stage/linux/lanewatch" "$linux_bin"
-cp README.md "$stage/windows/README.txt"
+player_readme() { sed -e "s/@VERSION@/$version/" -e "s/^@$1 //" -e "s/^@$1\$//" -e t -e '/^@/d' docs/README-player.txt; }
+player_readme windows | sed 's/$/\r/' >"$stage/windows/README.txt"
+player_readme linux >"$stage/linux/README.txt"
 chmod 0755 "$stage/windows/lanewatch.exe" "$stage/linux/lanewatch"
-chmod 0644 "$stage/windows/README.txt"
+chmod 0644 "$stage/windows/README.txt" "$stage/linux/README.txt"
 touch -d "@$epoch" "$stage"/windows/* "$stage"/linux/*
 
 zip_name=lanewatch-$version-windows-x86_64.zip
@@ -45,7 +48,7 @@ rm -f "dist/$zip_name" "dist/$tar_name"
 # zip stores local times: UTC keeps them the same on every machine. -X: no owner fields.
 (cd "$stage/windows" && TZ=UTC quiet zip -X -D -9 "$root/dist/$zip_name" lanewatch.exe README.txt)
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" --format=gnu \
-  -C "$stage/linux" -cf - lanewatch | gzip -9 -n >"dist/$tar_name"
+  -C "$stage/linux" -cf - lanewatch README.txt | gzip -9 -n >"dist/$tar_name"
 
 for name in "$zip_name" "$tar_name"; do
   (cd dist && sha256sum "$name" >"$name.sha256")

@@ -52,3 +52,4 @@ run_preset release
 # subshell, so the wine prefix's variables and its clean-up stay with it.
 (run_windows)
 ./scripts/package.sh
+bash tests/package/readme_check.sh

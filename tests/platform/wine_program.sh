@@ -88,8 +88,26 @@ tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --preview '$snapshot'; echo
 wait_for_text wine "Preview: $snapshot — Press q to quit" 60
 wait_for_text wine "Game Start!" 20
 screen_of wine | grep -qF "┌ Events " || fail "the preview lacks its box"
+
+# The key help: ? opens it, the Esc that closes it does not quit.
+tmx send-keys -t wine '?'
+wait_for_text wine " Keys: preview " 20
+tmx send-keys -t wine Escape
+wait_for_no_text wine " Keys: " 20
+sleep 0.5
+screen_of wine | grep -qF "PREVIEW_EXIT=" && fail "the Esc that closed the help quit the preview"
+
 tmx send-keys -t wine Escape
 wait_for_text wine "PREVIEW_EXIT=0" 15
+tmx send-keys -t wine "clear" Enter
+
+echo "-- --check-config finds the file in the non-ASCII roaming folder"
+tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --check-config; echo CHECK_EXIT=\$?" Enter
+wait_for_text wine "CHECK_EXIT=0" 60
+for text in "Configuration file: $win_profile\AppData\Roaming\lanewatch\config.toml" "exists and is used." \
+  "EUW1"; do
+  screen_of wine | grep -qF -- "$text" || { screen_of wine >&2; fail "--check-config lacks '$text'"; }
+done
 tmx send-keys -t wine "clear" Enter
 
 echo "-- without a console: the terminal error"
@@ -158,6 +176,16 @@ tmx send-keys -t wine Q
 tmx send-keys -t wine C-c
 sleep 1
 screen_of wine | grep -qF "EXIT=" && fail "Q or Ctrl+C ended the program"
+
+echo "-- ? shows the keys and the non-ASCII configuration path; the q that closes them does not quit"
+tmx send-keys -t wine '?'
+wait_for_text wine " Keys: dashboard " 20
+screen_of wine | grep -qF "Settings: $win_profile\AppData\Roaming\lanewatch\config.toml" ||
+  { screen_of wine >&2; fail "the help does not name the configuration file"; }
+tmx send-keys -t wine q
+wait_for_no_text wine " Keys: " 20
+sleep 1
+screen_of wine | grep -qF "EXIT=" && fail "the q that closed the help quit"
 
 echo "-- s saves a snapshot in the non-ASCII working folder"
 tmx send-keys -t wine s
