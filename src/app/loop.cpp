@@ -112,7 +112,7 @@ void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
                         std::chrono::steady_clock::time_point now) {
     const auto* key = std::get_if<tui::KeyEvent>(&event);
-    // Any key closes the help and does nothing else.
+    // F1 opens the key help; while it is open, any key press only closes it.
     if (key != nullptr && key->kind == tui::KeyEvent::Kind::Press &&
         (app.show_help || key->code == tui::KeyEvent::Code::F1)) {
         app.show_help = !app.show_help;
