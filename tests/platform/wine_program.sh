@@ -102,13 +102,12 @@ wait_for_text wine "PREVIEW_EXIT=0" 15
 tmx send-keys -t wine "clear" Enter
 
 echo "-- --check-config finds the file in the non-ASCII roaming folder"
-tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --check-config; echo CHECK_EXIT=\$?" Enter
-wait_for_text wine "CHECK_EXIT=0" 60
+wine "$BIN_DIR/lanewatch.exe" --check-config </dev/null | tr -d '\r' >"$work/check.txt" ||
+  { cat "$work/check.txt" >&2; fail "--check-config: a usable file gave a failure status"; }
 for text in "Configuration file: $win_profile\AppData\Roaming\lanewatch\config.toml" "exists and is used." \
   "EUW1"; do
-  screen_of wine | grep -qF -- "$text" || { screen_of wine >&2; fail "--check-config lacks '$text'"; }
+  grep -qF -- "$text" "$work/check.txt" || { cat "$work/check.txt" >&2; fail "--check-config lacks '$text'"; }
 done
-tmx send-keys -t wine "clear" Enter
 
 echo "-- without a console: the terminal error"
 tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --no-update-check >'$work/out.txt' 2>'$work/err.txt'; echo NOCONSOLE_EXIT=\$?" Enter
