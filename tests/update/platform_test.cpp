@@ -10,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -182,15 +183,16 @@ TEST(SwapExecutable, AFileAScannerHoldsIsNeverInstalled) {
     ASSERT_TRUE(file->write(std::string_view("new program")));
     // It cannot be opened while written; the scanner takes it the moment it can.
     HANDLE scanner = INVALID_HANDLE_VALUE;
+    std::atomic<bool> finished{false};
     std::thread watcher([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (scanner == INVALID_HANDLE_VALUE && std::chrono::steady_clock::now() < until) {
+        while (scanner == INVALID_HANDLE_VALUE && !finished) {
             scanner = open_shared(file->path(), FILE_SHARE_READ | FILE_SHARE_WRITE);
         }
     });
     ::Sleep(50);
     const auto start = std::chrono::steady_clock::now();
     auto done = file->finish();
+    finished = true;
     watcher.join();
     if (scanner != INVALID_HANDLE_VALUE) {
         // The scanner won the race: the file stays its until it lets go, past the retries.

@@ -263,6 +263,8 @@ std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& ex
         return std::unexpected(SwapFailure{error, restored, "moving the new executable into place"});
     }
     h.keep = true;
+    // Installed: nothing is left to guard, and the program must be free to be opened.
+    ::CloseHandle(std::exchange(h.held, INVALID_HANDLE_VALUE));
     return {};
 }
 
