@@ -102,16 +102,17 @@ int main(int argc, char** argv) {
         {"redirect", Fault::Redirect},   {"draft", Fault::Draft},                 {"prerelease", Fault::PreRelease},
         {"hostile-name", Fault::HostileText}, {"foreign-next", Fault::ForeignNext}, {"bad-digest", Fault::None}};
     config.fault = faults.at(fault);
-    if (fault == "bad-digest") {
-        config.digest_text = digest;
-        config.checksum = Checksum::Digest;
-    }
+
     if (config.fault == Fault::OtherPlatform || config.fault == Fault::ForeignNext) {
         // Enough newer foreign releases to push this platform's one onto a later page.
         if (config.other_platform == 0) config.other_platform = 2 * config.page_size + 1;
     }
     config.packaging = packaging == "zip" ? Packaging::Zip : packaging == "plain" ? Packaging::Plain : Packaging::TarGz;
     config.checksum = checksum == "digest" ? Checksum::Digest : checksum == "none" ? Checksum::None : Checksum::File;
+    if (fault == "bad-digest") {
+        config.digest_text = digest;
+        config.checksum = Checksum::Digest;
+    }
     if (windows) {
         config.target = "windows-x86_64";
         config.bin_name = "lanewatch.exe";
