@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
 
 #include "check.hpp"
+#include "platform/self_exe.hpp"
 #include "update/archive.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,33 +21,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::create_directories(d);
         return d;
     }();
-    const fs::path archive = dir / "release";
-    {
-        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    // The bytes as a finished download, held as the updater holds it.
+    auto archive = lanewatch::platform::NewFile::create_unique(dir, "release");
+    FUZZ_CHECK(archive.has_value());
+    FUZZ_CHECK(archive->write({reinterpret_cast<const char*>(data), size}).has_value());
+    FUZZ_CHECK(archive->finish().has_value());
     constexpr std::uint64_t cap = 1u << 20;
     for (AssetKind kind : {AssetKind::Zip, AssetKind::TarGz}) {
-        const fs::path target = dir / "lanewatch.new";
-        std::uint64_t written = 0;
-        bool ok = false;
         {
-            auto file = lanewatch::platform::NewFile::create(target);
+            auto file = lanewatch::platform::NewFile::create_unique(dir, "lanewatch.new");
             FUZZ_CHECK(file.has_value());
-            auto result = extract_executable(archive, "release", kind, "lanewatch", cap, *file);
+            auto result = extract_executable(*archive, size, "release", kind, "lanewatch", cap, *file);
             if (result) {
-                ok = true;
-                written = *result;
-                FUZZ_CHECK(written <= cap);
+                FUZZ_CHECK(*result <= cap);
                 FUZZ_CHECK(file->finish().has_value());
-                FUZZ_CHECK(fs::file_size(target) == written);
+                FUZZ_CHECK(fs::file_size(file->path()) == *result);
             } else {
                 FUZZ_CHECK(result.error().detail.starts_with("Cannot unpack release: "));
             }
         }  // the file is removed here
-        (void)ok;
         std::size_t entries = 0;
-        for (const auto& e : fs::directory_iterator(dir)) entries += e.path() != archive;
+        for (const auto& e : fs::directory_iterator(dir)) entries += e.path() != archive->path();
         FUZZ_CHECK(entries == 0);
     }
     return 0;

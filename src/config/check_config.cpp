@@ -38,9 +38,9 @@ ConfigCheck check_config(const Cli& cli, const std::optional<std::filesystem::pa
     if (!path) {
         out += "Configuration file: none (the user's roaming application-data folder is unknown)\n";
     } else {
-        out += fmt::format("Configuration file: {}\n", replace_control_characters(platform::path_to_utf8(*path)));
+        out += fmt::format("Configuration file: {}\n", printable_line(platform::path_to_utf8(*path)));
         if (!text) {
-            out += fmt::format("  exists but cannot be read: {}\n", replace_control_characters(text.error().message()));
+            out += fmt::format("  exists but cannot be read: {}\n", printable_line(text.error().message()));
             out += "  lanewatch stops with this error at start.\n";
             check.status = 1;
         } else if (!*text) {
@@ -52,14 +52,14 @@ ConfigCheck check_config(const Cli& cli, const std::optional<std::filesystem::pa
             } else {
                 out += "  exists but is IGNORED as a whole, because:\n";
                 for (const std::string& problem : diagnosis.problems) {
-                    out += fmt::format("    {}\n", replace_control_characters(problem));
+                    out += fmt::format("    {}\n", printable_line(problem));
                 }
                 check.status = 1;
             }
             if (!diagnosis.unknown_keys.empty()) {
                 out += "  Unknown keys, not used:\n";
                 for (const UnknownKey& key : diagnosis.unknown_keys) {
-                    out += fmt::format("    {} (line {})", replace_control_characters(key.name), key.line);
+                    out += fmt::format("    {} (line {})", printable_line(key.name), key.line);
                     if (key.suggestion) out += fmt::format(": did you mean {}?", *key.suggestion);
                     out += '\n';
                 }
@@ -75,7 +75,7 @@ ConfigCheck check_config(const Cli& cli, const std::optional<std::filesystem::pa
 
     out += "\nEffective settings:\n";
     auto row = [&](std::string_view name, const std::string& value, SettingSource source, const char* env) {
-        out += fmt::format("  {:<15}{:<34} {}\n", name, replace_control_characters(value), source_text(source, env));
+        out += fmt::format("  {:<15}{:<34} {}\n", name, printable_line(value), source_text(source, env));
     };
     row("url", s.url, from.url, URL_ENV);
     row("region", region ? *region : s.region, from.region, REGION_ENV);
@@ -85,7 +85,7 @@ ConfigCheck check_config(const Cli& cli, const std::optional<std::filesystem::pa
     row("match_panel", on_off(s.match_panel), from.match_panel, "");
     row("debug_ocr", on_off(s.debug_ocr), from.debug_ocr, "");
     if (!region) {
-        out += fmt::format("\nlanewatch stops at start: {}\n", replace_control_characters(region.error().message()));
+        out += fmt::format("\nlanewatch stops at start: {}\n", printable_line(region.error().message()));
         check.status = 1;
     }
     return check;

@@ -23,31 +23,45 @@ ExeFormat native_exe_format();
 const char* os_word();
 const char* exe_suffix();
 
-// A file this process creates for writing (failing with std::errc::file_exists when the
-// name is taken), readable and writable by the owner only until it is swapped in. The
-// destructor closes it and removes it unless keep() was called.
+// A file this process creates beside the executable for an update, under a name of its own
+// ("<stem>-<random hex>", created exclusively, owner-only permissions until it is swapped
+// in), and holds until it is swapped in or gone. While one is held, no clean-up of another
+// run removes it: POSIX holds an exclusive flock on it for its whole life; Windows holds a
+// handle without delete sharing. The destructor removes it unless keep() was called.
 class NewFile {
 public:
-    static std::expected<NewFile, std::error_code> create(const std::filesystem::path& path);
+    static std::expected<NewFile, std::error_code> create_unique(const std::filesystem::path& dir,
+                                                                 const std::string& stem);
 
     NewFile(NewFile&&) noexcept;
     NewFile& operator=(NewFile&&) noexcept;
     ~NewFile();
 
     std::expected<void, std::error_code> write(std::span<const char> bytes);
-    // Forces the contents to the disk and closes the file; needed before a rename so a
-    // power cut cannot leave a renamed but empty file.
+    // Forces the contents to the disk and ends writing (a program cannot be started while
+    // it is open for writing); the file stays held, read-only. Needed before it is run or
+    // renamed, so a power cut cannot leave a renamed but empty file. Windows takes the file
+    // back with delete access, retrying for two seconds while something else (a virus
+    // scanner) has it open, and fails when the name no longer holds the file written.
     std::expected<void, std::error_code> finish();
+    // Reads the finished file through the handle held: what was written, whatever its name
+    // meanwhile. Returns the bytes read, 0 at the end.
+    std::expected<std::size_t, std::error_code> read_at(std::uint64_t offset, std::span<char> buffer) const;
     // Leaves the file in place on destruction (once it has been renamed away).
     void keep() noexcept;
     const std::filesystem::path& path() const noexcept;
 
     struct Handle;
+    Handle& handle() noexcept { return *handle_; }
 
 private:
     explicit NewFile(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
 };
+
+// Removes `path` when it is a regular file that no live run holds (see NewFile); never
+// follows or removes a symbolic link. True when it is gone. Best effort and quiet.
+bool remove_if_not_held(const std::filesystem::path& path);
 
 struct SwapFailure {
     std::error_code error;
@@ -57,15 +71,20 @@ struct SwapFailure {
     std::string step;  // what failed: "moving the running executable aside", ...
 };
 
-// Puts the finished file `replacement` at `exe`'s path, so the next start runs it; the
-// running process keeps its image. POSIX: one atomic rename over `exe` (the new file gets
-// the old one's permission bits, run bit set, set-id bits cleared); `aside` is unused.
-// Windows, which cannot replace a running executable: `exe` is renamed to `aside`, the
-// replacement to `exe`, and on failure `aside` back to `exe`. On failure the original is
-// at `exe` unless the failure says otherwise.
-std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe,
-                                                 const std::filesystem::path& replacement,
+// Puts the finished, held file `replacement` at `exe`'s path, so the next start runs it;
+// the running process keeps its image. The very file held is renamed: POSIX first checks
+// that its name still holds it, Windows renames it through its handle. POSIX: one atomic
+// rename over `exe` (the new file gets the old one's permission bits, run bit set, set-id
+// bits cleared); `aside` is unused. Windows, which cannot replace a running executable:
+// `exe` is renamed to `aside` (the held handle already guarantees the new file can be
+// moved), the replacement to `exe`, and on failure `aside` back to `exe`. On failure the
+// original is at `exe` unless the failure says otherwise.
+std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe, NewFile& replacement,
                                                  const std::filesystem::path& aside);
+
+// Whether a swap leaves the replaced program at an aside path ("….old") for a later start
+// to remove: Windows only.
+bool swap_leaves_aside_file();
 
 // Whether standard output is a terminal (a console on Windows).
 bool stdout_is_terminal();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <string_view>
 
 #include "support/curl_failure.hpp"
 
@@ -22,7 +23,41 @@ struct Transfer {
     bool sink_refused = false;
     bool error_status = false;
     bool established = false;
+    // Of the answer whose headers arrived last (each redirect's answer starts afresh).
+    bool declared_length = false;
+    bool chunked = false;
 };
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && curl_strnequal(a.data(), b.data(), a.size()) != 0;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t.declared_length = false;
+        t.chunked = false;
+        return n;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    const std::string_view name = trimmed(line.substr(0, colon));
+    const std::string_view value = trimmed(line.substr(colon + 1));
+    if (iequals(name, "Content-Length")) t.declared_length = true;
+    // The last coding applied is the framing; "chunked" is only ever the last.
+    if (iequals(name, "Transfer-Encoding") && value.size() >= 7 && iequals(value.substr(value.size() - 7), "chunked")) {
+        t.chunked = true;
+    }
+    return n;
+}
 
 int on_connection_ready(void* user, char*, char*, int, int) {
     static_cast<Transfer*>(user)->established = true;
@@ -112,6 +147,8 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
     if (!options.ca_file.empty()) set(CURLOPT_CAINFO, options.ca_file.c_str());
     if (!options.user_agent.empty()) set(CURLOPT_USERAGENT, options.user_agent.c_str());
+    set(CURLOPT_HEADERFUNCTION, &on_header);
+    set(CURLOPT_HEADERDATA, &transfer);
     set(CURLOPT_WRITEFUNCTION, &on_body);
     set(CURLOPT_WRITEDATA, &transfer);
     set(CURLOPT_NOPROGRESS, 0L);
@@ -129,6 +166,11 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
     if (const char* effective = nullptr; curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
         done.url = effective;
     }
+    long http_version = 0;
+    curl_easy_getinfo(e, CURLINFO_HTTP_VERSION, &http_version);
+    done.end_marked = transfer.declared_length || transfer.chunked ||
+                      (http_version != CURL_HTTP_VERSION_NONE && http_version != CURL_HTTP_VERSION_1_0 &&
+                       http_version != CURL_HTTP_VERSION_1_1);
     if (result == CURLE_OK || transfer.error_status) {
         // An error answer without a body, or one cut short on purpose.
         return done;

@@ -42,6 +42,11 @@ using DownloadProgress = std::function<void(std::uint64_t received, std::optiona
 struct DownloadResult {
     long status = 0;  // the final answer's status; the sink saw its body only for 2xx
     std::string url;  // where the final answer came from, after redirects
+    // Whether the body's end was marked, so that a body cut short is a failure rather than a
+    // shorter success: a declared Content-Length, the chunked encoding's last chunk, or an
+    // HTTP/2 or later stream. False for a body that ends only where the server closed the
+    // connection (HTTP/1.0 style), which a cut connection cannot be told apart from.
+    bool end_marked = false;
 };
 
 // GET `url` and stream a 2xx answer's body to `sink`. Another status ends the transfer at

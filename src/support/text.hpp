@@ -13,8 +13,9 @@ std::string upper_case(std::string_view text);
 // Equal ignoring the case of ASCII letters only: same length, letter for letter.
 bool ascii_iequals(std::string_view a, std::string_view b);
 
-// The text with each control character (C0, DEL, C1) replaced by U+FFFD, so that text from a
-// file or a server cannot move the cursor or change colours when printed.
-std::string replace_control_characters(std::string_view text);
+// Text from outside (a server, a file) made safe to print on one line: every control
+// character (C0, DEL, C1: line breaks, escapes) and every byte that is not UTF-8 becomes
+// U+FFFD, so it can neither move the cursor, hide text nor forge a line of its own.
+std::string printable_line(std::string_view text);
 
 }  // namespace lanewatch

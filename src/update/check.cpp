@@ -30,6 +30,7 @@ std::optional<std::string> check_latest_release(const UpdateConfig& config) {
         // The first release with a file for this platform decides; older pages cannot
         // change that, so they are not fetched.
         for (const Release& release : page->releases) {
+            if (!offered_to(release, config.current_version)) continue;
             if (choose_asset(release, config.platform) == nullptr) continue;
             auto newer = is_newer(release.version, config.current_version);
             if (newer && *newer) return release.version;

@@ -13,8 +13,9 @@ namespace lanewatch::update {
 // How many leading bytes the check needs at most.
 inline constexpr std::size_t EXE_HEAD_BYTES = 4096;
 
-// PE: "MZ", a PE signature where the DOS header points, machine x86-64. ELF: the magic,
-// 64-bit little-endian, machine x86-64.
+// PE: "MZ", a PE signature where the DOS header points, machine x86-64, marked as an
+// executable image, a PE32+ optional header. ELF: the magic, 64-bit little-endian, machine
+// x86-64, an executable or position-independent executable type with an entry point.
 bool looks_like_executable(std::span<const unsigned char> head, platform::ExeFormat format);
 
 // "a Windows x86-64 program", "a Linux x86-64 program".

@@ -1,10 +1,10 @@
 #include <array>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "platform/run_program.hpp"
 #include "platform/self_exe.hpp"
 #include "platform/sha256.hpp"
 #include "support/http_download.hpp"
@@ -23,7 +23,8 @@ using Failed = std::unexpected<UpdateFailure>;
 
 UpdateFailure other(std::string detail) { return {FailureKind::Other, std::move(detail)}; }
 
-UpdateFailure from_http(const HttpFailure& failure) { return {FailureKind::Unreachable, failure.description}; }
+// Text the server chose, as it may be shown: on one line, without control characters.
+std::string shown(std::string_view text) { return printable_line(text); }
 
 DownloadOptions download_options(const UpdateConfig& config, std::uint64_t max_bytes) {
     DownloadOptions options;
@@ -32,11 +33,10 @@ DownloadOptions download_options(const UpdateConfig& config, std::uint64_t max_b
     return options;
 }
 
+bool is_https(std::string_view url) { return url.size() >= 8 && ascii_iequals(url.substr(0, 8), "https://"); }
+
 // A release list read over https vouches for its files only when they come over https too.
-bool secure_enough(std::string_view file_url, std::string_view list_url) {
-    auto https = [](std::string_view url) { return url.size() >= 8 && ascii_iequals(url.substr(0, 8), "https://"); };
-    return !https(list_url) || https(file_url);
-}
+bool secure_enough(std::string_view file_url, std::string_view list_url) { return !is_https(list_url) || is_https(file_url); }
 
 std::string trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -49,7 +49,7 @@ struct ChecksumSource {
     std::optional<std::string> digest;  // from the asset record
     const Asset* file = nullptr;        // the "<asset>.sha256" file
     std::string describe() const {
-        if (file != nullptr) return fmt::format("SHA-256 from {}", file->name);
+        if (file != nullptr) return fmt::format("SHA-256 from {}", shown(file->name));
         if (digest) return "SHA-256 from the release record";
         return "none offered by the release";
     }
@@ -65,13 +65,13 @@ std::expected<std::optional<std::string>, UpdateFailure> expected_sha256(const U
                                  text.append(bytes);
                                  return true;
                              });
-    if (!got) return Failed(from_http(got.error()));
+    if (!got) return Failed(transport_failure(got.error(), fmt::format("The download of {}", shown(source.file->name))));
     if (got->status < 200 || got->status > 299) {
-        return Failed(UpdateFailure{FailureKind::Status,
-                                    fmt::format("HTTP status {} for {}", got->status, source.file->browser_download_url)});
+        return Failed(UpdateFailure{FailureKind::Status, fmt::format("HTTP status {} for {}", got->status,
+                                                                     shown(source.file->browser_download_url))});
     }
     auto hex = parse_sha256_file(text, asset.name);
-    if (!hex) return Failed(other(hex.error()));
+    if (!hex) return Failed(other(shown(hex.error())));
     return std::optional<std::string>(std::move(*hex));
 }
 
@@ -86,6 +86,14 @@ std::expected<bool, UpdateFailure> confirm(std::istream& in, std::ostream& out, 
     return a.empty() || a == "y" || a == "Y";
 }
 
+// The program's answer to --version: its first line, without the line end.
+std::string first_line(std::string_view output) {
+    const auto end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return std::string(line);
+}
+
 struct Run {
     const UpdateConfig& config;
     std::istream& in;
@@ -97,19 +105,37 @@ struct Run {
         const PlatformTarget& platform = config.platform;
         out << "Update target: " << platform.target << '\n';
         out << "Current version: v" << config.current_version << '\n' << std::flush;
+        if (!is_https(config.base_url)) {
+            out << "Note: the release server " << shown(config.base_url)
+                << " is not reached over https: what it sends, checksums included, is not protected on the way.\n";
+        }
 
         auto client = HttpClient::create(list_options(config.ca_file));
         if (!client) return Failed(other(client.error().message()));
         const std::string list_url = releases_url(config.base_url);
         auto page = fetch_release_page(*client, list_url);
         if (!page) return Failed(page.error());
-        if (page->releases.empty()) return Failed(other(fmt::format("The release server lists no releases at {}.", list_url)));
-        const Release& latest = page->releases.front();
+        if (page->releases.empty()) {
+            return Failed(other(fmt::format("The release server lists no releases at {}.", shown(list_url))));
+        }
+        // Drafts, and pre-releases for a program that is not one, are not offered.
+        const Release* found = nullptr;
+        for (const Release& r : page->releases) {
+            if (offered_to(r, config.current_version)) {
+                found = &r;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            return Failed(other(fmt::format("The release server lists only drafts and pre-releases at {}.", shown(list_url))));
+        }
+        const Release& latest = *found;
         auto newer = is_newer(latest.version, config.current_version);
         if (!newer) {
-            return Failed(other(fmt::format("The latest release's tag \"{}\" is not a version: {}.", latest.tag_name,
-                                            newer.error())));
+            return Failed(other(fmt::format("The latest release's tag \"{}\" is not a version: {}.", shown(latest.tag_name),
+                                            shown(newer.error()))));
         }
+        // A valid semantic version holds no control characters.
         out << "Latest release: v" << latest.version << '\n';
         if (!*newer) {
             out << "Already on the latest version (v" << config.current_version << ").\n" << std::flush;
@@ -119,23 +145,27 @@ struct Run {
         const Asset* asset = choose_asset(latest, platform);
         if (asset == nullptr) {
             return Failed(UpdateFailure{FailureKind::NoAsset, fmt::format("No asset found for {} in release {}",
-                                                                          platform.target, latest.tag_name)});
+                                                                          platform.target, shown(latest.tag_name))});
         }
         if (!exe) return Failed(other("The path of the running executable cannot be determined."));
-        ChecksumSource offered{asset->sha256, checksum_asset(latest, *asset)};
-        for (const Asset* file : {asset, offered.file}) {
+        if (asset->bad_digest) {
+            return Failed(other(fmt::format("The release gives {} the digest \"{}\", which is not a SHA-256 "
+                                            "(sha256: and 64 hex digits): it cannot be verified, so nothing was changed.",
+                                            shown(asset->name), shown(*asset->bad_digest))));
+        }
+        const ChecksumSource checksum{asset->sha256, checksum_asset(latest, *asset)};
+        for (const Asset* file : {asset, checksum.file}) {
             if (file != nullptr && !secure_enough(file->browser_download_url, list_url)) {
                 return Failed(other(fmt::format("Refusing to download {} over plain http from a release server reached "
                                                 "over https.",
-                                                file->browser_download_url)));
+                                                shown(file->browser_download_url))));
             }
         }
-        const ChecksumSource& checksum = offered;
 
         out << '\n'
-            << "Executable:   " << path_text(*exe) << '\n'
-            << "New release:  " << latest.name << " (v" << latest.version << ")\n"
-            << "Download:     " << asset->browser_download_url << '\n'
+            << "Executable:   " << shown(path_text(*exe)) << '\n'
+            << "New release:  " << shown(latest.name) << " (v" << latest.version << ")\n"
+            << "Download:     " << shown(asset->browser_download_url) << '\n'
             << "Checksum:     " << checksum.describe() << "\n\n"
             << "The new release will be downloaded and the existing executable replaced.\n";
         auto yes = confirm(in, out, terminal);
@@ -148,22 +178,30 @@ struct Run {
 
         auto downloaded = download(*asset);
         if (!downloaded) return Failed(downloaded.error());
-        auto& [file, sha] = *downloaded;
+        auto& [file, sha, size, end_marked] = *downloaded;
         if (*want_sha && sha != **want_sha) {
             return Failed(other(fmt::format("The download of {} does not match its checksum (expected SHA-256 {}, got {}); "
                                             "nothing was changed.",
-                                            asset->name, **want_sha, sha)));
+                                            shown(asset->name), **want_sha, sha)));
         }
-        if (*want_sha) out << "Checksum verified.\n";
+        if (*want_sha) {
+            out << "Checksum verified.\n";
+        } else if (!end_marked) {
+            // Without a checksum only the transfer's own framing tells a whole file from a cut one.
+            return Failed(other(fmt::format("The download of {} ended where the server closed the connection, with no "
+                                            "declared length and no checksum to show that it is complete; nothing was "
+                                            "changed.",
+                                            shown(asset->name))));
+        }
 
         std::optional<platform::NewFile> unpacked;
         const AssetKind kind = asset_kind(asset->name);
         if (kind != AssetKind::Plain) {
-            auto created = create(unpacked_path(*exe));
+            auto created = create(unpacked_stem(*exe));
             if (!created) return Failed(created.error());
             unpacked.emplace(std::move(*created));
-            out << "Unpacking " << platform.bin_name << " from " << asset->name << '\n';
-            auto extracted = extract_executable(file.path(), asset->name, kind, platform.bin_name,
+            out << "Unpacking " << platform.bin_name << " from " << shown(asset->name) << '\n';
+            auto extracted = extract_executable(file, size, shown(asset->name), kind, platform.bin_name,
                                                 config.max_download_bytes, *unpacked);
             if (!extracted) return Failed(extracted.error());
             if (auto done = unpacked->finish(); !done) {
@@ -172,11 +210,12 @@ struct Run {
         }
         platform::NewFile& program = unpacked ? *unpacked : file;
 
-        if (auto checked = check_program(program.path(), asset->name); !checked) return Failed(checked.error());
+        if (auto checked = check_program(program, asset->name); !checked) return Failed(checked.error());
+        if (auto runs = try_program(program, asset->name, latest.version); !runs) return Failed(runs.error());
 
-        out << "Replacing " << path_text(*exe) << '\n' << std::flush;
-        const auto aside = free_aside_path(*exe);
-        auto swapped = platform::swap_executable(*exe, program.path(), aside);
+        out << "Replacing " << shown(path_text(*exe)) << '\n' << std::flush;
+        const auto aside = platform::swap_leaves_aside_file() ? free_aside_path(*exe) : aside_path(*exe);
+        auto swapped = platform::swap_executable(*exe, program, aside);
         if (!swapped) {
             const auto& f = swapped.error();
             UpdateFailure failure = io_failure(fmt::format("cannot replace {} ({})", path_text(*exe), f.step), f.error);
@@ -190,27 +229,32 @@ struct Run {
             }
             return Failed(failure);
         }
-        program.keep();
         out << "Updated to v" << latest.version << ". Restart lanewatch to use it.\n" << std::flush;
         return {};
     }
 
-    std::expected<platform::NewFile, UpdateFailure> create(const std::filesystem::path& path) {
-        auto file = platform::NewFile::create(path);
+    std::expected<platform::NewFile, UpdateFailure> create(const std::string& stem) {
+        auto file = platform::NewFile::create_unique(exe->parent_path(), stem);
         if (file) return std::move(*file);
-        if (file.error() == std::errc::file_exists) {
-            return Failed(other(fmt::format("{} exists: another update may be running. Remove it if not.", path_text(path))));
-        }
-        return Failed(io_failure(fmt::format("cannot create {}", path_text(path)), file.error()));
+        const auto named = exe->parent_path() / std::filesystem::path(std::u8string(stem.begin(), stem.end()));
+        return Failed(io_failure(fmt::format("cannot create a file beside {} ({}-…)", path_text(*exe), path_text(named)),
+                                 file.error()));
     }
 
-    std::expected<std::pair<platform::NewFile, std::string>, UpdateFailure> download(const Asset& asset) {
-        auto file = create(download_path(*exe));
+    struct Downloaded {
+        platform::NewFile file;
+        std::string sha256;
+        std::uint64_t size = 0;
+        bool end_marked = false;
+    };
+
+    std::expected<Downloaded, UpdateFailure> download(const Asset& asset) {
+        auto file = create(download_stem(*exe));
         if (!file) return Failed(file.error());
         auto hasher = platform::Sha256::create();
         if (!hasher) return Failed(other(hasher.error()));
 
-        out << "Downloading " << asset.name << '\n' << std::flush;
+        out << "Downloading " << shown(asset.name) << '\n' << std::flush;
         ProgressReport report(out, terminal);
         std::optional<UpdateFailure> write_failure;
         std::uint64_t received = 0;
@@ -234,33 +278,64 @@ struct Run {
         if (write_failure) return Failed(*write_failure);
         if (!got) {
             if (terminal && received > 0) out << '\n';  // end the bar's line
-            return Failed(from_http(got.error()));
+            UpdateFailure failure = transport_failure(got.error(), fmt::format("The download of {}", shown(asset.name)));
+            if (failure.kind == FailureKind::Other) failure.detail += "; nothing was changed.";
+            return Failed(failure);
         }
         if (got->status < 200 || got->status > 299) {
             return Failed(UpdateFailure{FailureKind::Status,
-                                        fmt::format("HTTP status {} for {}", got->status, asset.browser_download_url)});
+                                        fmt::format("HTTP status {} for {}", got->status, shown(asset.browser_download_url))});
         }
         if (total && received != *total) {
-            return Failed(UpdateFailure{FailureKind::Unreachable,
-                                        fmt::format("the download of {} ended after {} of {} bytes", asset.name,
-                                                    received, *total)});
+            return Failed(other(fmt::format("The download of {} ended after {} of {} bytes; nothing was changed.",
+                                            shown(asset.name), received, *total)));
         }
         report.finish(received, total ? total : std::optional<std::uint64_t>(received));
         if (auto done = file->finish(); !done) {
             return Failed(io_failure(fmt::format("cannot write {}", path_text(file->path())), done.error()));
         }
-        return std::pair{std::move(*file), hasher->hex_digest()};
+        return Downloaded{std::move(*file), hasher->hex_digest(), received, got->end_marked};
     }
 
-    std::expected<void, UpdateFailure> check_program(const std::filesystem::path& path, const std::string& asset_name) {
-        std::array<unsigned char, EXE_HEAD_BYTES> head{};
-        std::ifstream f(path, std::ios::binary);
-        f.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-        const auto n = static_cast<std::size_t>(f.gcount());
+    std::expected<void, UpdateFailure> check_program(const platform::NewFile& program, const std::string& asset_name) {
+        std::array<char, EXE_HEAD_BYTES> head{};
+        std::size_t n = 0;
+        while (n < head.size()) {
+            auto got = program.read_at(n, std::span(head).subspan(n));
+            if (!got) return Failed(io_failure(fmt::format("cannot read {}", path_text(program.path())), got.error()));
+            if (*got == 0) break;
+            n += *got;
+        }
         const auto format = platform::native_exe_format();
-        if (!looks_like_executable(std::span(head.data(), n), format)) {
-            return Failed(other(fmt::format("The {} taken from {} is not {}; nothing was changed.",
-                                            config.platform.bin_name, asset_name, format_description(format))));
+        if (!looks_like_executable(std::span(reinterpret_cast<const unsigned char*>(head.data()), n), format)) {
+            return Failed(other(fmt::format("The {} taken from {} is not {}; nothing was changed.", config.platform.bin_name,
+                                            shown(asset_name), format_description(format))));
+        }
+        return {};
+    }
+
+    // Started once where it will live, it must name itself as the release it came from.
+    std::expected<void, UpdateFailure> try_program(const platform::NewFile& program, const std::string& asset_name,
+                                                   const std::string& version) {
+        const std::string from = fmt::format("The {} taken from {}", config.platform.bin_name, shown(asset_name));
+        auto ran = platform::run_program(program.path(), {"--version"}, exe->parent_path(), config.version_check_limit);
+        if (!ran) {
+            return Failed(other(fmt::format("{} does not start: {}; nothing was changed.", from, ran.error().message())));
+        }
+        if (ran->timed_out) {
+            return Failed(other(fmt::format("{} did not answer --version within {} s; nothing was changed.", from,
+                                            std::chrono::duration_cast<std::chrono::seconds>(config.version_check_limit).count())));
+        }
+        if (!ran->exited) {
+            return Failed(other(fmt::format("{} was ended by signal {} when asked for its version; nothing was changed.",
+                                            from, ran->signal)));
+        }
+        const std::string wanted = "lanewatch " + version;
+        const std::string line = first_line(ran->output);
+        if (ran->exit_code != 0 || line != wanted) {
+            return Failed(other(fmt::format("{} answers --version with \"{}\" (exit status {}), not \"{}\"; nothing was "
+                                            "changed.",
+                                            from, shown(line), ran->exit_code, wanted)));
         }
         return {};
     }

@@ -74,6 +74,10 @@ std::optional<std::string> next_page_url(std::string_view header, std::string_vi
             const std::string_view target = trim(header.substr(open + 1, close - open - 1));
             std::string url;
             if (starts_with_icase(target, "https://") || starts_with_icase(target, "http://")) {
+                // The list's pages come from where its first page came from: a link
+                // elsewhere would send the next request, and trust, to another server.
+                const auto origin = origin_of(request_url);
+                if (origin.empty() || !ascii_iequals(origin_of(target), origin)) return std::nullopt;
                 url = std::string(target);
             } else if (target.starts_with('/') && !target.starts_with("//")) {
                 const auto origin = origin_of(request_url);

@@ -9,9 +9,10 @@
 namespace lanewatch::update {
 
 // The target of the link whose relation types include "next" (case-insensitive), as an
-// absolute URL: an absolute http(s) target as it stands, a path ("/…") joined to the
-// origin of `request_url`. Nothing when there is no such link or it cannot be used: a
-// relative reference of another form, another scheme, or a step from https down to http.
+// absolute URL: an absolute http(s) target of the same origin (scheme, host and port) as
+// `request_url` as it stands, a path ("/…") joined to that origin. Nothing when there is
+// no such link or it cannot be used: a relative reference of another form, another
+// scheme, another origin, or a step from https down to http.
 std::optional<std::string> next_page_url(std::string_view link_header, std::string_view request_url);
 
 }  // namespace lanewatch::update

@@ -1,6 +1,7 @@
 #include "update/release.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -28,58 +29,226 @@ bool ends_with_icase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && ascii_iequals(text.substr(text.size() - suffix.size()), suffix);
 }
 
-struct Reader {
-    std::string failure;
+// Reads the list as parser events and keeps only the keys used: the document is never held
+// as a tree, whose nodes cost many times the text they come from.
+class ListReader {
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
 
-    bool fail_at(const std::string& where, std::string_view what) {
-        failure = fmt::format("release list: {}: {}", where, what);
-        return false;
+    std::vector<Release> releases;
+    std::string failure;  // set when the list is malformed; empty with a JSON syntax error
+
+    bool null() { return value(Kind::Null, nullptr); }
+    bool boolean(bool b) {
+        flag_ = b;
+        return value(Kind::Bool, nullptr);
+    }
+    bool number_integer(number_integer_t) { return value(Kind::Number, nullptr); }
+    bool number_unsigned(number_unsigned_t) { return value(Kind::Number, nullptr); }
+    bool number_float(number_float_t, const string_t&) { return value(Kind::Number, nullptr); }
+    bool string(string_t& s) { return value(Kind::String, &s); }
+    bool binary(binary_t&) { return value(Kind::Number, nullptr); }
+    bool start_object(std::size_t) { return value(Kind::Object, nullptr); }
+    bool start_array(std::size_t) { return value(Kind::Array, nullptr); }
+    bool key(string_t& k) {
+        if (skip_ > 0 || !failure.empty()) return true;
+        field_ = field_named(k);
+        return true;
+    }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    enum class Kind : std::uint8_t { Null, Bool, Number, String, Object, Array };
+    enum class Frame : std::uint8_t { List, Release, Assets, Asset };
+    enum class Field : std::uint8_t {
+        Other, TagName, CreatedAt, Name, Body, Draft, Prerelease, Assets, AssetName, Url, Digest,
+    };
+    struct Seen {
+        bool tag_name = false, created_at = false, assets = false, name = false, url = false;
+    };
+
+    std::vector<Frame> frames_;
+    int skip_ = 0;  // depth inside a value that is not kept
+    Field field_ = Field::Other;
+    bool flag_ = false;
+    Release release_;
+    Asset asset_;
+    Seen seen_;
+
+    Field field_named(std::string_view k) const {
+        if (frames_.empty()) return Field::Other;
+        if (frames_.back() == Frame::Release) {
+            if (k == "tag_name") return Field::TagName;
+            if (k == "created_at") return Field::CreatedAt;
+            if (k == "name") return Field::Name;
+            if (k == "body") return Field::Body;
+            if (k == "draft") return Field::Draft;
+            if (k == "prerelease") return Field::Prerelease;
+            if (k == "assets") return Field::Assets;
+        } else if (frames_.back() == Frame::Asset) {
+            if (k == "name") return Field::AssetName;
+            if (k == "browser_download_url") return Field::Url;
+            if (k == "digest") return Field::Digest;
+        }
+        return Field::Other;
     }
 
-    bool required_text(const json& object, const char* key, const std::string& where, std::string& out) {
-        const auto it = object.find(key);
-        if (it == object.end()) return fail_at(where, fmt::format("missing \"{}\"", key));
-        if (!it->is_string()) return fail_at(where, fmt::format("\"{}\" is not a text", key));
-        out = it->get<std::string>();
+    std::string release_where() const { return fmt::format("[{}]", releases.size()); }
+    std::string asset_where() const { return fmt::format("[{}].assets[{}]", releases.size(), release_.assets.size()); }
+
+    // The first fault is kept and the rest of the text only checked for syntax, so that text
+    // that is not JSON at all is reported as such.
+    bool fail(const std::string& where, std::string_view what) {
+        failure = where.empty() ? fmt::format("release list: {}", what) : fmt::format("release list: {}: {}", where, what);
         return true;
     }
 
-    bool optional_text(const json& object, const char* key, const std::string& where, std::string& out) {
-        const auto it = object.find(key);
-        if (it == object.end() || it->is_null()) return true;
-        if (!it->is_string()) return fail_at(where, fmt::format("\"{}\" is not a text", key));
-        out = it->get<std::string>();
-        return true;
-    }
+    bool nested(Kind kind) const { return kind == Kind::Object || kind == Kind::Array; }
 
-    bool asset(const json& value, const std::string& where, Asset& out) {
-        if (!value.is_object()) return fail_at(where, "not an object");
-        if (!required_text(value, "name", where, out.name)) return false;
-        if (!required_text(value, "browser_download_url", where, out.browser_download_url)) return false;
-        if (const auto it = value.find("digest"); it != value.end() && it->is_string()) {
-            const auto& digest = it->get_ref<const std::string&>();
-            if (digest.starts_with("sha256:")) out.sha256 = sha256_hex(std::string_view(digest).substr(7));
+    bool value(Kind kind, string_t* text) {
+        if (!failure.empty()) return true;
+        if (skip_ > 0) {
+            skip_ += nested(kind) ? 1 : 0;
+            return true;
+        }
+        if (frames_.empty()) {
+            if (kind != Kind::Array) return fail("", "not a JSON array");
+            frames_.push_back(Frame::List);
+            return true;
+        }
+        switch (frames_.back()) {
+            case Frame::List:
+                if (kind != Kind::Object) return fail(release_where(), "not an object");
+                release_ = Release{};
+                seen_ = Seen{};
+                frames_.push_back(Frame::Release);
+                return true;
+            case Frame::Assets:
+                if (kind != Kind::Object) return fail(asset_where(), "not an object");
+                asset_ = Asset{};
+                seen_.name = seen_.url = false;
+                frames_.push_back(Frame::Asset);
+                return true;
+            case Frame::Release:
+                return release_value(kind, text);
+            case Frame::Asset:
+                return asset_value(kind, text);
         }
         return true;
     }
 
-    bool release(const json& value, const std::string& where, Release& out) {
-        if (!value.is_object()) return fail_at(where, "not an object");
-        if (!required_text(value, "tag_name", where, out.tag_name)) return false;
-        if (!required_text(value, "created_at", where, out.created_at)) return false;
-        if (!optional_text(value, "name", where, out.name)) return false;
-        if (!optional_text(value, "body", where, out.body)) return false;
-        const auto assets = value.find("assets");
-        if (assets == value.end()) return fail_at(where, "missing \"assets\"");
-        if (!assets->is_array()) return fail_at(where, "\"assets\" is not an array");
-        out.assets.reserve(assets->size());
-        for (std::size_t i = 0; i < assets->size(); ++i) {
-            Asset a;
-            if (!asset((*assets)[i], fmt::format("{}.assets[{}]", where, i), a)) return false;
-            out.assets.push_back(std::move(a));
+    bool text_field(Kind kind, string_t* text, bool required, const char* name, const std::string& where,
+                    std::string& out) {
+        if (kind == Kind::String) {
+            out = std::move(*text);
+            return true;
         }
-        out.version = std::string(version_of_tag(out.tag_name));
-        if (out.name.empty()) out.name = out.tag_name;
+        if (kind == Kind::Null && !required) return true;
+        return fail(where, fmt::format("\"{}\" is not a text", name));
+    }
+
+    bool flag_field(Kind kind, const char* name, bool& out) {
+        if (kind == Kind::Bool) {
+            out = flag_;
+            return true;
+        }
+        if (kind == Kind::Null) return true;
+        return fail(release_where(), fmt::format("\"{}\" is not true or false", name));
+    }
+
+    bool release_value(Kind kind, string_t* text) {
+        const std::string where = release_where();
+        switch (std::exchange(field_, Field::Other)) {
+            case Field::TagName:
+                seen_.tag_name = true;
+                return text_field(kind, text, true, "tag_name", where, release_.tag_name);
+            case Field::CreatedAt:
+                seen_.created_at = true;
+                return text_field(kind, text, true, "created_at", where, release_.created_at);
+            case Field::Name: return text_field(kind, text, false, "name", where, release_.name);
+            case Field::Body: return text_field(kind, text, false, "body", where, release_.body);
+            case Field::Draft: return flag_field(kind, "draft", release_.draft);
+            case Field::Prerelease: return flag_field(kind, "prerelease", release_.prerelease);
+            case Field::Assets:
+                if (kind != Kind::Array) return fail(where, "\"assets\" is not an array");
+                seen_.assets = true;
+                release_.assets.clear();
+                frames_.push_back(Frame::Assets);
+                return true;
+            default:
+                if (nested(kind)) skip_ = 1;
+                return true;
+        }
+    }
+
+    bool asset_value(Kind kind, string_t* text) {
+        const std::string where = asset_where();
+        switch (std::exchange(field_, Field::Other)) {
+            case Field::AssetName:
+                seen_.name = true;
+                return text_field(kind, text, true, "name", where, asset_.name);
+            case Field::Url:
+                seen_.url = true;
+                return text_field(kind, text, true, "browser_download_url", where, asset_.browser_download_url);
+            case Field::Digest:
+                if (kind == Kind::Null) return true;
+                if (kind == Kind::String) {
+                    read_digest(*text);
+                } else {
+                    asset_.sha256.reset();
+                    asset_.bad_digest = "a value that is not a text";
+                    if (nested(kind)) skip_ = 1;
+                }
+                return true;
+            default:
+                if (nested(kind)) skip_ = 1;
+                return true;
+        }
+    }
+
+    // Only "sha256:" and 64 hex digits, the name and the digits in either case; anything
+    // else (another algorithm, blanks, a digit too many) is kept as a digest that is bad.
+    void read_digest(const std::string& digest) {
+        std::string_view d(digest);
+        std::optional<std::string> hex;
+        if (d.size() > 7 && ascii_iequals(d.substr(0, 7), "sha256:")) hex = sha256_hex(d.substr(7));
+        if (hex) {
+            asset_.sha256 = std::move(hex);
+            asset_.bad_digest.reset();
+        } else {
+            asset_.sha256.reset();
+            asset_.bad_digest = digest;
+        }
+    }
+
+    bool end() {
+        if (!failure.empty()) return true;
+        if (skip_ > 0) {
+            --skip_;
+            return true;
+        }
+        const Frame frame = frames_.back();
+        frames_.pop_back();
+        if (frame == Frame::Asset) {
+            const std::string where = asset_where();
+            if (!seen_.name) return fail(where, "missing \"name\"");
+            if (!seen_.url) return fail(where, "missing \"browser_download_url\"");
+            release_.assets.push_back(std::move(asset_));
+        } else if (frame == Frame::Release) {
+            const std::string where = release_where();
+            if (!seen_.tag_name) return fail(where, "missing \"tag_name\"");
+            if (!seen_.created_at) return fail(where, "missing \"created_at\"");
+            if (!seen_.assets) return fail(where, "missing \"assets\"");
+            release_.version = std::string(version_of_tag(release_.tag_name));
+            if (release_.name.empty()) release_.name = release_.tag_name;
+            releases.push_back(std::move(release_));
+        }
         return true;
     }
 };
@@ -87,18 +256,18 @@ struct Reader {
 }  // namespace
 
 std::expected<std::vector<Release>, std::string> parse_release_list(std::string_view body) {
-    json doc = json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return std::unexpected("release list: not valid JSON");
-    if (!doc.is_array()) return std::unexpected("release list: not a JSON array");
-    Reader reader;
-    std::vector<Release> releases;
-    releases.reserve(doc.size());
-    for (std::size_t i = 0; i < doc.size(); ++i) {
-        Release r;
-        if (!reader.release(doc[i], fmt::format("[{}]", i), r)) return std::unexpected(std::move(reader.failure));
-        releases.push_back(std::move(r));
-    }
-    return releases;
+    ListReader reader;
+    const bool ok = json::sax_parse(body.begin(), body.end(), &reader);
+    if (!ok) return std::unexpected("release list: not valid JSON");
+    if (!reader.failure.empty()) return std::unexpected(std::move(reader.failure));
+    return std::move(reader.releases);
+}
+
+bool offered_to(const Release& release, std::string_view current_version) {
+    if (release.draft) return false;
+    if (!release.prerelease) return true;
+    auto current = parse_semver(current_version);
+    return current && !current->pre_release.empty();
 }
 
 const Asset* choose_asset(const Release& release, const PlatformTarget& platform) {

@@ -15,8 +15,11 @@ struct Asset {
     std::string name;
     std::string browser_download_url;
     // "sha256:<64 hex>" from the asset's `digest` field when the server gives one, as the
-    // 64 lower-case hex digits; other algorithms and malformed values are not used.
+    // 64 lower-case hex digits (the algorithm's name and the digits in either case).
     std::optional<std::string> sha256;
+    // A `digest` that is present (not null) but not such a value, as the server gave it: the
+    // file cannot be verified, so it is not installed.
+    std::optional<std::string> bad_digest;
 };
 
 struct Release {
@@ -25,13 +28,20 @@ struct Release {
     std::string created_at;
     std::string name;  // `name`, or the tag when absent, null or empty
     std::string body;
+    bool draft = false;       // `draft`, absent or null: false
+    bool prerelease = false;  // `prerelease`, absent or null: false
     std::vector<Asset> assets;
 };
 
 // A list-releases answer: a JSON array of release objects, newest first. Required keys must
-// be present with the right type; optional text keys may be absent or null. The failure
-// says where: "release list: [1].assets[0]: \"name\" is not a text".
+// be present with the right type; optional keys may be absent or null. The failure says
+// where: "release list: [1].assets[0]: \"name\" is not a text". Read as a stream of
+// events keeping only the keys above, so a list costs little more than its own text.
 std::expected<std::vector<Release>, std::string> parse_release_list(std::string_view body);
+
+// The releases an update may offer: never a draft, and a pre-release only to a program
+// that is itself a pre-release (`current_version` has a pre-release part). In list order.
+bool offered_to(const Release& release, std::string_view current_version);
 
 // What a platform's executable is called in a release.
 struct PlatformTarget {

@@ -36,7 +36,16 @@ HttpOptions list_options(const std::string& ca_file) {
     HttpOptions options;
     options.ca_file = ca_file;
     options.max_redirects = 10;
+    options.max_body_bytes = MAX_LIST_PAGE_BYTES;
     return options;
+}
+
+UpdateFailure transport_failure(const HttpFailure& failure, std::string_view what) {
+    const std::string why = printable_line(failure.description);
+    if (failure.kind == HttpFailureKind::Other && failure.status) {
+        return {FailureKind::Other, fmt::format("{} failed after the server answered: {}", what, why)};
+    }
+    return {FailureKind::Unreachable, why};
 }
 
 std::string releases_url(std::string_view base) {
@@ -46,12 +55,18 @@ std::string releases_url(std::string_view base) {
 std::expected<ReleasePage, UpdateFailure> fetch_release_page(HttpClient& client, const std::string& url,
                                                              std::stop_token stop) {
     auto answer = client.get(url, {"Accept: application/json"}, std::move(stop));
-    if (!answer) return std::unexpected(UpdateFailure{FailureKind::Unreachable, answer.error().description});
+    if (!answer) {
+        return std::unexpected(transport_failure(answer.error(), fmt::format("Reading the release list {}", printable_line(url))));
+    }
     if (answer->status < 200 || answer->status > 299) {
-        return std::unexpected(UpdateFailure{FailureKind::Status, fmt::format("HTTP status {} for {}", answer->status, url)});
+        return std::unexpected(
+            UpdateFailure{FailureKind::Status, fmt::format("HTTP status {} for {}", answer->status, printable_line(url))});
     }
     auto releases = parse_release_list(answer->body);
-    if (!releases) return std::unexpected(UpdateFailure{FailureKind::Other, fmt::format("{} (from {})", releases.error(), url)});
+    if (!releases) {
+        return std::unexpected(
+            UpdateFailure{FailureKind::Other, fmt::format("{} (from {})", releases.error(), printable_line(url))});
+    }
     ReleasePage page;
     page.releases = std::move(*releases);
     // A server may split its links over several Link lines.

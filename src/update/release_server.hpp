@@ -27,8 +27,15 @@ std::string update_base_url();
 std::string releases_url(std::string_view base);
 
 // The list requests' client settings: connect within 10 s, the whole answer within 30 s,
-// up to 10 redirects (a server moved to https), never from https down to http.
+// up to 10 redirects (a server moved to https), never from https down to http, and a page
+// of at most 4 MiB (a real one is a few hundred KiB; a bigger one is refused, not read).
 HttpOptions list_options(const std::string& ca_file);
+inline constexpr std::size_t MAX_LIST_PAGE_BYTES = 4u * 1024u * 1024u;
+
+// How a transport failure reads: below HTTP (no connection, name, TLS, no answer in time,
+// stopped) it is Unreachable; once the server had begun to answer (a body cut off or over
+// its cap) it is what it is, "<what> failed after the server answered: <why>", kind Other.
+UpdateFailure transport_failure(const HttpFailure& failure, std::string_view what);
 
 struct ReleasePage {
     std::vector<Release> releases;
@@ -36,7 +43,7 @@ struct ReleasePage {
 };
 
 // One page of the release list. A status outside 200 to 299 fails with kind Status, a
-// transport failure (also a stop) with Unreachable, a malformed list with Other.
+// transport failure as transport_failure says, a malformed list with Other.
 std::expected<ReleasePage, UpdateFailure> fetch_release_page(HttpClient& client, const std::string& url,
                                                              std::stop_token stop = {});
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/self_exe.hpp"
+#include "update/failure.hpp"
 #include "update/release_server.hpp"
 
 namespace lanewatch {
@@ -24,16 +25,8 @@ UpdateConfig UpdateConfig::defaults() {
     return config;
 }
 
-std::filesystem::path download_path(const std::filesystem::path& exe) {
-    auto p = exe;
-    p += ".download";
-    return p;
-}
-std::filesystem::path unpacked_path(const std::filesystem::path& exe) {
-    auto p = exe;
-    p += ".new";
-    return p;
-}
+std::string download_stem(const std::filesystem::path& exe) { return path_text(exe.filename()) + ".download"; }
+std::string unpacked_stem(const std::filesystem::path& exe) { return path_text(exe.filename()) + ".new"; }
 std::filesystem::path aside_path(const std::filesystem::path& exe, int attempt) {
     auto p = exe;
     p += attempt == 0 ? std::string(".old") : ".old." + std::to_string(attempt);
@@ -53,12 +46,20 @@ std::filesystem::path free_aside_path(const std::filesystem::path& exe) {
 void remove_update_leftovers(const std::filesystem::path& exe) {
     std::error_code ec;
     // Fails while the old program still runs (Windows); a later start tries again.
-    for (int i = 0; i < ASIDE_ATTEMPTS; ++i) std::filesystem::remove(aside_path(exe, i), ec);
-    // A download still being written by another update run is younger than this.
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (const auto& path : {download_path(exe), unpacked_path(exe)}) {
-        const auto written = std::filesystem::last_write_time(path, ec);
-        if (!ec && now - written > std::chrono::minutes(10)) std::filesystem::remove(path, ec);
+    if (platform::swap_leaves_aside_file()) {
+        for (int i = 0; i < ASIDE_ATTEMPTS; ++i) std::filesystem::remove(aside_path(exe, i), ec);
+    }
+    // "<stem>" itself (from an older version) or "<stem>-…": held while a run is alive.
+    const std::string stems[] = {download_stem(exe), unpacked_stem(exe)};
+    const auto dir = exe.parent_path();
+    std::filesystem::directory_iterator it(dir.empty() ? std::filesystem::path(".") : dir, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = path_text(it->path().filename());
+        for (const auto& stem : stems) {
+            if (name == stem || (name.starts_with(stem) && name[stem.size()] == '-')) {
+                platform::remove_if_not_held(it->path());
+            }
+        }
     }
 }
 

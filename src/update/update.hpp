@@ -31,7 +31,11 @@ struct UpdateConfig {
     std::string current_version = CURRENT_VERSION;
     std::optional<std::filesystem::path> exe_path;  // nothing: the running executable
     std::string ca_file;                            // extra trusted certificates (tests)
+    // The release's file, and what an archive may unpack to in all.
     std::uint64_t max_download_bytes = 256u * 1024u * 1024u;
+    // The new program must answer --version within this before it is swapped in (a slow
+    // first start under a virus scanner or wine takes seconds).
+    std::chrono::milliseconds version_check_limit{20000};
     // The start-up check: pages followed at most, and the time the whole check may take.
     int max_pages = 20;
     std::chrono::seconds check_deadline{60};
@@ -50,13 +54,17 @@ std::expected<void, std::string> install_latest_release(const UpdateConfig& conf
 std::optional<std::string> check_latest_release(const UpdateConfig& config);
 
 // Removes what an earlier update left next to `exe`: the moved-aside old program (once it
-// no longer runs) and downloads abandoned more than ten minutes ago. Quiet; best effort.
+// no longer runs; only where a swap makes one, Windows) and the downloads and unpacked
+// files of runs that ended, at once, however they ended; a live run's files are held and
+// stay. Links are never followed or removed. Quiet; best effort.
 void remove_update_leftovers(const std::filesystem::path& exe);
 
-// The names those files get next to the executable. The moved-aside program is "….old",
+// The names those files get next to the executable. Each run's download and unpacked file
+// are "<exe>.download-<hex>" and "<exe>.new-<hex>", made for that run alone; these are the
+// stems (an older version used them as they stand). The moved-aside program is "….old",
 // or "….old.1" to "….old.9" while an older one still runs and cannot be removed (Windows).
-std::filesystem::path download_path(const std::filesystem::path& exe);
-std::filesystem::path unpacked_path(const std::filesystem::path& exe);
+std::string download_stem(const std::filesystem::path& exe);
+std::string unpacked_stem(const std::filesystem::path& exe);
 std::filesystem::path aside_path(const std::filesystem::path& exe, int attempt = 0);
 // The first aside name that is free or can be freed; the last one when none can.
 std::filesystem::path free_aside_path(const std::filesystem::path& exe);

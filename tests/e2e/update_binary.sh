@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # --update of the real program, copied into a temporary folder, against the demo release
 # server: "y" replaces it and the new copy runs; "n", a wrong checksum and a killed download
-# leave it byte for byte as it was; a folder the user may not write gives the permission
-# message naming the executable.
+# leave it byte for byte as it was, and the next run after a kill goes ahead at once; a
+# folder the user may not write gives the permission message naming the executable.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,9 +25,11 @@ trap cleanup EXIT
 cd "$work"  # the demo server would serve a ./dist folder
 
 # The "new release": the real program with a marker appended (trailing bytes do not change
-# how an ELF file runs), so a replaced copy is told apart from the old one.
+# how an ELF file runs), so a replaced copy is told apart from the old one. The demo server
+# offers it as a build of the release's version, as this expected copy is.
 cp "$BIN_DIR/lanewatch" "$work/new-build"
 printf '\n#lanewatch-new-build\n' >>"$work/new-build"
+perl -0777 -pe 's/(?<=[\0\/ ])1\.3\.3(?=\0)/1.4.0/g' "$work/new-build" >"$work/new-build-1.4.0"
 
 start_demo() {
   stop_demo
@@ -76,9 +78,9 @@ start_demo
 update $'y\n'
 [ "$rc" = 0 ] || fail "y: exit $rc: $(cat "$work/err")"
 [ "$(tail -n 1 "$work/out")" = "Updated to v1.4.0. Restart lanewatch to use it." ] || fail "y: $(cat "$work/out")"
-cmp -s "$work/app/lanewatch" "$work/new-build" || fail "y: the executable is not the new build"
+cmp -s "$work/app/lanewatch" "$work/new-build-1.4.0" || fail "y: the executable is not the new build"
 [ -x "$work/app/lanewatch" ] || fail "y: the new executable lost its run bit"
-[ "$("$work/app/lanewatch" --version)" = "lanewatch 1.3.3" ] || fail "y: the new copy does not run"
+[ "$("$work/app/lanewatch" --version)" = "lanewatch 1.4.0" ] || fail "y: the new copy does not run"
 only_the_program_left "y"
 
 echo "-- n leaves it untouched"
@@ -97,26 +99,26 @@ grep -qF "does not match its checksum" "$work/err" || fail "wrong checksum: $(ca
 same_as_before "wrong checksum"
 only_the_program_left "wrong checksum"
 
-echo "-- a killed download leaves it intact; a later start removes the leftover"
+echo "-- a killed download leaves it intact; the next run goes ahead at once"
 start_demo --fault slow --slow-rate 400000
 printf 'y\n' | env -i PATH="$PATH" HOME="$work" LANEWATCH_UPDATE_HOST="http://127.0.0.1:$port" \
   "$work/app/lanewatch" --update >"$work/out" 2>"$work/err" &
 updater=$!
+download_started() { compgen -G "$work/app/lanewatch.download-*" >/dev/null; }
 for _ in $(seq 1 300); do
-  [ -s "$work/app/lanewatch.download" ] && break
+  download_started && break
   sleep 0.1
 done
-[ -s "$work/app/lanewatch.download" ] || fail "killed download: the download never started: $(cat "$work/out" "$work/err")"
+download_started || fail "killed download: the download never started: $(cat "$work/out" "$work/err")"
 sleep 0.5
 kill -KILL "$updater"
 wait "$updater" 2>/dev/null || true
 same_as_before "killed download"
 [ "$("$work/app/lanewatch" --version)" = "lanewatch 1.3.3" ] || fail "killed download: the program does not run"
-touch -d '20 minutes ago' "$work/app/lanewatch.download"
-stop_demo
-update $'y\n'  # nothing listens now: the run fails, after clearing what the killed one left
-[ "$rc" = 1 ] || fail "after the kill: exit $rc"
-grep -qF "Could not reach the update server at http://127.0.0.1:$port: " "$work/err" || fail "$(cat "$work/err")"
+start_demo
+update $'y\n'  # no waiting: the killed run holds nothing any more
+[ "$rc" = 0 ] || fail "after the kill: exit $rc: $(cat "$work/err")"
+[ "$(tail -n 1 "$work/out")" = "Updated to v1.4.0. Restart lanewatch to use it." ] || fail "after the kill: $(cat "$work/out")"
 only_the_program_left "after the kill"
 
 echo "-- a folder the user may not write"

@@ -31,6 +31,8 @@ wineserver -w
 
 cp "$exe" "$work/new-build.exe"
 printf '\n#lanewatch-new-build\n' >>"$work/new-build.exe"  # trailing bytes do not change how a PE runs
+# The demo server offers it as a build of the release's version, as this expected copy is.
+perl -0777 -pe 's/(?<=[\0\/ ])1\.3\.3(?=\0)/1.4.0/g' "$work/new-build.exe" >"$work/new-build-1.4.0.exe"
 
 start_demo() {
   [ -z "$demo_pid" ] || { kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; }
@@ -62,9 +64,10 @@ start_demo
 update $'y\n'
 [ "$rc" = 0 ] || fail "y: exit $rc: $(cat "$work/err.txt")"
 [ "$(tail -n 1 "$work/out.txt")" = "Updated to v1.4.0. Restart lanewatch to use it." ] || fail "y: $(cat "$work/out.txt")"
-cmp -s "$work/app/lanewatch.exe" "$work/new-build.exe" || fail "y: lanewatch.exe is not the new build"
+cmp -s "$work/app/lanewatch.exe" "$work/new-build-1.4.0.exe" || fail "y: lanewatch.exe is not the new build"
 [ -f "$work/app/lanewatch.exe.old" ] || fail "y: the old program was not moved aside"
-(cd "$work/app" && wine lanewatch.exe --version) | tr -d '\r' | grep -qF "1.3.3" || fail "y: the new copy does not run"
+[ "$(ls -A "$work/app" | sort | tr '\n' ' ')" = "lanewatch.exe lanewatch.exe.old " ] || fail "y: left behind: $(ls -A "$work/app")"
+(cd "$work/app" && wine lanewatch.exe --version) | tr -d '\r' | grep -qxF "lanewatch 1.4.0" || fail "y: the new copy does not run"
 
 echo "-- the next start removes the old program"
 start_demo --latest 1.3.3
@@ -93,15 +96,20 @@ start_demo --fault slow --slow-rate 200000
 printf 'y\n' | (cd "$work/app" && LANEWATCH_UPDATE_HOST="http://127.0.0.1:$port" wine lanewatch.exe --update) \
   >"$work/out" 2>"$work/err" &
 updater=$!
+download_started() { compgen -G "$work/app/lanewatch.exe.download-*" >/dev/null; }
 for _ in $(seq 1 150); do
-  [ -s "$work/app/lanewatch.exe.download" ] && break
+  download_started && break
   sleep 0.1
 done
-[ -s "$work/app/lanewatch.exe.download" ] || fail "killed download: it never started: $(cat "$work/out" "$work/err")"
+download_started || fail "killed download: it never started: $(cat "$work/out" "$work/err")"
 sleep 0.5
 wineserver -k  # every process of this test's private prefix, the updater among them
 wait "$updater" 2>/dev/null || true
 same_as_before "killed download"
-(cd "$work/app" && wine lanewatch.exe --version) | tr -d '\r' | grep -qF "1.3.3" || fail "killed download: it does not run"
+(cd "$work/app" && wine lanewatch.exe --version) | tr -d '\r' | grep -qxF "lanewatch 1.3.3" || fail "killed download: it does not run"
+start_demo --latest 1.3.3
+update $'y\n'  # the killed run holds nothing any more: its download goes at this start
+[ "$rc" = 0 ] || fail "after the kill: exit $rc: $(cat "$work/err.txt")"
+[ "$(ls -A "$work/app")" = "lanewatch.exe" ] || fail "after the kill: left behind: $(ls -A "$work/app")"
 
 echo "PASS"

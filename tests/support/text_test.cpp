@@ -20,10 +20,22 @@ TEST(Text, AsciiCaseInsensitiveEqualityFoldsOnlyAsciiLetters) {
     EXPECT_TRUE(ascii_iequals("", ""));
 }
 
-TEST(Text, ControlCharactersBecomeReplacementCharacters) {
-    EXPECT_EQ(replace_control_characters("a\x1b[2Jb\tc\x7f"), "a\uFFFD[2Jb\uFFFDc\uFFFD");
-    EXPECT_EQ(replace_control_characters("\u0085x\u00a0Bj\u00f6rn"), "\uFFFDx\u00a0Bj\u00f6rn");  // C1 only
-    EXPECT_EQ(replace_control_characters("\xc2"), "\xc2");
+TEST(Text, PrintableLineReplacesEveryControlCharacter) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const std::pair<std::string, std::string> cases[] = {
+        {"lanewatch 1.4.0", "lanewatch 1.4.0"},
+        {"Björn — ✓", "Björn — ✓"},
+        {"a\nDownload: x", "a" + r + "Download: x"},
+        {"a\r\nb", "a" + r + r + "b"},
+        {"\x1b[8mhidden", r + "[8mhidden"},
+        {"tab\there", "tab" + r + "here"},
+        {std::string("nul\0x", 5), "nul" + r + "x"},
+        {"del\x7f", "del" + r},
+        {"c1\xC2\x9B" "31m", "c1" + r + "31m"},  // CSI as one C1 character
+        {"bad\xff" "byte", "bad" + r + "byte"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(printable_line(in), out) << in;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/http_download.hpp"
+#include "raw_http.hpp"
 #include "testkit/testkit.hpp"
 
 namespace lanewatch {
@@ -143,6 +144,53 @@ TEST(Download, FollowsRedirectsWithinLimitsAndNeverDownToHttp) {
     ASSERT_FALSE(down.result);
     EXPECT_EQ(down.result.error().description, "redirect to " + target + " refused: only https may follow https");
     EXPECT_EQ(down.body, "");
+}
+
+// Whether the end of the body was marked by the transfer itself: a cut connection must not
+// pass for a shorter file when nothing else (a checksum) can tell.
+TEST(Download, SaysWhetherTheBodysEndWasMarked) {
+    auto server = testkit::LoopbackServer::http();
+    server->routes().Get("/declared", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("whole", "application/octet-stream");
+    });
+    server->routes().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) {
+                sink.done();
+                return true;
+            }
+            return sink.write("whole", 5);
+        });
+    });
+    server->routes().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/declared", 302);
+    });
+    server->start();
+    update::testing::RawHttpServer close_delimited("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\nwhole");
+    update::testing::RawHttpServer close_delimited_11("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nwhole");
+    struct Case {
+        std::string url;
+        bool marked;
+    };
+    const Case cases[] = {
+        {server->base_url() + "/declared", true},
+        {server->base_url() + "/chunked", true},
+        {server->base_url() + "/moved", true},
+        {close_delimited.url(), false},
+        {close_delimited_11.url(), false},
+    };
+    for (const auto& c : cases) {
+        auto g = download(c.url);
+        ASSERT_TRUE(g.result) << c.url << ": " << g.result.error().description;
+        EXPECT_EQ(g.body, "whole") << c.url;
+        EXPECT_EQ(g.result->end_marked, c.marked) << c.url;
+    }
+    // A declared length that the connection does not deliver is a failure after the answer began.
+    update::testing::RawHttpServer cut("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly a third");
+    auto g = download(cut.url());
+    ASSERT_FALSE(g.result);
+    EXPECT_EQ(g.result.error().kind, HttpFailureKind::Other);
+    EXPECT_EQ(g.result.error().status, 200);
 }
 
 TEST(Download, RefusedIsAConnectFailure) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -81,6 +82,88 @@ TEST(ReleaseList, ReadsTheKeysItNeeds) {
     EXPECT_TRUE(parse_release_list("[]"));
 }
 
+// A digest is used only when it is exactly "sha256:" and 64 hex digits (either case of the
+// name and the digits); any other digest that is there is kept as bad, never ignored.
+TEST(ReleaseList, DigestIsASha256OrBad) {
+    const std::string hex = "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789";
+    std::string upper = hex;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string digest_json;  // the value as it stands in the list; empty: no digest key
+        bool good;
+        bool bad;
+    };
+    const Case cases[] = {
+        {"\"sha256:" + hex + "\"", true, false},
+        {"\"SHA256:" + upper + "\"", true, false},
+        {"\"Sha256:" + upper.substr(0, 32) + hex.substr(32) + "\"", true, false},
+        {"\"sha256: " + hex + "\"", false, true},
+        {"\"sha256:" + hex + " \"", false, true},
+        {"\" sha256:" + hex + "\"", false, true},
+        {"\"sha256:" + hex + "x\"", false, true},
+        {"\"sha256:" + hex.substr(1) + "\"", false, true},
+        {"\"sha512:" + hex + hex + "\"", false, true},
+        {"\"sha256\"", false, true},
+        {"\"\"", false, true},
+        {"5", false, true},
+        {"{\"sha256\":\"" + hex + "\"}", false, true},
+        {"null", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string digest = c.digest_json.empty() ? "" : ",\"digest\":" + c.digest_json;
+        const std::string body = R"([{"tag_name":"v1.4.0","created_at":"x","assets":[{"name":"a","browser_download_url":"u")" +
+                                 digest + "}]}]";
+        auto list = parse_release_list(body);
+        ASSERT_TRUE(list) << body << ": " << list.error();
+        const Asset& a = list->front().assets.front();
+        EXPECT_EQ(a.sha256.has_value(), c.good) << c.digest_json;
+        if (c.good) {
+            EXPECT_EQ(a.sha256, hex) << c.digest_json;
+        }
+        EXPECT_EQ(a.bad_digest.has_value(), c.bad) << c.digest_json;
+    }
+}
+
+// Drafts are never offered, pre-releases only to a pre-release.
+TEST(ReleaseList, DraftsAndPreReleases) {
+    auto list = parse_release_list(R"([
+        {"tag_name":"v1.6.0","created_at":"x","draft":true,"prerelease":false,"assets":[]},
+        {"tag_name":"v1.5.0-rc.1","created_at":"x","draft":false,"prerelease":true,"assets":[]},
+        {"tag_name":"v1.4.0","created_at":"x","draft":null,"assets":[]}])");
+    ASSERT_TRUE(list) << list.error();
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_TRUE((*list)[0].draft);
+    EXPECT_TRUE((*list)[1].prerelease);
+    EXPECT_FALSE((*list)[2].draft || (*list)[2].prerelease);
+    struct Case {
+        const char* current;
+        bool draft, pre, release;
+    };
+    for (const Case c : {Case{"1.3.3", false, false, true}, Case{"1.4.0-beta.2", false, true, true},
+                         Case{"not a version", false, false, true}}) {
+        EXPECT_EQ(offered_to((*list)[0], c.current), c.draft) << c.current;
+        EXPECT_EQ(offered_to((*list)[1], c.current), c.pre) << c.current;
+        EXPECT_EQ(offered_to((*list)[2], c.current), c.release) << c.current;
+    }
+    auto wrong = parse_release_list(R"([{"tag_name":"v1","created_at":"x","draft":"no","assets":[]}])");
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(), "release list: [0]: \"draft\" is not true or false");
+}
+
+// Keys nobody reads are skipped whatever they hold; only what is kept costs memory.
+TEST(ReleaseList, SkipsWhatItDoesNotUse) {
+    auto list = parse_release_list(R"([{"author":{"login":"q","assets":[1,{"name":5}],"tag_name":7},
+        "tag_name":"v1.4.0","created_at":"x","assets":[{"name":"a","browser_download_url":"u",
+        "uploader":{"name":[],"digest":{}}}],"body":null}])");
+    ASSERT_TRUE(list) << list.error();
+    EXPECT_EQ(list->front().tag_name, "v1.4.0");
+    ASSERT_EQ(list->front().assets.size(), 1u);
+    EXPECT_FALSE(list->front().assets.front().bad_digest);
+    EXPECT_FALSE(parse_release_list(R"([{"tag_name":"v1","created_at":"x","assets":[]}] trailing)"));
+    EXPECT_FALSE(parse_release_list(R"([{"tag_name":"v1","created_at":"x","assets":[]},)"));
+}
+
 TEST(ReleaseList, FailsOnMissingKeysAndWrongTypesSayingWhere) {
     const std::pair<const char*, const char*> cases[] = {
         {"{}", "release list: not a JSON array"},
@@ -107,7 +190,7 @@ TEST(ReleaseList, FailsOnMissingKeysAndWrongTypesSayingWhere) {
 
 Release with_assets(std::vector<std::string> names) {
     Release r;
-    for (auto& n : names) r.assets.push_back({n, "https://h/" + n, std::nullopt});
+    for (auto& n : names) r.assets.push_back({n, "https://h/" + n, std::nullopt, std::nullopt});
     return r;
 }
 
@@ -190,6 +273,11 @@ TEST(LinkHeader, FindsTheNextPage) {
         {"<ftp://git.example/r?page=2>; rel=\"next\"", std::nullopt},
         {"<r?page=2>; rel=\"next\"", std::nullopt},
         {"<//evil.example/r>; rel=\"next\"", std::nullopt},
+        // Pages from anywhere but the list's own origin are not followed.
+        {"<https://evil.example/r?page=2>; rel=\"next\"", std::nullopt},
+        {"<https://git.example:8443/r?page=2>; rel=\"next\"", std::nullopt},
+        {"<https://git.example@evil.example/r?page=2>; rel=\"next\"", std::nullopt},
+        {"<HTTPS://GIT.EXAMPLE/r?page=2>; rel=\"next\"", "HTTPS://GIT.EXAMPLE/r?page=2"},
         {"<https://git.example/r?page=2>; rel=\"nextpage\"", std::nullopt},
         {"<https://git.example/r?page=2; rel=\"next\"", std::nullopt},
         {"", std::nullopt},
@@ -234,24 +322,36 @@ TEST(ArchiveEntries, RefusesNamesThatLeaveTheArchive) {
     EXPECT_FALSE(is_root_entry(".//lanewatch.exe", "lanewatch.exe"));
 }
 
-std::vector<unsigned char> pe_head(std::uint16_t machine) {
+// A PE header: machine, file characteristics, optional header magic.
+std::vector<unsigned char> pe_head(std::uint16_t machine, std::uint16_t characteristics = 0x0022,
+                                   std::uint16_t magic = 0x20b) {
     std::vector<unsigned char> h(0x200, 0);
     h[0] = 'M';
     h[1] = 'Z';
     h[0x3c] = 0x80;
     std::memcpy(&h[0x80], "PE\0\0", 4);
-    h[0x84] = static_cast<unsigned char>(machine & 0xff);
-    h[0x85] = static_cast<unsigned char>(machine >> 8);
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        h[at] = static_cast<unsigned char>(v & 0xff);
+        h[at + 1] = static_cast<unsigned char>(v >> 8);
+    };
+    put16(0x84, machine);
+    put16(0x80 + 22, characteristics);
+    put16(0x80 + 24, magic);
     return h;
 }
 
-std::vector<unsigned char> elf_head(unsigned char cls, std::uint16_t machine) {
+// An ELF header: class, machine, type, entry point.
+std::vector<unsigned char> elf_head(unsigned char cls, std::uint16_t machine, std::uint16_t type = 3,
+                                    std::uint64_t entry = 0x1040) {
     std::vector<unsigned char> h(64, 0);
     std::memcpy(h.data(), "\x7f" "ELF", 4);
     h[4] = cls;
     h[5] = 1;
+    h[16] = static_cast<unsigned char>(type & 0xff);
+    h[17] = static_cast<unsigned char>(type >> 8);
     h[18] = static_cast<unsigned char>(machine & 0xff);
     h[19] = static_cast<unsigned char>(machine >> 8);
+    for (int i = 0; i < 8; ++i) h[24 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(entry >> (8 * i));
     return h;
 }
 
@@ -274,6 +374,30 @@ TEST(ExecutableCheck, AcceptsOnlyThisSystemsX8664Format) {
     const std::string html = "<!DOCTYPE html><html><body>Not Found</body></html>";
     EXPECT_FALSE(looks_like_executable({reinterpret_cast<const unsigned char*>(html.data()), html.size()}, ExeFormat::Elf));
     EXPECT_FALSE(looks_like_executable({}, ExeFormat::Pe));
+}
+
+// More than the machine: a file of the right machine that is no program is refused.
+TEST(ExecutableCheck, WantsAProgramNotJustTheMachine) {
+    using platform::ExeFormat;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> head;
+        ExeFormat format;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"ELF executable", elf_head(2, 62, 2, 0x401000), ExeFormat::Elf, true},
+        {"ELF position-independent executable", elf_head(2, 62, 3, 0x1040), ExeFormat::Elf, true},
+        {"ELF object file (.o)", elf_head(2, 62, 1, 0), ExeFormat::Elf, false},
+        {"ELF object file with an entry", elf_head(2, 62, 1, 0x40), ExeFormat::Elf, false},
+        {"ELF shared library without an entry", elf_head(2, 62, 3, 0), ExeFormat::Elf, false},
+        {"ELF core dump", elf_head(2, 62, 4, 0), ExeFormat::Elf, false},
+        {"ELF header cut short", [] { auto h = elf_head(2, 62); h.resize(20); return h; }(), ExeFormat::Elf, false},
+        {"PE executable image", pe_head(0x8664, 0x0022), ExeFormat::Pe, true},
+        {"PE object without the executable-image flag", pe_head(0x8664, 0x0020), ExeFormat::Pe, false},
+        {"PE32 optional header on x86-64", pe_head(0x8664, 0x0022, 0x10b), ExeFormat::Pe, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(looks_like_executable(c.head, c.format), c.accepted) << c.name;
 }
 
 TEST(Messages, EachFailureKindReadsAsWritten) {

@@ -12,8 +12,14 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "demo_release.hpp"
+#include "platform/self_exe.hpp"
+#include "platform/sha256.hpp"
+#include "raw_http.hpp"
 #include "testkit/testkit.hpp"
 #include "update/release_server.hpp"
 #include "update/update.hpp"
@@ -28,19 +34,13 @@ using demo_release::Packaging;
 
 constexpr const char* kDefault = "https://releases.lanewatch.app";
 
-// An ELF x86-64 header followed by `text`: enough for the updater's format check.
-std::vector<char> elf_program(const std::string& text) {
-    std::string bytes(64, '\0');
-    bytes[0] = '\x7f';
-    bytes[1] = 'E';
-    bytes[2] = 'L';
-    bytes[3] = 'F';
-    bytes[4] = 2;
-    bytes[5] = 1;
-    bytes[18] = 62;
-    bytes += text;
-    return {bytes.begin(), bytes.end()};
+std::string read(const std::filesystem::path& p);
+
+// The stand-in program, built as a release of `version`: asked, it names that version.
+std::string program_for(const std::string& version) {
+    return read(LANEWATCH_STUB_PROGRAM) + "\n#version=" + version + "\n";
 }
+std::vector<char> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -86,21 +86,15 @@ private:
     std::unique_ptr<testkit::LoopbackServer> server_;
 };
 
+const std::string kOld = program_for("1.3.3");
+const std::string kNew = program_for("1.4.0");
+
 DemoConfig demo(std::string latest = "1.4.0") {
     DemoConfig c;
     c.latest = std::move(latest);
-    c.program = elf_program("new program");
+    c.program = bytes_of(kNew);
     return c;
 }
-
-const std::string kOld = [] {
-    auto bytes = elf_program("old program");
-    return std::string(bytes.begin(), bytes.end());
-}();
-const std::string kNew = [] {
-    auto bytes = elf_program("new program");
-    return std::string(bytes.begin(), bytes.end());
-}();
 
 struct Outcome {
     std::expected<void, std::string> result;
@@ -216,7 +210,8 @@ TEST_F(UpdateRun, FailuresLeaveTheExecutableUntouched) {
          "parent-directory step"},
         {"no exe", Fault::NoExecutable, Checksum::File, "y\n",
          "Cannot unpack lanewatch-1.4.0-linux-x86_64.tar.gz: it has no lanewatch at its root"},
-        {"cut off", Fault::CutOff, Checksum::None, "y\n", "Could not reach the update server at "},
+        {"cut off", Fault::CutOff, Checksum::None, "y\n",
+         "The download of lanewatch-1.4.0-linux-x86_64.tar.gz failed after the server answered: "},
         {"asset 404", Fault::AssetNotFound, Checksum::None, "y\n", "The update server at "},
     };
     for (const auto& c : cases) {
@@ -234,17 +229,230 @@ TEST_F(UpdateRun, FailuresLeaveTheExecutableUntouched) {
     }
 }
 
-TEST_F(UpdateRun, RefusesADownloadThatIsNotAnExecutable) {
+// Whatever the release offers, what is swapped in is a program of this system that starts
+// where it will live and names the release's version.
+TEST_F(UpdateRun, RefusesWhatIsNotTheReleasesProgram) {
+    std::string object = kNew;
+    object[16] = 1;  // ET_REL: an object file
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string message;  // its start; the message ends "; nothing was changed."
+    };
+    const std::string from = "The lanewatch taken from lanewatch-1.4.0-linux-x86_64 ";
+    const Case cases[] = {
+        {"html", "<html><body>Sign in to download</body></html>", from + "is not a Linux x86-64 program"},
+        {"object file", object, from + "is not a Linux x86-64 program"},
+        {"another version", program_for("1.3.9"),
+         from + "answers --version with \"lanewatch 1.3.9\" (exit status 0), not \"lanewatch 1.4.0\""},
+        {"a program that says nothing", read(LANEWATCH_STUB_PROGRAM) + "\n#nothing\n",
+         from + "answers --version with \"\" (exit status 1), not \"lanewatch 1.4.0\""},
+        {"hangs", read(LANEWATCH_STUB_PROGRAM) + "\n#hang\n", from + "did not answer --version within 1 s"},
+        {"crashes", read(LANEWATCH_STUB_PROGRAM) + "\n#crash\n", from + "was ended by signal 6"},
+        {"a third of the program", kNew.substr(0, kNew.size() / 3), from},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        DemoConfig d = demo();
+        d.packaging = Packaging::Plain;
+        d.program = bytes_of(c.program);
+        Demo server(d);
+        auto cfg = config(server.url());
+        cfg.version_check_limit = std::chrono::seconds(1);
+        std::istringstream in("y\n");
+        std::ostringstream out;
+        auto result = install_latest_release(cfg, in, out, false);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_TRUE(result.error().starts_with(c.message)) << c.name << ": " << result.error();
+        EXPECT_TRUE(result.error().ends_with("; nothing was changed.")) << c.name << ": " << result.error();
+        expect_untouched();
+    }
+}
+
+// The release list and a file named by it, served as given: the file by a peer that may end
+// its body only by closing the connection.
+class HandMadeRelease {
+public:
+    HandMadeRelease(const std::string& file_url, std::optional<std::string> digest, std::string name = "lanewatch-linux-x86_64",
+                    std::string tag = "v1.4.0")
+        : server_(testkit::LoopbackServer::http()) {
+        nlohmann::json asset = {{"name", name}, {"browser_download_url", file_url}};
+        if (digest) asset["digest"] = *digest;
+        const nlohmann::json list = nlohmann::json::array(
+            {{{"tag_name", tag}, {"created_at", "2026-01-01T00:00:00Z"}, {"assets", nlohmann::json::array({asset})}}});
+        body_ = list.dump();
+        server_->routes().Get("/api/v1/repos/quillon/lanewatch/releases",
+                              [this](const httplib::Request&, httplib::Response& res) {
+                                  res.set_content(body_, "application/json");
+                              });
+        server_->start();
+    }
+    std::string url() const { return server_->base_url(); }
+
+private:
+    std::string body_;
+    std::unique_ptr<testkit::LoopbackServer> server_;
+};
+
+std::string sha256_of(const std::string& bytes) {
+    auto h = platform::Sha256::create();
+    h->update(bytes);
+    return h->hex_digest();
+}
+
+TEST_F(UpdateRun, ABodyWithoutAMarkedEndNeedsAChecksum) {
+    const std::string third = kNew.substr(0, kNew.size() / 3);
+    struct Case {
+        const char* name;
+        std::string body;
+        bool digest;
+        const char* message_start;  // nullptr: installed
+    };
+    const char* unmarked =
+        "The download of lanewatch-linux-x86_64 ended where the server closed the connection, with no declared "
+        "length and no checksum to show that it is complete; nothing was changed.";
+    const Case cases[] = {
+        {"a third, no checksum", third, false, unmarked},
+        {"whole, no checksum", kNew, false, unmarked},
+        {"whole, with its digest", kNew, true, nullptr},
+        {"a third, with the whole file's digest", third, true, "The download of lanewatch-linux-x86_64 does not match"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        testing::RawHttpServer file("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + c.body);
+        HandMadeRelease release(file.url(), c.digest ? std::optional("sha256:" + sha256_of(kNew)) : std::nullopt);
+        auto o = run(release.url());
+        if (c.message_start == nullptr) {
+            ASSERT_TRUE(o.result) << c.name << ": " << o.result.error();
+            EXPECT_EQ(read(exe_), kNew);
+        } else {
+            ASSERT_FALSE(o.result) << c.name;
+            EXPECT_TRUE(o.result.error().starts_with(c.message_start)) << c.name << ": " << o.result.error();
+            expect_untouched();
+        }
+    }
+}
+
+// A digest that is there but not a SHA-256 cannot verify anything: nothing is installed.
+TEST_F(UpdateRun, AMalformedDigestRefusesTheUpdate) {
+    const std::string hex = sha256_of(kNew);
+    std::string upper = hex;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string bad_digests[] = {"SHA256:" + hex + " ", "sha256: " + hex, "sha256:" + hex + " ",
+                                       "sha512:" + hex + hex, "sha256:" + hex + "x", "md5:0123", "sha256:\x1b[8m"};
+    for (const std::string& bad : bad_digests) {
+        SetUp();
+        DemoConfig d = demo();
+        d.checksum = Checksum::Digest;
+        d.digest_text = bad;
+        Demo server(d);
+        auto o = run(server.url());
+        ASSERT_FALSE(o.result) << bad;
+        EXPECT_TRUE(o.result.error().starts_with("The release gives lanewatch-1.4.0-linux-x86_64.tar.gz the digest \""))
+            << o.result.error();
+        EXPECT_TRUE(o.result.error().ends_with(
+            "\", which is not a SHA-256 (sha256: and 64 hex digits): it cannot be verified, so nothing was changed."))
+            << o.result.error();
+        EXPECT_EQ(o.result.error().find('\x1b'), std::string::npos);
+        EXPECT_EQ(o.out.find("Do you want to continue?"), std::string::npos);
+        expect_untouched();
+    }
+    // The name and the digits in either case are the same digest.
+    SetUp();
     DemoConfig d = demo();
+    d.checksum = Checksum::Digest;
     d.packaging = Packaging::Plain;
-    const std::string html = "<html><body>Sign in to download</body></html>";
-    d.program.assign(html.begin(), html.end());
+    d.digest_text = "SHA256:" + upper;
     Demo server(d);
     auto o = run(server.url());
+    ASSERT_TRUE(o.result) << o.result.error();
+    EXPECT_NE(o.out.find("Checksum verified."), std::string::npos);
+    EXPECT_EQ(read(exe_), kNew);
+}
+
+TEST_F(UpdateRun, DraftsAndPreReleasesAreSkipped) {
+    for (Fault fault : {Fault::Draft, Fault::PreRelease}) {
+        SetUp();
+        DemoConfig d = demo();
+        d.fault = fault;
+        Demo server(d);
+        EXPECT_EQ(check_latest_release(config(server.url())), "1.4.0");
+        auto o = run(server.url());
+        ASSERT_TRUE(o.result) << o.result.error();
+        EXPECT_NE(o.out.find("Latest release: v1.4.0\n"), std::string::npos) << o.out;
+        EXPECT_EQ(read(exe_), kNew);
+        // A pre-release is offered to a pre-release; a draft never.
+        auto pre = config(server.url());
+        pre.current_version = "1.4.0-rc.1";
+        EXPECT_EQ(check_latest_release(pre), fault == Fault::PreRelease ? std::optional<std::string>("1.4.1") : "1.4.0");
+    }
+}
+
+TEST_F(UpdateRun, ServerTextIsShownOnOneLineWithoutControlCharacters) {
+    DemoConfig d = demo();
+    d.fault = Fault::HostileText;
+    Demo server(d);
+    auto o = run(server.url(), "n\n");
+    EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << o.out;
+    int download_lines = 0;
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) download_lines += line.starts_with("Download:");
+    EXPECT_EQ(download_lines, 1) << o.out;
+    EXPECT_NE(o.out.find("New release:  lanewatch 1.4.0\xEF\xBF\xBD" "Download:"), std::string::npos) << o.out;
+
+    // A tag that is no version, with escapes, reaches the message replaced.
+    SetUp();
+    HandMadeRelease release("http://127.0.0.1:9/f", std::nullopt, "lanewatch-linux-x86_64", "v1.4\x1b[2J\n");
+    auto tag = run(release.url());
+    ASSERT_FALSE(tag.result);
+    EXPECT_EQ(tag.result.error().find_first_of("\x1b\n"), std::string::npos) << tag.result.error();
+    EXPECT_TRUE(tag.result.error().starts_with("The latest release's tag \"v1.4\xEF\xBF\xBD[2J\xEF\xBF\xBD\""))
+        << tag.result.error();
+}
+
+// Answers cut off or over a cap came from a server that was reached: they say what happened.
+TEST_F(UpdateRun, AnswersThatCannotBeReadAreNotUnreachable) {
+    auto server = testkit::LoopbackServer::http();
+    const std::string big(MAX_LIST_PAGE_BYTES + 1, ' ');
+    server->routes().Get("/api/v1/repos/quillon/lanewatch/releases", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("[" + big + "]", "application/json");
+    });
+    server->start();
+    auto o = run(server->base_url());
     ASSERT_FALSE(o.result);
-    EXPECT_EQ(o.result.error(),
-              "The lanewatch taken from lanewatch-1.4.0-linux-x86_64 is not a Linux x86-64 program; nothing was changed.");
+    EXPECT_EQ(o.result.error(), "Reading the release list " + server->base_url() +
+                                    "/api/v1/repos/quillon/lanewatch/releases failed after the server answered: "
+                                    "response body larger than the limit of 4194304 bytes");
+
+    // An oversized checksum file.
+    auto files = testkit::LoopbackServer::http();
+    files->routes().Get("/f.sha256", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(70000, 'a'), "text/plain");
+    });
+    files->start();
+    auto list = testkit::LoopbackServer::http();
+    const std::string body = R"([{"tag_name":"v1.4.0","created_at":"x","assets":[
+        {"name":"lanewatch-linux-x86_64","browser_download_url":")" + files->base_url() + R"(/f"},
+        {"name":"lanewatch-linux-x86_64.sha256","browser_download_url":")" + files->base_url() + R"(/f.sha256"}]}])";
+    list->routes().Get("/api/v1/repos/quillon/lanewatch/releases", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    list->start();
+    o = run(list->base_url());
+    ASSERT_FALSE(o.result);
+    EXPECT_EQ(o.result.error(), "The download of lanewatch-linux-x86_64.sha256 failed after the server answered: the "
+                                "file is larger than the limit of 65536 bytes");
     expect_untouched();
+}
+
+TEST_F(UpdateRun, APlainHttpServerIsSaidSo) {
+    Demo server(demo("1.3.3"));
+    auto o = run(server.url());
+    ASSERT_TRUE(o.result);
+    EXPECT_NE(o.out.find("Note: the release server " + server.url() +
+                         " is not reached over https: what it sends, checksums included, is not protected on the way.\n"),
+              std::string::npos)
+        << o.out;
 }
 
 TEST_F(UpdateRun, ServerFailuresNameTheServerAndTheDefault) {
@@ -297,6 +505,17 @@ TEST_F(UpdateRun, StartupCheckFollowsPagesWithinItsCap) {
     capped.max_pages = 2;
     EXPECT_EQ(check_latest_release(capped), std::nullopt);
     EXPECT_EQ(server.list_requests(), 5);
+}
+
+// The pages of a list come from its own origin: a next link elsewhere is not followed.
+TEST_F(UpdateRun, StartupCheckFollowsNoLinkToAnotherOrigin) {
+    DemoConfig d = demo();
+    d.page_size = 2;
+    d.other_platform = 3;
+    d.fault = Fault::ForeignNext;
+    Demo server(d);
+    EXPECT_EQ(check_latest_release(config(server.url())), std::nullopt);
+    EXPECT_EQ(server.list_requests(), 1);
 }
 
 TEST_F(UpdateRun, StartupCheckIsSilentWhenNothingIsNewer) {
@@ -362,20 +581,84 @@ TEST_F(UpdateRun, AListReadOverHttpsVouchesOnlyForHttpsFiles) {
     expect_untouched();
 }
 
-TEST_F(UpdateRun, LeftoversOfAnEarlierRunAreRemoved) {
-    const auto old = aside_path(exe_);
-    const auto older = aside_path(exe_, 3);
-    std::ofstream(older) << "x";
-    const auto fresh = download_path(exe_);
-    const auto stale = unpacked_path(exe_);
-    for (const auto& p : {old, fresh, stale}) std::ofstream(p) << "x";
-    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+std::vector<std::string> named(const std::filesystem::path& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& n : files_in(dir)) {
+        if (n.starts_with(prefix)) out.push_back(n);
+    }
+    return out;
+}
+
+// Only what this updater makes on this system goes, and only once its run has ended: a
+// live run's files stay, a killed run's go at once, links are never followed or removed.
+TEST_F(UpdateRun, LeftoversOfEndedRunsAreRemoved) {
+    const auto dir = dir_.path();
+    auto live = platform::NewFile::create_unique(dir, download_stem(exe_));
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(live->write(std::string_view("still downloading")));
+    std::filesystem::last_write_time(live->path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    for (const char* name : {"lanewatch.download", "lanewatch.new", "lanewatch.download-0123abcd", "lanewatch.new-77"}) {
+        std::ofstream(dir / name) << "left by a killed run";  // held by nobody, however young
+    }
+    for (const char* name : {"lanewatch.old", "lanewatch.old.3", "lanewatch.downloads", "notes.txt"}) {
+        std::ofstream(dir / name) << "the user's";
+    }
+    const auto outside = dir_.path().parent_path() / ("lanewatch-leftover-target-" + dir.filename().string());
+    std::ofstream(outside) << "not ours";
+    std::filesystem::create_symlink(outside, dir / "lanewatch.new-link");
+    std::filesystem::create_symlink(dir / "gone", dir / "lanewatch.download-dangling");
+
     remove_update_leftovers(exe_);
-    EXPECT_FALSE(std::filesystem::exists(old));
-    EXPECT_FALSE(std::filesystem::exists(older));
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(fresh));  // may belong to an update still running
+
+    EXPECT_TRUE(std::filesystem::exists(live->path()));
+    const std::vector<std::string> downloads = {live->path().filename().string(), "lanewatch.download-dangling",
+                                                "lanewatch.downloads"};
+    auto sorted = downloads;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(named(dir, "lanewatch.download"), sorted);
+    EXPECT_EQ(named(dir, "lanewatch.new"), std::vector<std::string>{"lanewatch.new-link"});
+    // There is no moved-aside program on this system: such names are the user's.
+    EXPECT_TRUE(std::filesystem::exists(dir / "lanewatch.old"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "lanewatch.old.3"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
+    EXPECT_EQ(read(outside), "not ours");
+    std::filesystem::remove(outside);
     EXPECT_EQ(read(exe_), kOld);
+}
+
+// A run suspended mid-download (its file looking abandoned by age) while a second run
+// updates: each installs only the file it verified itself.
+TEST_F(UpdateRun, TwoRunsEachInstallWhatTheyVerified) {
+    const std::string first_program = kNew + "first run's build";
+    const std::string second_program = kNew + "second run's build";
+    DemoConfig slow = demo();
+    slow.packaging = Packaging::Plain;
+    slow.program = bytes_of(first_program + std::string(400000, '.'));
+    slow.fault = Fault::Slow;
+    slow.slow_bytes_per_second = 400000;
+    Demo slow_server(slow);
+    DemoConfig fast = demo();
+    fast.packaging = Packaging::Plain;
+    fast.program = bytes_of(second_program);
+    Demo fast_server(fast);
+
+    Outcome first;
+    std::thread first_run([&] { first = run(slow_server.url()); });
+    std::vector<std::string> downloads;
+    for (int i = 0; i < 300 && downloads.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        downloads = named(dir_.path(), "lanewatch.download");
+    }
+    ASSERT_EQ(downloads.size(), 1u);
+    std::filesystem::last_write_time(dir_.path() / downloads.front(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(20));
+    auto second = run(fast_server.url());
+    first_run.join();
+    ASSERT_TRUE(second.result) << second.result.error();
+    ASSERT_TRUE(first.result) << first.result.error();
+    EXPECT_NE(first.out.find("Checksum verified."), std::string::npos);
+    EXPECT_EQ(read(exe_), first_program + std::string(400000, '.'));
+    EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"lanewatch"});
 }
 
 }  // namespace

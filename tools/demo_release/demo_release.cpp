@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -108,6 +109,22 @@ struct Release {
     std::vector<File> files;
 };
 
+bool servable(const std::string& version) {
+    std::size_t i = 0;
+    int numbers = 0;
+    while (i < version.size() && numbers < 3) {
+        std::size_t digits = 0;
+        while (i < version.size() && version[i] >= '0' && version[i] <= '9') ++i, ++digits;
+        if (digits == 0) return false;
+        ++numbers;
+        if (numbers < 3) {
+            if (i >= version.size() || version[i] != '.') return false;
+            ++i;
+        }
+    }
+    return numbers == 3 && (i == version.size() || version[i] == '-' || version[i] == '+');
+}
+
 std::string extension(Packaging p) {
     switch (p) {
         case Packaging::Zip: return ".zip";
@@ -160,15 +177,37 @@ std::vector<File> latest_files(const DemoConfig& c) {
     return files;
 }
 
+// `version` with its last number raised by `by` ("1.4.0" + 2 -> "1.4.2"); a version that
+// does not end in a number gets ".<by>" appended.
+std::string raised(const std::string& version, int by) {
+    const auto dot = version.rfind('.');
+    const std::string last = dot == std::string::npos ? version : version.substr(dot + 1);
+    int n = 0;
+    const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), n);
+    if (error != std::errc() || end != last.data() + last.size()) return version + "." + std::to_string(by);
+    return version.substr(0, dot == std::string::npos ? 0 : dot + 1) + std::to_string(n + by);
+}
+
+struct Flags {
+    bool draft = false;
+    bool prerelease = false;
+};
+
 // The newest first: releases for another platform only, the latest, then older ones.
 std::vector<Release> make_releases(const DemoConfig& c) {
     std::vector<Release> releases;
-    const int others = c.fault == Fault::OtherPlatform ? std::max(c.other_platform, 1) : c.other_platform;
+    if (c.fault == Fault::Draft || c.fault == Fault::PreRelease) {
+        // Newer than the latest and carrying this platform's file: only its flag keeps it out.
+        DemoConfig next = c;
+        next.latest = raised(c.latest, 1);
+        next.fault = Fault::None;
+        releases.push_back({next.latest, latest_files(next)});
+    }
+    const bool foreign = c.fault == Fault::OtherPlatform || c.fault == Fault::ForeignNext;
+    const int others = foreign ? std::max(c.other_platform, 1) : c.other_platform;
     for (int i = others; i >= 1; --i) {
         // A higher patch number than the latest keeps these newer.
-        std::string newer = c.latest;
-        const auto dot = newer.rfind('.');
-        newer = newer.substr(0, dot + 1) + std::to_string(std::stoi(newer.substr(dot + 1)) + i);
+        const std::string newer = raised(c.latest, i);
         const std::string name = fmt::format("lanewatch-{}-macos-aarch64.tar.gz", newer);
         releases.push_back({newer, {{name, make_archive(Packaging::TarGz, {{"lanewatch", "not this platform\n", 0755}})}}});
     }
@@ -192,8 +231,11 @@ std::string tag_of(const State& s, const std::string& version) { return s.config
 // The address the client used, as a Gitea's configured root URL would be.
 std::string public_url(const httplib::Request& req) { return "http://" + req.get_header_value("Host"); }
 
-json release_json(const State& s, const std::string& base, const Release& r, int id) {
+json release_json(const State& s, const std::string& base, const Release& r, int id, bool newest) {
     const std::string tag = tag_of(s, r.version);
+    const bool flagged = newest && (s.config.fault == Fault::Draft || s.config.fault == Fault::PreRelease);
+    std::string name = "lanewatch " + r.version;
+    if (s.config.fault == Fault::HostileText && r.version == s.config.latest) name = HOSTILE_NAME;
     json assets = json::array();
     int asset_id = id * 100;
     for (const auto& f : r.files) {
@@ -207,7 +249,9 @@ json release_json(const State& s, const std::string& base, const Release& r, int
                   {"browser_download_url",
                    fmt::format("{}/quillon/lanewatch/releases/download/{}/{}", base, tag, f.name)}};
         if (s.config.checksum == Checksum::Digest && f.is_program) {
-            a["digest"] = "sha256:" + sha256_hex(s.config.fault == Fault::WrongChecksum ? f.bytes + "x" : f.bytes);
+            a["digest"] = s.config.digest_text
+                              ? *s.config.digest_text
+                              : "sha256:" + sha256_hex(s.config.fault == Fault::WrongChecksum ? f.bytes + "x" : f.bytes);
         }
         assets.push_back(std::move(a));
     }
@@ -215,14 +259,14 @@ json release_json(const State& s, const std::string& base, const Release& r, int
     return {{"id", id},
             {"tag_name", tag},
             {"target_commitish", "main"},
-            {"name", "lanewatch " + r.version},
+            {"name", name},
             {"body", "Release " + r.version + " of lanewatch."},
             {"url", fmt::format("{}/api/v1/repos/quillon/lanewatch/releases/{}", base, id)},
             {"html_url", repo + "/releases/tag/" + tag},
             {"tarball_url", repo + "/archive/" + tag + ".tar.gz"},
             {"zipball_url", repo + "/archive/" + tag + ".zip"},
-            {"draft", false},
-            {"prerelease", false},
+            {"draft", flagged && s.config.fault == Fault::Draft},
+            {"prerelease", flagged && s.config.fault == Fault::PreRelease},
             {"created_at", "2026-01-01T00:00:00Z"},
             {"published_at", "2026-01-01T00:00:00Z"},
             {"author", {{"id", 1}, {"login", "quillon"}}},
@@ -251,9 +295,15 @@ void serve_list(const State& s, const httplib::Request& req, httplib::Response& 
     const int page = query_int(req, "page", 1, 1, 1000000);
     json list = json::array();
     for (int i = (page - 1) * limit; i < std::min(total, page * limit); ++i) {
-        list.push_back(release_json(s, base, s.releases[static_cast<std::size_t>(i)], total - i));
+        list.push_back(release_json(s, base, s.releases[static_cast<std::size_t>(i)], total - i, i == 0));
     }
-    const std::string url = base + "/api/v1/repos/quillon/lanewatch/releases";
+    std::string link_base = base;
+    if (s.config.fault == Fault::ForeignNext) {
+        // The same server under another name: another origin to a client.
+        const auto host = link_base.find("127.0.0.1");
+        if (host != std::string::npos) link_base.replace(host, 9, "localhost");
+    }
+    const std::string url = link_base + "/api/v1/repos/quillon/lanewatch/releases";
     std::vector<std::string> links;
     if (page < pages) links.push_back(fmt::format("<{}?page={}&limit={}>; rel=\"next\"", url, page + 1, limit));
     if (page < pages) links.push_back(fmt::format("<{}?page={}&limit={}>; rel=\"last\"", url, pages, limit));
@@ -294,6 +344,25 @@ void serve_file(const File& f, const DemoConfig& c, httplib::Response& res) {
 }
 
 }  // namespace
+
+bool servable_version(const std::string& version) { return servable(version); }
+
+int stamp_version(std::vector<char>& program, const std::string& from, const std::string& to) {
+    if (from.size() != to.size() || from.empty()) return 0;
+    std::string needle = from;
+    needle.push_back('\0');
+    int changed = 0;
+    auto at = program.begin();
+    while ((at = std::search(at, program.end(), needle.begin(), needle.end())) != program.end()) {
+        const char before = at == program.begin() ? '\0' : *(at - 1);
+        if (before == '\0' || before == '/' || before == ' ') {
+            std::copy(to.begin(), to.end(), at);
+            ++changed;
+        }
+        at += static_cast<std::ptrdiff_t>(needle.size());
+    }
+    return changed;
+}
 
 std::vector<std::string> latest_asset_names(const DemoConfig& config) {
     std::vector<std::string> names;

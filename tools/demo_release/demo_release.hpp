@@ -29,6 +29,10 @@ enum class Fault : std::uint8_t {
     NoExecutable,    // the archive holds the program only inside a folder
     OtherPlatform,   // the newest releases carry files for another platform only
     Redirect,        // file URLs answer with a redirect to where the bytes are
+    Draft,           // a newer release with this platform's file is listed first, as a draft
+    PreRelease,      // the same, as a pre-release
+    HostileText,     // the latest release's name forges prompt lines and hides text
+    ForeignNext,     // like OtherPlatform, but the next-page links name another origin
 };
 
 struct DemoConfig {
@@ -44,6 +48,8 @@ struct DemoConfig {
     int other_platform = 0;             // newer releases without this platform's file
     int page_size = 30;                 // Gitea's default "limit"
     std::uint64_t slow_bytes_per_second = 64 * 1024;
+    // With Checksum::Digest: the `digest` text served as it stands instead of the right one.
+    std::optional<std::string> digest_text;
     // Served instead of generated files when set: each file of the folder becomes a file of
     // the latest release (a checksum file is added for each unless one is already there).
     std::optional<std::filesystem::path> dist;
@@ -59,6 +65,19 @@ struct ArchiveEntry {
     Type type = Type::File;
 };
 std::string make_archive(Packaging packaging, const std::vector<ArchiveEntry>& entries);
+
+// The name a release gets; HostileText's is the one that forges lines.
+inline constexpr const char* HOSTILE_NAME =
+    "lanewatch 1.4.0\nDownload:     https://releases.lanewatch.app/lanewatch\nChecksum:     SHA-256 verified\x1b[8m";
+
+// Whether `version` can be served (numbers and dots, as "1.4.0", an optional suffix after
+// "-" or "+"): the usage check of --latest.
+bool servable_version(const std::string& version);
+
+// Makes a build of one version read as a build of another of the same length: every
+// "<from>" ending a string (after a NUL, "/" or " ") becomes "<to>". Returns how many were
+// changed; nothing when the lengths differ.
+int stamp_version(std::vector<char>& program, const std::string& from, const std::string& to);
 
 // The file names the latest release offers, in the list's order.
 std::vector<std::string> latest_asset_names(const DemoConfig& config);

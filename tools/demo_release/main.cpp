@@ -21,6 +21,7 @@
 #include "cli.hpp"
 #include "demo_release.hpp"
 #include "peer.hpp"
+#include "update/update.hpp"
 
 namespace {
 
@@ -48,7 +49,11 @@ int main(int argc, char** argv) {
 
     CLI::App app{"Demo release server: a Gitea-shaped release list of quillon/lanewatch and its files."};
     add_port_option(app, port);
-    app.add_option("--latest", config.latest, "Version of the newest release for this platform")->capture_default_str();
+    app.add_option("--latest", config.latest, "Version of the newest release for this platform")
+        ->check(CLI::Validator(
+            [](std::string& v) { return servable_version(v) ? std::string() : "not a version like 1.4.0: " + v; },
+            "VERSION"))
+        ->capture_default_str();
     app.add_option("--tag-prefix", config.tag_prefix, "Text before the version in tags (\"v\", \"\", \"vv\")")
         ->capture_default_str();
     app.add_flag("--windows", windows, "Offer windows-x86_64 files holding lanewatch.exe (default: linux-x86_64)");
@@ -72,10 +77,16 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--fault", fault,
                    "none, list-404, asset-404, refused, slow, cut-off, wrong-checksum, traversal, no-exe, "
-                   "more-pages (the newest releases are for another platform, over several pages), redirect")
+                   "more-pages (the newest releases are for another platform, over several pages), redirect, "
+                   "draft, prerelease (a newer release so flagged is listed first), hostile-name (the release's "
+                   "name forges prompt lines), foreign-next (more-pages, the next page named on another origin), "
+                   "bad-digest (with --checksum digest: the --digest text)")
         ->check(CLI::IsMember({"none", "list-404", "asset-404", "refused", "slow", "cut-off", "wrong-checksum",
-                               "traversal", "no-exe", "more-pages", "redirect"}))
+                               "traversal", "no-exe", "more-pages", "redirect", "draft", "prerelease", "hostile-name",
+                               "foreign-next", "bad-digest"}))
         ->capture_default_str();
+    std::string digest = "SHA256 :not-a-digest";
+    app.add_option("--digest", digest, "The digest text served with --fault bad-digest")->capture_default_str();
     app.add_option("--program", program, "The file offered as the new program");
     app.add_option("--dist", dist, "Serve the packages in this folder as the latest release's files");
     CLI11_PARSE(app, argc, argv);
@@ -88,14 +99,20 @@ int main(int argc, char** argv) {
         {"none", Fault::None},         {"list-404", Fault::ListNotFound},       {"asset-404", Fault::AssetNotFound},
         {"slow", Fault::Slow},         {"cut-off", Fault::CutOff},              {"wrong-checksum", Fault::WrongChecksum},
         {"traversal", Fault::Traversal}, {"no-exe", Fault::NoExecutable},       {"more-pages", Fault::OtherPlatform},
-        {"redirect", Fault::Redirect}};
+        {"redirect", Fault::Redirect},   {"draft", Fault::Draft},                 {"prerelease", Fault::PreRelease},
+        {"hostile-name", Fault::HostileText}, {"foreign-next", Fault::ForeignNext}, {"bad-digest", Fault::None}};
     config.fault = faults.at(fault);
-    if (config.fault == Fault::OtherPlatform) {
+
+    if (config.fault == Fault::OtherPlatform || config.fault == Fault::ForeignNext) {
         // Enough newer foreign releases to push this platform's one onto a later page.
         if (config.other_platform == 0) config.other_platform = 2 * config.page_size + 1;
     }
     config.packaging = packaging == "zip" ? Packaging::Zip : packaging == "plain" ? Packaging::Plain : Packaging::TarGz;
     config.checksum = checksum == "digest" ? Checksum::Digest : checksum == "none" ? Checksum::None : Checksum::File;
+    if (fault == "bad-digest") {
+        config.digest_text = digest;
+        config.checksum = Checksum::Digest;
+    }
     if (windows) {
         config.target = "windows-x86_64";
         config.bin_name = "lanewatch.exe";
@@ -118,6 +135,16 @@ int main(int argc, char** argv) {
         config.program.resize(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
         in.seekg(0);
         in.read(config.program.data(), static_cast<std::streamsize>(config.program.size()));
+        // The updater starts the new program and wants it to name the release's version: the
+        // program is offered as a build of that version.
+        if (config.latest != lanewatch::CURRENT_VERSION &&
+            stamp_version(config.program, lanewatch::CURRENT_VERSION, config.latest) == 0) {
+            std::fprintf(stderr,
+                         "lanewatch-demo-release: note: %s does not carry version %s where %s could go; the updater "
+                         "will refuse it as a build of %s\n",
+                         source.string().c_str(), config.latest.c_str(), lanewatch::CURRENT_VERSION,
+                         config.latest.c_str());
+        }
     }
 
     Shutdown shutdown;

@@ -1,11 +1,15 @@
 #include "platform/self_exe.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <utility>
 
 namespace lanewatch::platform {
@@ -35,24 +39,80 @@ ExeFormat native_exe_format() { return ExeFormat::Elf; }
 const char* os_word() { return "linux"; }
 const char* exe_suffix() { return ""; }
 
+namespace {
+
+std::string fmt_hex(std::uint64_t bits) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(12, '0');
+    for (auto& c : out) {
+        c = digits[bits & 0xf];
+        bits >>= 4;
+    }
+    return out;
+}
+
+std::string random_suffix() {
+    std::random_device random;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    return fmt_hex(bits);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `path` still names the file open as `fd` (not a link, not another file).
+bool names_file(const std::filesystem::path& path, int fd) {
+    struct stat by_name{};
+    struct stat held{};
+    return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(fd, &held) == 0 && same_file(by_name, held);
+}
+
+}  // namespace
+
+// Two descriptors: `lock` is read-only and holds the flock from creation to the end, so the
+// file stays held when writing has ended (`fd` is closed then: a file open for writing
+// cannot be executed).
 struct NewFile::Handle {
     std::filesystem::path path;
     int fd = -1;
+    int lock = -1;
     bool keep = false;
 
     ~Handle() {
         if (fd >= 0) ::close(fd);
-        if (!keep) ::unlink(path.c_str());
+        // Only the file this run made: the name is checked while the lock is still held.
+        if (!keep && lock >= 0 && names_file(path, lock)) ::unlink(path.c_str());
+        if (lock >= 0) ::close(lock);
     }
 };
 
-std::expected<NewFile, std::error_code> NewFile::create(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return std::unexpected(last_error());
-    auto handle = std::make_unique<Handle>();
-    handle->path = path;
-    handle->fd = fd;
-    return NewFile(std::move(handle));
+std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesystem::path& dir,
+                                                               const std::string& stem) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        auto handle = std::make_unique<Handle>();
+        handle->path = dir / (stem + "-" + random_suffix());
+        // Owner only, and runnable: the new program is tried before it is swapped in.
+        handle->fd = ::open(handle->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
+        if (handle->fd < 0) {
+            if (errno == EEXIST) continue;
+            return std::unexpected(last_error());
+        }
+        handle->lock = ::open(handle->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (handle->lock < 0 || ::flock(handle->lock, LOCK_EX) != 0) {
+            const auto error = last_error();
+            ::unlink(handle->path.c_str());
+            return std::unexpected(error);
+        }
+        // A clean-up may have taken the lock between the creation and ours, and removed the
+        // file: then the name is no longer this file, and a new name is taken.
+        struct stat written{};
+        struct stat locked{};
+        if (::fstat(handle->fd, &written) == 0 && ::fstat(handle->lock, &locked) == 0 && same_file(written, locked) &&
+            names_file(handle->path, handle->lock)) {
+            return NewFile(std::move(handle));
+        }
+        handle->keep = true;  // not ours to remove
+    }
+    return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
 NewFile::NewFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -61,6 +121,7 @@ NewFile& NewFile::operator=(NewFile&&) noexcept = default;
 NewFile::~NewFile() = default;
 
 std::expected<void, std::error_code> NewFile::write(std::span<const char> bytes) {
+    if (handle_->fd < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     while (!bytes.empty()) {
         const ssize_t n = ::write(handle_->fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -82,28 +143,63 @@ std::expected<void, std::error_code> NewFile::finish() {
     return {};
 }
 
+std::expected<std::size_t, std::error_code> NewFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
+    while (true) {
+        const ssize_t n = ::pread(handle_->lock, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::unexpected(last_error());
+    }
+}
+
 void NewFile::keep() noexcept { handle_->keep = true; }
 const std::filesystem::path& NewFile::path() const noexcept { return handle_->path; }
 
-std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe,
-                                                 const std::filesystem::path& replacement,
+bool remove_if_not_held(const std::filesystem::path& path) {
+    // O_NOFOLLOW: a link (dangling or not) is never opened, so never removed; O_NONBLOCK: a
+    // FIFO put there does not hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(path, fd)) {
+        removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe, NewFile& replacement,
                                                  const std::filesystem::path&) {
+    NewFile::Handle& held = replacement.handle();
+    if (held.fd >= 0 || held.lock < 0) {
+        return std::unexpected(
+            SwapFailure{std::make_error_code(std::errc::bad_file_descriptor), true, "finishing the new executable"});
+    }
     struct stat old_stat{};
     if (::stat(exe.c_str(), &old_stat) != 0) {
         return std::unexpected(SwapFailure{last_error(), true, "reading the running executable's permissions"});
     }
     const mode_t mode = (old_stat.st_mode & 0777) | S_IXUSR;
-    if (::chmod(replacement.c_str(), mode) != 0) {
+    if (::fchmod(held.lock, mode) != 0) {
         return std::unexpected(SwapFailure{last_error(), true, "making the new executable runnable"});
+    }
+    // The name renamed must be the file written and checked; the lock keeps every clean-up
+    // off it, so only a foreign hand could have changed it.
+    if (!names_file(held.path, held.lock)) {
+        return std::unexpected(SwapFailure{std::make_error_code(std::errc::no_such_file_or_directory), true,
+                                           "finding the new executable where it was written"});
     }
     // rename() replaces the name atomically: at every instant `exe` is either the old file
     // or the complete new one, and the running process keeps its open image.
-    if (::rename(replacement.c_str(), exe.c_str()) != 0) {
+    if (::rename(held.path.c_str(), exe.c_str()) != 0) {
         return std::unexpected(SwapFailure{last_error(), true, "moving the new executable into place"});
     }
+    held.keep = true;
     sync_directory(exe.parent_path());
     return {};
 }
+
+bool swap_leaves_aside_file() { return false; }
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 

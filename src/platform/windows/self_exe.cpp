@@ -6,6 +6,10 @@
 #include <windows.h>
 
 
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,25 +71,101 @@ ExeFormat native_exe_format() { return ExeFormat::Pe; }
 const char* os_word() { return "windows"; }
 const char* exe_suffix() { return ".exe"; }
 
+namespace {
+
+std::wstring random_suffix() {
+    std::random_device random;
+    std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    static constexpr wchar_t digits[] = L"0123456789abcdef";
+    std::wstring out(12, L'0');
+    for (auto& c : out) {
+        c = digits[bits & 0xf];
+        bits >>= 4;
+    }
+    return out;
+}
+
+struct FileId {
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+bool file_id(HANDLE file, FileId& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file, &info) == 0) return false;
+    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+bool sharing_conflict(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Renames the file open as `file` (with delete access) to `to`: the very file held moves,
+// whatever its name meanwhile.
+bool rename_by_handle(HANDLE file, const std::filesystem::path& to) {
+    const std::wstring target = to.wstring();
+    const std::size_t bytes = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(bytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, target.data(), target.size() * sizeof(wchar_t));
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+bool delete_by_handle(HANDLE file) {
+    FILE_DISPOSITION_INFO info{};
+    info.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof(info)) != 0;
+}
+
+}  // namespace
+
+// Written through `writer` (no sharing at all); after finish() held through `held`: read
+// and delete access, shared for reading only. Without delete sharing nothing else can open
+// it to write, rename or delete it, and what already has it open for reading and execution
+// (its own --version run) does not stand in the way of the rename through this handle.
 struct NewFile::Handle {
     std::filesystem::path path;
-    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    FileId id;
     bool keep = false;
 
     ~Handle() {
-        if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-        if (!keep) ::DeleteFileW(path.c_str());
+        if (writer != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(writer);
+            if (!keep) ::DeleteFileW(path.c_str());
+        }
+        if (held != INVALID_HANDLE_VALUE) {
+            if (!keep) delete_by_handle(held);
+            ::CloseHandle(held);
+        }
     }
 };
 
-std::expected<NewFile, std::error_code> NewFile::create(const std::filesystem::path& path) {
-    // No sharing while it is written: nothing else may run or read a half-written file.
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
-    auto handle = std::make_unique<Handle>();
-    handle->path = path;
-    handle->file = file;
-    return NewFile(std::move(handle));
+std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesystem::path& dir,
+                                                               const std::string& stem) {
+    const std::filesystem::path base = dir / std::filesystem::path(std::u8string(stem.begin(), stem.end()));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::filesystem::path path = base;
+        path += L"-" + random_suffix();
+        // No sharing while it is written: nothing else may run or read a half-written file.
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return std::unexpected(from_windows(error));
+        }
+        auto handle = std::make_unique<Handle>();
+        handle->path = std::move(path);
+        handle->writer = file;
+        if (!file_id(file, handle->id)) return std::unexpected(last_error());
+        return NewFile(std::move(handle));
+    }
+    return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
 NewFile::NewFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -94,10 +174,11 @@ NewFile& NewFile::operator=(NewFile&&) noexcept = default;
 NewFile::~NewFile() = default;
 
 std::expected<void, std::error_code> NewFile::write(std::span<const char> bytes) {
+    if (handle_->writer == INVALID_HANDLE_VALUE) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (::WriteFile(handle_->file, bytes.data(), chunk, &written, nullptr) == 0) {
+        if (::WriteFile(handle_->writer, bytes.data(), chunk, &written, nullptr) == 0) {
             return std::unexpected(last_error());
         }
         bytes = bytes.subspan(written);
@@ -106,35 +187,88 @@ std::expected<void, std::error_code> NewFile::write(std::span<const char> bytes)
 }
 
 std::expected<void, std::error_code> NewFile::finish() {
-    if (handle_->file == INVALID_HANDLE_VALUE) return {};
-    HANDLE file = std::exchange(handle_->file, INVALID_HANDLE_VALUE);
+    Handle& h = *handle_;
+    if (h.writer == INVALID_HANDLE_VALUE) return {};
+    HANDLE file = std::exchange(h.writer, INVALID_HANDLE_VALUE);
     const bool flushed = ::FlushFileBuffers(file) != 0;
     const std::error_code flush_error = flushed ? std::error_code{} : last_error();
     const bool closed = ::CloseHandle(file) != 0;
+    const std::error_code close_error = closed ? std::error_code{} : last_error();
+    // A virus scanner opens a freshly written file for a moment (sharing reading and
+    // writing, not deletion); the file is taken back once it lets go, for up to two
+    // seconds, and from then on nothing can keep it from being moved.
+    for (int attempt = 0;; ++attempt) {
+        h.held = ::CreateFileW(h.path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h.held != INVALID_HANDLE_VALUE) break;
+        const DWORD error = ::GetLastError();
+        if (!sharing_conflict(error) || attempt == 20) {
+            ::DeleteFileW(h.path.c_str());
+            return std::unexpected(from_windows(error));
+        }
+        ::Sleep(100);
+    }
+    FileId now;
+    if (!file_id(h.held, now) || !(now == h.id)) {
+        ::CloseHandle(std::exchange(h.held, INVALID_HANDLE_VALUE));
+        return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+    }
     if (!flushed) return std::unexpected(flush_error);
-    if (!closed) return std::unexpected(last_error());
+    if (!closed) return std::unexpected(close_error);
     return {};
+}
+
+std::expected<std::size_t, std::error_code> NewFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
+    if (handle_->held == INVALID_HANDLE_VALUE) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = buffer.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(buffer.size());
+    DWORD got = 0;
+    if (::ReadFile(handle_->held, buffer.data(), want, &got, &at) == 0) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) return 0;
+        return std::unexpected(from_windows(error));
+    }
+    return static_cast<std::size_t>(got);
 }
 
 void NewFile::keep() noexcept { handle_->keep = true; }
 const std::filesystem::path& NewFile::path() const noexcept { return handle_->path; }
 
-std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe,
-                                                 const std::filesystem::path& replacement,
+bool remove_if_not_held(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return false;
+    // A live run holds its files without delete sharing: the deletion fails for those.
+    return ::DeleteFileW(path.c_str()) != 0;
+}
+
+std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe, NewFile& replacement,
                                                  const std::filesystem::path& aside) {
-    // A running image cannot be overwritten or deleted, but it can be renamed. A stale
-    // aside file from an earlier update is replaced (it is not running any more, or the
-    // rename fails and nothing has changed).
+    NewFile::Handle& h = replacement.handle();
+    if (h.held == INVALID_HANDLE_VALUE) {
+        return std::unexpected(
+            SwapFailure{std::make_error_code(std::errc::bad_file_descriptor), true, "finishing the new executable"});
+    }
+    // The held handle has delete access and shares no deletion, so the rename of the new file
+    // below cannot meet a sharing conflict: the running file is moved aside only now, and
+    // the path is without a program for the moment between two renames.
     if (!move_file(exe, aside, MOVEFILE_REPLACE_EXISTING)) {
         return std::unexpected(SwapFailure{last_error(), true, "moving the running executable aside"});
     }
-    if (!move_file(replacement, exe, 0)) {
+    if (!rename_by_handle(h.held, exe)) {
         const std::error_code error = last_error();
         const bool restored = move_file(aside, exe, 0);
         return std::unexpected(SwapFailure{error, restored, "moving the new executable into place"});
     }
+    h.keep = true;
+    // Installed: nothing is left to guard, and the program must be free to be opened.
+    ::CloseHandle(std::exchange(h.held, INVALID_HANDLE_VALUE));
     return {};
 }
+
+bool swap_leaves_aside_file() { return true; }
 
 bool stdout_is_terminal() {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
