@@ -8,8 +8,8 @@
 #include "config/cli.hpp"
 #include "config/load_settings.hpp"
 #include "preview/run_preview.hpp"
+#include "platform/crash_hooks.hpp"
 #include "platform/self_exe.hpp"
-#include "support/crash.hpp"
 #include "support/diag.hpp"
 #include "support/error.hpp"
 #include "support/http.hpp"
@@ -25,7 +25,7 @@ int report(const lanewatch::Error& error) {
 int run(int argc, char** argv) {
     using namespace lanewatch;
 
-    if (auto hooks = install_crash_hooks(); !hooks) return report(hooks.error());
+    if (auto hooks = platform::install_crash_hooks(); !hooks) return report(hooks.error());
     if (auto http = http_global_init(); !http) return report(http.error());
     diag::install_recorder_from_env();
 

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "live_client/model.hpp"
-#include "ocr/image.hpp"
 #include "ocr/reading.hpp"
 #include "platform/screen_capture.hpp"
 #include "support/channel.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch {
 
