@@ -70,7 +70,14 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     if (url_opt->count() > 0 || !url.empty()) cli.url = url;
     if (region_opt->count() > 0 || !region.empty()) cli.region = region;
     if (poll_opt->count() > 0 || !poll_interval.empty()) cli.poll_interval = parse_poll_interval(poll_interval);
-    if (preview_opt->count() > 0) cli.preview = platform::path_from_utf8(preview);
+    if (preview_opt->count() > 0) {
+        auto path = platform::path_from_utf8(preview);
+        if (!path) {
+            std::cerr << "Error: " << path.error().message() << '\n';
+            return CliExit{1};
+        }
+        cli.preview = std::move(*path);
+    }
     return cli;
 }
 

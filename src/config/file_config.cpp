@@ -86,7 +86,7 @@ Result<FileConfig> read_file_config(const std::filesystem::path& path) {
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_file(path, "rb"), &std::fclose);
     if (!file) {
-        return std::unexpected(Error(os_error_text(errno)).caused_by("reading " + path.string()));
+        return std::unexpected(Error(os_error_text(errno)).caused_by("reading " + platform::path_display(path)));
     }
     std::string text;
     char chunk[8192];
@@ -96,13 +96,13 @@ Result<FileConfig> read_file_config(const std::filesystem::path& path) {
         text.append(chunk, n);
         if (n < sizeof chunk) {
             if (std::ferror(file.get())) {
-                return std::unexpected(Error(os_error_text(errno ? errno : EIO)).caused_by("reading " + path.string()));
+                return std::unexpected(Error(os_error_text(errno ? errno : EIO)).caused_by("reading " + platform::path_display(path)));
             }
             break;
         }
     }
     if (!valid_utf8(text)) {
-        return std::unexpected(Error("stream did not contain valid UTF-8").caused_by("reading " + path.string()));
+        return std::unexpected(Error("stream did not contain valid UTF-8").caused_by("reading " + platform::path_display(path)));
     }
     return parse_file_config(text);
 }

@@ -13,4 +13,10 @@ std::string upper_case(std::string_view text);
 // Equal ignoring the case of ASCII letters only: same length, letter for letter.
 bool ascii_iequals(std::string_view a, std::string_view b);
 
+// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool well_formed_utf8(std::string_view text);
+
+// The text with each byte that is not part of a well-formed UTF-8 sequence shown as U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
+
 }  // namespace lanewatch
