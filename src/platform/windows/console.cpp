@@ -23,9 +23,10 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[H\x1b[2J\x1b[?25l";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // Modes without line input, echo and processed input: keys arrive one by one, and Ctrl+C is a
-// key rather than a request to end the program. Quick-edit and insert modes stay as the user
-// set them (they change only together with ENABLE_EXTENDED_FLAGS).
-constexpr DWORD kInputMode = ENABLE_WINDOW_INPUT;
+// key rather than a request to end the program. Quick Edit is off: a click would start a
+// selection that blocks every write until Esc or Enter, freezing the dashboard. It changes only
+// together with ENABLE_EXTENDED_FLAGS, as does the insert mode, which stays as the user set it.
+constexpr DWORD kInputMode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
 constexpr DWORD kOutputModeAdded = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
 
 // Wine's console keeps a cell model of the screen and draws the terminal from it: our
@@ -127,7 +128,7 @@ public:
             (void)restore();
             return fail(message);
         }
-        if (!SetConsoleMode(input_, kInputMode)) {
+        if (!SetConsoleMode(input_, kInputMode | (input_mode & ENABLE_INSERT_MODE))) {
             const std::string message = last_error_text("SetConsoleMode failed");
             (void)restore();
             return fail(message);
@@ -245,7 +246,7 @@ private:
                     if (!s) return std::unexpected(s.error());
                     queue_.push_back(tui::ResizeEvent{s->width, s->height});
                 } else {
-                    queue_.push_back(translated->key);
+                    for (unsigned n = 0; n < translated->count; ++n) queue_.push_back(translated->key);
                 }
             }
             count = got < count ? count - got : 0;
