@@ -118,10 +118,10 @@ TEST(FilePaths, NamesThatAreNotTextAreErrorsOrKeptNeverExceptions) {
 }
 
 #ifdef _WIN32
-// The arguments this test program was started with, written to standard output as UTF-8 hex,
-// one per line: what a child started by the next test reports.
-TEST(FilePaths, CommandLineArgumentsProbe) {
-    if (GetEnvironmentVariableW(L"LANEWATCH_ARGUMENTS_PROBE", nullptr, 0) == 0) GTEST_SKIP() << "run by the next test";
+// Started as a child by CommandLineArgumentsAreReadAsUtf16: writes the arguments it was started
+// with to standard output as UTF-8 hex, one per line, and ends before any test runs.
+const bool g_arguments_probe = [] {
+    if (GetEnvironmentVariableW(L"LANEWATCH_ARGUMENTS_PROBE", nullptr, 0) == 0) return false;
     char* argv[] = {nullptr};
     for (const std::string& arg : command_line_arguments(0, argv)) {
         for (unsigned char c : arg) std::printf("%02x", c);
@@ -129,7 +129,7 @@ TEST(FilePaths, CommandLineArgumentsProbe) {
     }
     std::fflush(stdout);
     std::_Exit(0);
-}
+}();
 
 // The command line is read as UTF-16, whatever the ANSI code page: a name outside it, and a
 // lone surrogate (which an NTFS name may hold), arrive whole.
@@ -138,7 +138,7 @@ TEST(FilePaths, CommandLineArgumentsAreReadAsUtf16) {
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
     ASSERT_GT(length, 0u);
     std::wstring command = L"\"" + std::wstring(self, length) +
-                           L"\" --gtest_filter=FilePaths.CommandLineArgumentsProbe \x0416\x0443\x043a.json \xD800x.json";
+                           L"\" \x0416\x0443\x043a.json \xD800x.json";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
