@@ -84,7 +84,9 @@ bool restore_console_state() noexcept {
     if (!g_console_raw.exchange(false)) return true;
     if (g_saved.screen_entered) write_ascii(g_saved.output, kLeaveSequence, sizeof kLeaveSequence - 1);
     bool ok = SetConsoleMode(g_saved.output, g_saved.output_mode) != 0;
-    ok = SetConsoleMode(g_saved.input, g_saved.input_mode) != 0 && ok;
+    // With ENABLE_EXTENDED_FLAGS, so the Quick Edit and insert modes as they were read come back
+    // even where the mode read did not carry the flag.
+    ok = SetConsoleMode(g_saved.input, g_saved.input_mode | ENABLE_EXTENDED_FLAGS) != 0 && ok;
     if (g_saved.output_code_page != 0) SetConsoleOutputCP(g_saved.output_code_page);
     if (g_saved.input_code_page != 0) SetConsoleCP(g_saved.input_code_page);
     if (g_saved.cursor_saved) SetConsoleCursorInfo(g_saved.output, &g_saved.cursor);
