@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "app/run_app.hpp"
 #include "config/check_config.hpp"
 #include "config/cli.hpp"
 #include "config/load_settings.hpp"
 #include "preview/run_preview.hpp"
+#include "platform/crash_hooks.hpp"
+#include "platform/file_paths.hpp"
 #include "platform/self_exe.hpp"
-#include "support/crash.hpp"
 #include "support/diag.hpp"
 #include "support/error.hpp"
 #include "support/http.hpp"
@@ -26,7 +29,7 @@ int report(const lanewatch::Error& error) {
 int run(int argc, char** argv) {
     using namespace lanewatch;
 
-    if (auto hooks = install_crash_hooks(); !hooks) return report(hooks.error());
+    if (auto hooks = platform::install_crash_hooks(); !hooks) return report(hooks.error());
     if (auto http = http_global_init(); !http) return report(http.error());
     diag::install_recorder_from_env();
 
@@ -64,4 +67,11 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+    // Windows: the arguments as typed, whatever the code page argv was made in.
+    std::vector<std::string> args = lanewatch::platform::command_line_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    return run(static_cast<int>(args.size()), pointers.data());
+}

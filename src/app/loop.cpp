@@ -74,11 +74,10 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
 std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
     std::optional<std::string> lookup;
     if (app.live && app.live->phase != GamePhase::Unknown) {
-        if (app.in_game && tracking.polls_failed && app.live->game_time < app.game_time - kGameTimeSetBackSecs) {
+        if (app.in_game && app.live->game_time < app.game_time - kGameTimeSetBackSecs) {
             app.in_game = false;  // the match of the last good poll is over
             tracking.lookup_sent = false;
         }
-        tracking.polls_failed = false;
         if (!app.in_game) {
             reset_for_new_match(app);
             app.in_game = true;
@@ -96,7 +95,6 @@ std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::c
     } else if (app.in_game && !app.live && app.error) {
         // One failed poll says nothing about the match: keep it, and everything of it, until
         // the next good poll continues it or a poll finds no game.
-        tracking.polls_failed = true;
     } else if (app.in_game) {
         app.in_game = false;
         tracking = MatchTracking{};

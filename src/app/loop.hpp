@@ -63,12 +63,12 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
 
 // What the loop remembers about the current match besides App.
 struct MatchTracking {
-    bool lookup_sent = false;   // this match's lookup request went out
-    bool polls_failed = false;  // a poll failed since the last good one, during the match
+    bool lookup_sent = false;  // this match's lookup request went out
 };
 
-// A good poll after failed ones whose game time lies more than this before the last good
-// one's belongs to a match that began while the game client could not be reached.
+// A good poll whose game time lies more than this before the last good one's belongs to a
+// new match: one that began while the game client could not be reached, or a game client
+// that restarted between two polls.
 inline constexpr double kGameTimeSetBackSecs = 5.0;
 
 // Detects the start and end of a match, resets the per-match state at a start, extends the

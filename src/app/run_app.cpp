@@ -13,6 +13,7 @@
 #include "party/worker.hpp"
 #include "platform/console.hpp"
 #include "platform/file_paths.hpp"
+#include "platform/thread.hpp"
 #include "update/update.hpp"
 
 namespace lanewatch {
@@ -46,7 +47,7 @@ Result<void> run_app(Settings settings) {
 
     if (settings.update_check) {
         auto started = spawn([&] {
-            std::thread([notice = std::move(channels.update_notice)]() mutable {
+            platform::start_thread([notice = std::move(channels.update_notice)](std::stop_token) mutable {
                 if (auto version = check_latest_release()) notice.send(std::move(version));
             }).detach();
         });
@@ -54,7 +55,7 @@ Result<void> run_app(Settings settings) {
     }
 
     if (auto started = spawn([&] {
-            poll_task = std::jthread(
+            poll_task = platform::start_thread(
                 [interval = settings.poll_interval,
                  ends = LivePollChannels{std::move(channels.live), std::move(channels.raw_body),
                                          std::move(channels.poll_error)}](
@@ -64,7 +65,7 @@ Result<void> run_app(Settings settings) {
         return started;
     }
     if (auto started = spawn([&] {
-            ocr_worker = std::jthread([live = channels.loop.live, readings = std::move(channels.ocr),
+            ocr_worker = platform::start_thread([live = channels.loop.live, readings = std::move(channels.ocr),
                                        debug = settings.debug_ocr](std::stop_token stop) mutable {
                 run_ocr_worker(std::move(stop), std::move(live), std::move(readings), debug);
             });

@@ -94,7 +94,14 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
             return CliExit{2};
         }
     }
-    if (preview_opt->count() > 0) cli.preview = platform::path_from_utf8(preview);
+    if (preview_opt->count() > 0) {
+        auto path = platform::path_from_utf8(preview);
+        if (!path) {
+            std::cerr << "Error: " << path.error().message() << '\n';
+            return CliExit{1};
+        }
+        cli.preview = std::move(*path);
+    }
 
     // CLI11 fills an option absent from the command line from its environment variable and
     // counts it as given, so only a second pass without the variables tells the two apart.

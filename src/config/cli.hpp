@@ -41,7 +41,8 @@ struct Cli {
 };
 
 // What parsing decided: run with a Cli, or exit at once with a status after the parser has
-// printed help or version (0) or a usage error (2).
+// printed help or version (0) or a usage error (2), or after printing
+// "Error: not a valid file name: …" for a --preview name no file can have (1).
 struct CliExit {
     int status;
 };

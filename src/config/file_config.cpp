@@ -166,7 +166,7 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_file(path, "rb"), &std::fclose);
     if (!file) {
-        return std::unexpected(Error(os_error_text(errno)).caused_by("reading " + path.string()));
+        return std::unexpected(Error(os_error_text(errno)).caused_by("reading " + platform::path_display(path)));
     }
     std::string text;
     char chunk[8192];
@@ -176,13 +176,13 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
         text.append(chunk, n);
         if (n < sizeof chunk) {
             if (std::ferror(file.get())) {
-                return std::unexpected(Error(os_error_text(errno ? errno : EIO)).caused_by("reading " + path.string()));
+                return std::unexpected(Error(os_error_text(errno ? errno : EIO)).caused_by("reading " + platform::path_display(path)));
             }
             break;
         }
     }
     if (!valid_utf8(text)) {
-        return std::unexpected(Error("stream did not contain valid UTF-8").caused_by("reading " + path.string()));
+        return std::unexpected(Error("stream did not contain valid UTF-8").caused_by("reading " + platform::path_display(path)));
     }
     return std::optional<std::string>(std::move(text));
 }

@@ -7,7 +7,6 @@
 #include <utility>
 #include <variant>
 
-#include "live_client/fetch.hpp"
 #include "support/diag.hpp"
 #include "support/sleep.hpp"
 
@@ -31,6 +30,11 @@ void publish(LivePollChannels& channels, FetchOutcome outcome) {
 }
 
 }  // namespace
+
+std::chrono::steady_clock::duration poll_pause(const FetchOutcome& outcome, std::chrono::seconds interval) {
+    if (std::holds_alternative<fetch::Live>(outcome)) return interval;
+    return std::max<std::chrono::steady_clock::duration>(interval, kNoGamePollFloor);
+}
 
 HttpOptions live_client_http_options() {
     HttpOptions options;
@@ -58,8 +62,9 @@ void run_live_poll(std::stop_token stop, std::uint64_t poll_interval_secs, LiveP
         FetchOutcome outcome = fetch_live(*client, stop, base_url);
         // A poll cut short by shutdown says nothing about the game; publish nothing.
         if (stop.stop_requested()) return;
+        const auto pause = poll_pause(outcome, interval);
         publish(channels, std::move(outcome));
-        if (interval.count() > 0 && !sleep_for(stop, interval)) return;
+        if (pause.count() > 0 && !sleep_for(stop, pause)) return;
     }
 }
 

@@ -46,30 +46,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        if (c < 0x80) { len = 1; cp = c; }
-        else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::array<char32_t, 5> kMin{0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
-
 // Written beside the target and renamed over it, so an interrupted write never leaves a
 // truncated file that a later start would take as present.
 bool write_language_data(const fs::path& file) {
@@ -113,7 +89,7 @@ std::optional<DigitEngine> init_digit_engine(const fs::path& temp_base) {
         }
 
         // A folder whose name is not text is refused, as anywhere else the path is shown.
-        if (!is_valid_utf8(platform::path_to_utf8(dir))) return std::nullopt;
+        if (!platform::path_to_utf8(dir)) return std::nullopt;
         // Tesseract opens its files with fopen: it needs the folder spelled as fopen takes it.
         const std::optional<std::string> datapath = platform::c_library_path(dir);
         if (!datapath) return std::nullopt;

@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "ocr/image.hpp"
 #include "ocr/pipeline.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch {
 

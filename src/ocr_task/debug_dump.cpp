@@ -43,7 +43,7 @@ std::optional<OcrDebugDump> open_debug_dump(const std::filesystem::path& temp_di
     std::filesystem::create_directories(directory, error);
     // create_directories reports no error for an existing directory, but a file in the way is one.
     if (error || !std::filesystem::is_directory(directory, error)) return std::nullopt;
-    diag::info(debug_target, "debug-ocr: writing screenshots to " + directory.string());
+    diag::info(debug_target, "debug-ocr: writing screenshots to " + platform::path_display(directory));
     return OcrDebugDump{std::move(directory), 0};
 }
 
@@ -104,7 +104,7 @@ void save_debug_frame(OcrDebugDump& dump, const RgbaImage& capture, std::uint32_
     } else {
         error = "PNG encoding failed";
     }
-    if (error) diag::warn(debug_target, "debug-ocr: save failed", {{"error", *error}, {"path", path.string()}});
+    if (error) diag::warn(debug_target, "debug-ocr: save failed", {{"error", *error}, {"path", platform::path_display(path)}});
 }
 
 }  // namespace lanewatch

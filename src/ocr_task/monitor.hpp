@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "ocr/image.hpp"
 #include "ocr/pipeline.hpp"
 #include "platform/screen_capture.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch {
 

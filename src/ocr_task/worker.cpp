@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::string_view target = "lanewatch::ocr_task";
 
+// Captures failing this many times in a row are no passing hiccup: the facility is opened again.
+constexpr int kFailuresBeforeReopen = 3;
+
 // Everything that lives from the first capture of a match to its end.
 struct MatchState {
     MonitorChoice choice;
@@ -76,21 +79,21 @@ struct Grab {
 };
 
 // Without a dump nothing needs the whole frame, so only the counter box is read off the screen.
-std::optional<Grab> grab(platform::ScreenCapture& capture, MatchState& match) {
+std::expected<Grab, std::string> grab(platform::ScreenCapture& capture, MatchState& match) {
     if (match.dump) {
         auto frame = capture_monitor(capture, match.choice.monitor);
-        if (!frame) return std::nullopt;
+        if (!frame) return std::unexpected(std::move(frame.error()));
         const CsRegion region = region_for(match, frame->width, frame->height);
         remember_region(match, frame->width, frame->height, region);
         GrayImage gray = crop_region_gray(*frame, region);
         return Grab{std::move(gray), std::move(*frame)};
     }
     auto size = monitor_frame_size(capture, match.choice.monitor);
-    if (!size) return std::nullopt;
+    if (!size) return std::unexpected(std::move(size.error()));
     const auto [width, height] = *size;
     const CsRegion region = region_for(match, width, height);
     auto gray = capture_region_gray(capture, match.choice.monitor, region);
-    if (!gray) return std::nullopt;
+    if (!gray) return std::unexpected(std::move(gray.error()));
     remember_region(match, width, height, region);
     return Grab{std::move(*gray), std::nullopt};
 }
@@ -102,6 +105,22 @@ std::optional<std::int64_t> read_box(MatchState& match, GrayImage box, const Ocr
     const std::optional<std::int64_t> value = deps.read ? deps.read(box) : std::nullopt;
     if (deps.reuse_unchanged_box) match.last_read = MatchState::LastRead{std::move(box), value};
     return value;
+}
+
+// Captures that keep failing: a fresh facility and the game's monitor found again. Whether
+// that worked shows in the next capture.
+void reopen_capture(std::unique_ptr<platform::ScreenCapture>& capture, MatchState& match, const OcrWorkerDeps& deps,
+                    int failures, const std::string& error) {
+    diag::warn(target, "ocr: screen capture keeps failing; opening it again",
+               {{"failures", failures}, {"error", error}});
+    capture.reset();
+    auto choice = open_and_resolve(capture, deps);
+    if (!choice) {
+        diag::warn(target, "ocr: could not resolve a monitor", {{"error", choice.error()}});
+        return;
+    }
+    match.choice = std::move(*choice);
+    diag::info(target, "ocr: capturing from monitor", {{"monitor", match.choice.label}});
 }
 
 }  // namespace
@@ -133,13 +152,18 @@ void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>
         if (debug_ocr) match.dump = open_debug_dump(deps.temp_dir);
 
         // Capturing until the match ends.
+        int failures = 0;
+        std::optional<std::chrono::steady_clock::time_point> last_reopen;
         for (;;) {
             if (stop.stop_requested()) return;
             if (!match_in_progress(live)) {
                 readings.send(std::nullopt);
                 break;
             }
-            if (auto grabbed = grab(*capture, match)) {
+            auto grabbed = capture ? grab(*capture, match)
+                                   : std::unexpected(std::string("no screen capture facility"));
+            if (grabbed) {
+                failures = 0;
                 const std::optional<std::int64_t> value = read_box(match, std::move(grabbed->region), deps);
                 const auto accepted_at = std::chrono::steady_clock::now();
                 const ReadingVerdict verdict = classify_reading(value, match.previous);
@@ -152,8 +176,15 @@ void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>
                     readings.send(OcrReading{accepted_at, static_cast<std::uint64_t>(*value)});
                     match.previous = value;
                 }
+            } else if (++failures >= kFailuresBeforeReopen) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!last_reopen || now - *last_reopen >= deps.reopen_interval) {
+                    last_reopen = now;
+                    reopen_capture(capture, match, deps, failures, grabbed.error());
+                }
             }
-            // A failed capture is skipped without a word; the next one follows after the pause.
+            // A failed capture is otherwise skipped without a word; the next one follows after
+            // the pause.
             if (!sleep_for(stop, deps.cycle)) return;
         }
     }

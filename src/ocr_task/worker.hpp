@@ -13,10 +13,10 @@
 #include <string>
 
 #include "live_client/model.hpp"
-#include "ocr/image.hpp"
 #include "ocr/reading.hpp"
 #include "platform/screen_capture.hpp"
 #include "support/channel.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch {
 
@@ -33,6 +33,10 @@ struct OcrWorkerDeps {
     std::function<std::optional<std::int64_t>(const GrayImage&)> read;
     // The pause between checks, resolution attempts and capture cycles.
     std::chrono::milliseconds cycle{1000};
+    // After a few captures in a row failed (a display change left the monitor or the
+    // connection to the display stale), the facility is opened and the monitor resolved
+    // again, at most once in this long.
+    std::chrono::milliseconds reopen_interval{5000};
     // Where debug screenshots go (under "lanewatch_debug_ocr").
     std::filesystem::path temp_dir;
     // A counter box identical to the previous frame's in the same match takes that frame's

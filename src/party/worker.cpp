@@ -9,6 +9,7 @@
 #include "party/parse.hpp"
 #include "party/request.hpp"
 #include "party/roles.hpp"
+#include "platform/thread.hpp"
 #include "support/http.hpp"
 #include "support/sleep.hpp"
 
@@ -142,7 +143,7 @@ std::jthread spawn_party_worker(std::string url, std::string region, PartyWorker
 
 std::jthread spawn_party_worker(std::string url, std::string region, PartyWorkerChannels channels,
                                 PartyWorkerOptions options) {
-    return std::jthread([worker = PartyWorker(std::move(url), std::move(region), std::move(channels),
+    return platform::start_thread([worker = PartyWorker(std::move(url), std::move(region), std::move(channels),
                                               std::move(options))](std::stop_token stop) mutable {
         worker.run(std::move(stop));
     });

@@ -10,19 +10,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/error.hpp"
 
 namespace lanewatch::platform {
 
-// The path named by UTF-8 text (a command-line argument, an environment value).
-inline std::filesystem::path path_from_utf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
+// None of these throw: a name that cannot be converted is the error
+// "not a valid file name: <the name, with what cannot be shown as U+FFFD>".
 
-// The path as UTF-8 text, for messages and for libraries that take UTF-8.
-inline std::string path_to_utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+// The path named by UTF-8 text (a command-line argument, an environment value). POSIX: file
+// names are bytes, any but NUL. Windows: the text may also hold lone surrogates spelled as
+// UTF-8 spells other code points (as command_line_arguments gives them), so an NTFS name that
+// is not valid UTF-16 can still be named.
+Result<std::filesystem::path> path_from_utf8(std::string_view text);
+
+// The path as UTF-8 text, for libraries that take UTF-8; an error when it holds what UTF-8
+// cannot spell (POSIX: bytes that are not UTF-8; Windows: a lone surrogate).
+Result<std::string> path_to_utf8(const std::filesystem::path& path);
+
+// The path as UTF-8 text for messages; what UTF-8 cannot spell shows as U+FFFD.
+std::string path_display(const std::filesystem::path& path);
+
+// The program's arguments (argv[0] first) as UTF-8 text. Windows reads the command line as
+// UTF-16 (argv arrives in the ANSI code page wherever the manifest's UTF-8 code page is not
+// honoured, as before Windows 10 1903), lone surrogates spelled as path_from_utf8 takes them;
+// elsewhere argv as it is.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // std::fopen by path; nullptr with errno set on failure.
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);

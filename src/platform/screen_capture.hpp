@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ocr/image.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch::platform {
 

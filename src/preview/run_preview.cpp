@@ -48,7 +48,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 // The last component, or the whole path when there is none ("dir/", "/").
 std::string display_file_name(const std::filesystem::path& path) {
     const auto name = path.filename();
-    return name.empty() ? path.string() : name.string();
+    return platform::path_display(name.empty() ? path : name);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 Result<PreviewState> load_preview(const std::filesystem::path& path) {
-    const std::string shown = path.string();
+    const std::string shown = platform::path_display(path);
     auto text = read_file(path);
     if (!text) return fail("Failed to read " + shown + ": " + text.error().message());
 

@@ -61,4 +61,38 @@ std::string printable_line(std::string_view text) {
     return out;
 }
 
+bool well_formed_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto left = static_cast<utf8proc_ssize_t>(text.size());
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &cp);
+        if (used <= 0) return false;
+        bytes += used;
+        left -= used;
+    }
+    return true;
+}
+
+std::string replace_invalid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto left = static_cast<utf8proc_ssize_t>(text.size());
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &cp);
+        if (used <= 0) {
+            out += "\xef\xbf\xbd";
+            ++bytes;
+            --left;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(used));
+        bytes += used;
+        left -= used;
+    }
+    return out;
+}
+
 }  // namespace lanewatch

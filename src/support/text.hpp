@@ -18,4 +18,10 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 // U+FFFD, so it can neither move the cursor, hide text nor forge a line of its own.
 std::string printable_line(std::string_view text);
 
+// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool well_formed_utf8(std::string_view text);
+
+// The text with each byte that is not part of a well-formed UTF-8 sequence shown as U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
+
 }  // namespace lanewatch

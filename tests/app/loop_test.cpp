@@ -172,6 +172,38 @@ TEST(EventLoop, FailedPollsKeepTheMatchUntilTheGameTimeGoesBack) {
     EXPECT_EQ(app.game_time, 30);
 }
 
+// A game client that restarts between two polls shows no failed poll in between: the game
+// time going back more than 5 s is the only sign of the new match.
+TEST(EventLoop, AGoodPollWhoseGameTimeWentBackStartsANewMatch) {
+    AppChannels w = wire();
+    App app;
+    MatchTracking tracking;
+    auto at = kT0;
+    auto poll = [&](double seconds, std::int64_t cs) {
+        w.live.send(in_progress(seconds, cs));
+        update_app(app, w.loop, tracking, at += 200ms);
+    };
+
+    poll(120, 14);
+    EXPECT_TRUE(take_lookup(w.lookups).has_value());
+    const PartyStatus loaded = party_status::Loaded{};
+    w.party.send(loaded);
+    poll(180, 18);
+    poll(176, 18);  // 4 s back: the same match
+    EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
+    EXPECT_EQ(app.party, loaded);
+    EXPECT_EQ(app.max_cs_per_min, 7.0);
+
+    poll(170.5, 3);  // more than 5 s before the last good poll's 176
+    EXPECT_TRUE(app.in_game);
+    EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
+    EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
+    ASSERT_EQ(app.cs_history.size(), 1u);
+    EXPECT_EQ(app.cs, 3);
+    EXPECT_EQ(app.game_time, 170.5);
+    EXPECT_NE(app.max_cs_per_min, 7.0);
+}
+
 TEST(EventLoop, LoadingPhaseStartsAMatchAndUnknownEndsIt) {
     AppChannels w = wire();
     App app;

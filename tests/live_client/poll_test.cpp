@@ -175,6 +175,56 @@ TEST_F(LivePoll, StopEndsTheWaitBetweenPolls) {
     }
 }
 
+TEST(PollPause, AnIntervalOfZeroPausesOnlyAfterAPollWithoutAGame) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const FetchOutcome live = fetch::Live{};
+    const FetchOutcome no_game = fetch::NoGame{};
+    const FetchOutcome failed = fetch::Failed{"Unexpected Live Client API response shape"};
+    EXPECT_EQ(poll_pause(live, seconds(0)), milliseconds(0));
+    EXPECT_EQ(poll_pause(live, seconds(5)), seconds(5));
+    EXPECT_EQ(poll_pause(no_game, seconds(0)), milliseconds(250));
+    EXPECT_EQ(poll_pause(failed, seconds(0)), milliseconds(250));
+    EXPECT_EQ(poll_pause(no_game, seconds(5)), seconds(5));
+    EXPECT_EQ(poll_pause(failed, seconds(1)), seconds(1));
+}
+
+// With an interval of 0 and no game (or an answer that fails), the next request waits out the
+// floor: the loop never spins on a game client that is not there.
+TEST_F(LivePoll, NoGameOrAFailedPollWaitsAtLeastTheFloorEvenWithoutAnInterval) {
+    for (const auto& [status, body] : {std::pair{404, std::string()}, std::pair{200, std::string("not json")}}) {
+        auto server = testkit::LoopbackServer::https();
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> arrivals;
+        server->routes().Get("/liveclientdata/allgamedata", [&](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                arrivals.push_back(std::chrono::steady_clock::now());
+            }
+            res.status = status;
+            res.set_content(body, "application/json");
+        });
+        server->start();
+        auto [channels, rx] = make_poll_channels();
+        std::jthread task([&, ch = std::move(channels)](std::stop_token stop) mutable {
+            run_live_poll(stop, 0, std::move(ch), server->base_url(), live_client_http_options());
+        });
+        for (int polls = 0; polls < 3; ++polls) {
+            ASSERT_EQ(rx.error.wait_changed(std::stop_token{}),
+                      Receiver<std::optional<std::string>>::WaitResult::Changed);
+            rx.error.mark_seen();
+        }
+        task.request_stop();
+        task.join();
+        server->stop();
+        std::lock_guard lock(mutex);
+        ASSERT_GE(arrivals.size(), 2u);
+        for (std::size_t i = 1; i < arrivals.size(); ++i) {
+            EXPECT_GE(arrivals[i] - arrivals[i - 1], kNoGamePollFloor) << status << " " << body << " poll " << i;
+        }
+    }
+}
+
 TEST_F(LivePoll, TheGameClientNotRunningClearsEverything) {
     auto [channels, rx] = make_poll_channels();
     rx.error.mark_seen();

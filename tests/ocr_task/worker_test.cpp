@@ -49,12 +49,14 @@ struct Step {
 // found rather than racing the end of the match for the published value.
 class WorkerHarness {
 public:
-    explicit WorkerHarness(std::vector<Step> script, bool debug = false, bool reuse = false)
+    explicit WorkerHarness(std::vector<Step> script, bool debug = false, bool reuse = false,
+                           std::chrono::milliseconds reopen_interval = 5s)
         : script_(std::move(script)) {
         diag::set_recorder(recorder_);
         OcrWorkerDeps deps;
         deps.reuse_unchanged_box = reuse;
         deps.cycle = 5ms;
+        deps.reopen_interval = reopen_interval;
         deps.temp_dir = temp_.path();
         deps.open_capture = [this]() -> std::expected<std::unique_ptr<platform::ScreenCapture>, std::string> {
             ++opened;
@@ -385,6 +387,53 @@ TEST(OcrWorker, AFailedResolutionReopensTheCaptureFacility) {
     const auto warnings = worker.events("ocr: could not resolve a monitor");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].field("error"), "No monitors found");
+}
+
+// A display change (an X server restarted, a monitor reconnected) leaves every capture failing
+// until the facility is opened again and the game's monitor found anew.
+TEST(OcrWorker, CapturesFailingInARowReopenTheFacilityAndResolveTheMonitorAgain) {
+    WorkerHarness worker({{50}, {51, true}});
+    worker.configure = [](FakeCapture& capture, int opening) {
+        if (opening > 1) return;
+        capture.frame = [](int n) -> std::expected<RgbaImage, std::string> {
+            if (n == 0) return FakeCapture::plain_frame(320, 180);
+            return std::unexpected(std::string("the connection to the X server was lost"));
+        };
+    };
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 2 && !worker.current(); }));
+    EXPECT_EQ(worker.seen(), (Seen{std::nullopt, 50}));
+    EXPECT_EQ(worker.opened.load(), 2);
+    const auto reopened = worker.events("ocr: screen capture keeps failing; opening it again");
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(reopened[0].level, diag::Level::Warn);
+    EXPECT_EQ(reopened[0].field("failures"), "3");
+    EXPECT_EQ(reopened[0].field("error"), "Screen capture failed: the connection to the X server was lost");
+    EXPECT_EQ(worker.events("ocr: capturing from monitor").size(), 2u);
+}
+
+TEST(OcrWorker, ReopeningAfterFailedCapturesIsBoundedInTime) {
+    auto failing = [](FakeCapture& capture, int) {
+        capture.frame = [](int) -> std::expected<RgbaImage, std::string> {
+            return std::unexpected(std::string("the monitor is no longer connected"));
+        };
+    };
+    {
+        WorkerHarness worker(std::vector<Step>{{57}});  // at most once in 5 s
+        worker.configure = failing;
+        worker.start_match();
+        ASSERT_TRUE(eventually([&] { return worker.opened.load() == 2; }));
+        std::this_thread::sleep_for(200ms);  // 40 more failed cycles
+        EXPECT_EQ(worker.opened.load(), 2);
+        EXPECT_EQ(worker.events("ocr: screen capture keeps failing; opening it again").size(), 1u);
+        EXPECT_EQ(worker.reads(), 0u);
+    }
+    {
+        WorkerHarness worker(std::vector<Step>{{57}}, false, false, 20ms);
+        worker.configure = failing;
+        worker.start_match();
+        ASSERT_TRUE(eventually([&] { return worker.opened.load() >= 4; }));
+    }
 }
 
 TEST(OcrWorker, WithoutAMatchNothingIsCaptured) {

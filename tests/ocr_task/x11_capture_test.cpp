@@ -1,11 +1,16 @@
 // The X11 capture layer against a real, private Xvfb server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 #include "ocr/pipeline.hpp"
 #include "ocr_task/monitor.hpp"
+#include "ocr_task/worker.hpp"
+#include "support/diag.hpp"
 #include "platform/posix/screen_capture_x11_geometry.hpp"
 #include "platform/screen_capture.hpp"
 #include "xvfb_server.hpp"
@@ -255,6 +260,58 @@ TEST_F(X11Capture, MonitorsComeFromRandR) {
     expect_region_matches_frame(*capture_, monitor->id, {compute_cs_region(960, 1080), {430, 90, 20, 20}});
 
     EXPECT_FALSE(capture_->monitor_of(platform::WindowId{0x7fffff0}).has_value());
+}
+
+// The X server restarted under a running match, on the same display: the connection the worker
+// had is dead, and it connects again.
+TEST(X11CaptureReopen, TheWorkerConnectsAgainAfterTheXServerRestarts) {
+    using namespace std::chrono_literals;
+    auto server = testing::XvfbServer::start("640x480x24");
+    if (!server) GTEST_SKIP() << "Xvfb is not available";
+    const std::string display = server->display();
+    ::setenv("DISPLAY", display.c_str(), 1);
+    auto recorder = std::make_shared<diag::CapturingRecorder>();
+    diag::set_recorder(recorder);
+    auto count = [&](std::string_view message) {
+        int n = 0;
+        for (const auto& event : recorder->events()) n += event.message == message;
+        return n;
+    };
+    auto eventually = [](auto done) {
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+            if (done()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    };
+
+    auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
+    auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
+    std::atomic<int> reads{0};
+    OcrWorkerDeps deps;
+    deps.open_capture = [] { return platform::open_screen_capture(); };
+    deps.read = [&](const GrayImage&) -> std::optional<std::int64_t> { return ++reads; };
+    deps.cycle = 10ms;
+    deps.reopen_interval = 50ms;
+    deps.reuse_unchanged_box = false;
+    std::jthread worker([&, deps = std::move(deps)](std::stop_token stop) mutable {
+        run_ocr_worker_with(stop, live_rx, std::move(ocr_tx), false, std::move(deps));
+    });
+    LiveState match;
+    match.game_time = 42.0;
+    live_tx.send(match);
+    ASSERT_TRUE(eventually([&] { return reads.load() >= 2; }));
+
+    server.reset();
+    ASSERT_TRUE(eventually([&] { return count("ocr: screen capture keeps failing; opening it again") >= 1; }));
+    const int before = reads.load();
+    auto again = testing::XvfbServer::start("640x480x24", display);
+    ASSERT_TRUE(again.has_value()) << "Xvfb did not start again on " << display;
+    EXPECT_TRUE(eventually([&] { return reads.load() >= before + 2; }));
+    EXPECT_GE(count("ocr: capturing from monitor"), 2);
+    worker.request_stop();
+    worker.join();
+    diag::set_recorder(nullptr);
 }
 
 TEST(X11CaptureOpen, FailsWithoutADisplay) {

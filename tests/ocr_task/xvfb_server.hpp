@@ -1,6 +1,7 @@
 #pragma once
 // A private Xvfb server for a test or benchmark: picks a free display number itself
-// (-displayfd) and is killed again on destruction.
+// (-displayfd), or takes a given one (a server started again where one was), and is killed
+// again on destruction.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,8 @@ namespace lanewatch::testing {
 class XvfbServer {
 public:
     // Nothing when Xvfb is missing or does not come up within a few seconds.
-    static std::optional<XvfbServer> start(const std::string& geometry = "1920x1080x24") {
+    static std::optional<XvfbServer> start(const std::string& geometry = "1920x1080x24",
+                                           const std::string& display = "") {
         int fds[2];
         if (::pipe(fds) != 0) return std::nullopt;
         const pid_t pid = ::fork();
@@ -28,8 +30,13 @@ public:
             ::dup2(null, 1);
             ::dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+            if (display.empty()) {
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten",
+                         "tcp", static_cast<char*>(nullptr));
+            } else {
+                ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(),
+                         "-nolisten", "tcp", static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
         ::close(fds[1]);

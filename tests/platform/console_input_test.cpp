@@ -66,6 +66,22 @@ TEST(KeyTranslator, KeyDownRecordsBecomeTheKeysThePosixDecoderGives) {
     }
 }
 
+// A key held down may arrive as one record that stands for several presses.
+TEST(KeyTranslator, ARepeatCountIsThatManyPresses) {
+    KeyTranslator translator;
+    for (WORD repeat : {WORD{0}, WORD{1}, WORD{3}, WORD{500}}) {
+        INPUT_RECORD record = key_record(true, VK_DOWN, 0);
+        record.Event.KeyEvent.wRepeatCount = repeat;
+        const auto translated = translator.translate(record);
+        ASSERT_TRUE(translated.has_value());
+        EXPECT_EQ(translated->key.code, Code::Down);
+        EXPECT_EQ(translated->count, repeat > 1 ? repeat : 1u) << repeat;
+    }
+    INPUT_RECORD up = key_record(false, 'Q', L'q');
+    up.Event.KeyEvent.wRepeatCount = 4;
+    EXPECT_FALSE(translator.translate(up).has_value());
+}
+
 TEST(KeyTranslator, KeyUpModifiersAndOtherRecordsMeanNothing) {
     KeyTranslator translator;
     EXPECT_FALSE(translator.translate(key_record(false, 'Q', L'q')));

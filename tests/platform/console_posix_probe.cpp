@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/console.hpp"
-#include "support/crash.hpp"
+#include "platform/crash_hooks.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ int failed(const lanewatch::Error& e) {
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "block") {
-        if (auto r = lanewatch::install_crash_hooks(); !r) return failed(r.error());
+        if (auto r = lanewatch::platform::install_crash_hooks(); !r) return failed(r.error());
     }
     auto console = lanewatch::platform::make_console_backend();
     if (auto r = console->enter(); !r) return failed(r.error());

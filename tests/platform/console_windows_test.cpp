@@ -64,12 +64,15 @@ protected:
         // Wine makes a working console only with a display to show its window on.
         DWORD mode = 0;
         if (!GetConsoleMode(input_, &mode) || !GetConsoleMode(output_, &mode)) GTEST_SKIP() << "the new console does not work here";
-        // A start that is not ours to keep: line input with echo, processed input, a legacy code page.
-        SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+        // A start that is not ours to keep: line input with echo, processed input, Quick Edit
+        // and insert mode on (conhost's default), a legacy code page.
+        SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_EXTENDED_FLAGS |
+                                   ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
         SetConsoleMode(output_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
         SetConsoleCP(850);
         SetConsoleOutputCP(850);
         before_ = state_of(input_, output_);
+        ASSERT_NE(before_.input_mode & ENABLE_QUICK_EDIT_MODE, 0u) << "the console keeps no Quick Edit mode";
     }
     void TearDown() override {
         if (input_ && input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
@@ -81,6 +84,10 @@ protected:
         const ConsoleState now = state_of(input_, output_);
         EXPECT_EQ(now.input_mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
         EXPECT_NE(now.input_mode & ENABLE_WINDOW_INPUT, 0u);
+        // Quick Edit off, so a click cannot freeze the drawing; the insert mode as it was.
+        EXPECT_NE(now.input_mode & ENABLE_EXTENDED_FLAGS, 0u);
+        EXPECT_EQ(now.input_mode & ENABLE_QUICK_EDIT_MODE, 0u);
+        EXPECT_NE(now.input_mode & ENABLE_INSERT_MODE, 0u);
         EXPECT_NE(now.output_mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
         EXPECT_NE(now.output_mode & DISABLE_NEWLINE_AUTO_RETURN, 0u);
         EXPECT_EQ(now.output_code_page, static_cast<UINT>(CP_UTF8));
@@ -153,6 +160,32 @@ TEST_F(OwnConsole, KeysTypedIntoTheConsoleArriveAsEvents) {
     EXPECT_TRUE(std::get<tui::KeyEvent>(*second).is_press_of(U'c'));
     EXPECT_TRUE(std::get<tui::KeyEvent>(*second).ctrl);
     // Nothing else is queued: the key-up records meant nothing.
+    auto more = console->poll_event(std::chrono::milliseconds(50));
+    ASSERT_TRUE(more.has_value());
+    EXPECT_FALSE(*more);
+    EXPECT_TRUE(console->restore());
+}
+
+TEST_F(OwnConsole, ARecordWithARepeatCountGivesThatManyPresses) {
+    StdHandles handles(input_, output_);
+    auto console = make_console_backend();
+    auto entered = console->enter();
+    ASSERT_TRUE(entered.has_value()) << entered.error().report();
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent = {TRUE, 3, '2', 0, {}, 0};
+    record.Event.KeyEvent.uChar.UnicodeChar = L'2';
+    DWORD written = 0;
+    ASSERT_TRUE(WriteConsoleInputW(input_, &record, 1, &written));
+    for (int i = 0; i < 3; ++i) {
+        auto ready = console->poll_event(std::chrono::milliseconds(2000));
+        ASSERT_TRUE(ready.has_value());
+        ASSERT_TRUE(*ready) << "press " << i;
+        auto event = console->read_event();
+        ASSERT_TRUE(event.has_value());
+        ASSERT_TRUE(std::holds_alternative<tui::KeyEvent>(*event));
+        EXPECT_TRUE(std::get<tui::KeyEvent>(*event).is_press_of(U'2'));
+    }
     auto more = console->poll_event(std::chrono::milliseconds(50));
     ASSERT_TRUE(more.has_value());
     EXPECT_FALSE(*more);

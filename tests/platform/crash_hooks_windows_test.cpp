@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/crash_hooks.hpp"
+#include "platform/thread.hpp"
 #include "support/crash.hpp"
 
-namespace lanewatch {
+namespace lanewatch::platform {
 namespace {
 
 void write_marker() noexcept {
@@ -61,5 +63,27 @@ TEST_F(CrashHooks, AbortAnUncaughtExceptionAndAFatalErrorRestoreThenReport) {
         ::testing::ExitedWithCode(3), "terminal restored\nlanewatch crashed: failed to initialize terminal\n");
 }
 
+// Deep enough to overflow any thread's stack, and not optimised into a loop.
+[[gnu::noinline]] std::size_t overflow(volatile char* caller, std::size_t depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == 0) return caller[0];
+    return overflow(frame, depth - 1) + frame[0];
+}
+volatile std::size_t g_depth = std::size_t{1} << 40;
+
+TEST_F(CrashHooks, AStackOverflowOnAThreadOfOursIsReportedAfterRestoring) {
+    EXPECT_EXIT(
+        {
+            install();
+            start_thread([](std::stop_token) {
+                volatile char top = 0;
+                (void)overflow(&top, g_depth);
+            }).join();
+        },
+        ::testing::ExitedWithCode(static_cast<int>(EXCEPTION_STACK_OVERFLOW)),
+        "terminal restored\nlanewatch crashed: unhandled exception 0xC00000FD \\(stack overflow\\)");
+}
+
 }  // namespace
-}  // namespace lanewatch
+}  // namespace lanewatch::platform

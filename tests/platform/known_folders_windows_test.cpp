@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <windows.h>
 
 namespace lanewatch::platform {
 namespace {
@@ -43,6 +46,24 @@ TEST(KnownFolders, TempDirIsTheSystemsWithoutItsClosingSeparator) {
     ASSERT_NE(sink, nullptr);
     EXPECT_GE(std::fputs("discarded", sink), 0);
     std::fclose(sink);
+}
+
+// A TEMP longer than MAX_PATH (long paths enabled, a deep profile folder) is still the temporary
+// directory, not a fallback.
+TEST(KnownFolders, TempDirTakesATempLongerThanMaxPath) {
+    fs::path dir = fs::temp_directory_path() / ("lanewatch-long-temp-" + std::to_string(GetCurrentProcessId()));
+    const fs::path top = dir;
+    while (dir.native().size() <= MAX_PATH + 20) dir /= std::wstring(60, L'd');
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    wchar_t saved[32768];
+    const DWORD saved_size = GetEnvironmentVariableW(L"TMP", saved, 32768);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", dir.c_str()));
+    const fs::path got = temp_dir();
+    SetEnvironmentVariableW(L"TMP", saved_size > 0 ? saved : nullptr);
+    fs::remove_all(top, ec);
+    EXPECT_EQ(got, dir);
 }
 
 }  // namespace

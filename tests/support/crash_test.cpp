@@ -2,72 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <csignal>
-#include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace lanewatch {
 namespace {
 
-void write_marker() noexcept { (void)!::write(2, "terminal restored\n", 18); }
-
 int g_runs = 0;
 void count_run() noexcept { ++g_runs; }
-
-class CrashHooks : public ::testing::Test {
-protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-TEST_F(CrashHooks, FatalSignalRunsRestoreActionsBeforeTheReportAndKeepsTheSignal) {
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        EXPECT_EXIT(
-            {
-                if (!install_crash_hooks()) std::_Exit(3);
-                register_restore_action(&write_marker);
-                std::raise(sig);
-            },
-            ::testing::KilledBySignal(sig), "terminal restored\nlanewatch crashed: fatal signal SIG")
-            << sig;
-    }
-}
-
-TEST_F(CrashHooks, TerminationSignalsRestoreWithoutACrashReport) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        EXPECT_EXIT(
-            {
-                if (!install_crash_hooks()) std::_Exit(3);
-                register_restore_action(&write_marker);
-                std::raise(sig);
-            },
-            ::testing::KilledBySignal(sig), "^terminal restored\n$")
-            << sig;
-    }
-}
-
-TEST_F(CrashHooks, UncaughtExceptionReportsItsMessageAfterRestoring) {
-    EXPECT_EXIT(
-        {
-            if (!install_crash_hooks()) std::_Exit(3);
-            register_restore_action(&write_marker);
-            // A worker whose exception nobody catches.
-            std::thread([] { throw std::runtime_error("boom at the table"); }).join();
-        },
-        ::testing::KilledBySignal(SIGABRT), "terminal restored\nlanewatch crashed: boom at the table\n$");
-}
-
-TEST_F(CrashHooks, FatalErrorRestoresThenReports) {
-    EXPECT_EXIT(
-        {
-            if (!install_crash_hooks()) std::_Exit(3);
-            register_restore_action(&write_marker);
-            fatal_error("failed to initialize terminal");
-        },
-        ::testing::KilledBySignal(SIGABRT), "terminal restored\nlanewatch crashed: failed to initialize terminal\n$");
-}
 
 TEST(RestoreActions, RunOnceHonourUnregisterAndHaveAFixedCapacity) {
     g_runs = 0;

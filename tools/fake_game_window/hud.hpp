@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ocr/image.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch::fake_game {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <random>
 
-#include "ocr/image.hpp"
 #include "ocr/pipeline.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch::ocr_eval {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/console.hpp"
-#include "support/crash.hpp"
+#include "platform/crash_hooks.hpp"
 #include "tui/layout.hpp"
 #include "tui/text.hpp"
 #include "tui/widgets/block.hpp"
@@ -104,7 +104,7 @@ int run(bool crash) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto hooks = lanewatch::install_crash_hooks(); !hooks) {
+    if (auto hooks = lanewatch::platform::install_crash_hooks(); !hooks) {
         std::fprintf(stderr, "Error: %s\n", hooks.error().report().c_str());
         return 1;
     }

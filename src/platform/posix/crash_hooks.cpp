@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "support/crash.hpp"
@@ -81,10 +82,48 @@ void on_termination_signal(int sig) {
     raise_with_default_action(sig);
 }
 
-// Lets the SIGSEGV handler run after a stack overflow on the thread that installed the hooks.
-alignas(16) char g_alt_stack[64 * 1024];
+// Room for the SIGSEGV handler after a stack overflow: the stacks are per thread.
+constexpr std::size_t kAltStackSize = 64 * 1024;
+// The thread that installs the hooks.
+alignas(16) char g_alt_stack[kAltStackSize];
+
+// Any other thread of ours, for as long as it runs.
+class ThreadAltStack {
+public:
+    ThreadAltStack() noexcept {
+        // A thread that has one already (a sanitizer gives each thread its own) keeps it.
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+        memory_ = new (std::nothrow) char[kAltStackSize];
+        if (memory_ == nullptr) return;
+        stack_t alt{};
+        alt.ss_sp = memory_;
+        alt.ss_size = kAltStackSize;
+        if (sigaltstack(&alt, nullptr) != 0) {
+            delete[] memory_;
+            memory_ = nullptr;
+        }
+    }
+    ~ThreadAltStack() {
+        if (memory_ == nullptr) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        delete[] memory_;
+    }
+    ThreadAltStack(const ThreadAltStack&) = delete;
+    ThreadAltStack& operator=(const ThreadAltStack&) = delete;
+
+private:
+    char* memory_ = nullptr;
+};
 
 }  // namespace
+
+void prepare_thread_for_crash_reports() noexcept {
+    thread_local ThreadAltStack stack;
+    (void)stack;
+}
 
 Result<void> install_os_crash_hooks() {
     stack_t alt{};

@@ -23,9 +23,10 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[H\x1b[2J\x1b[?25l";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // Modes without line input, echo and processed input: keys arrive one by one, and Ctrl+C is a
-// key rather than a request to end the program. Quick-edit and insert modes stay as the user
-// set them (they change only together with ENABLE_EXTENDED_FLAGS).
-constexpr DWORD kInputMode = ENABLE_WINDOW_INPUT;
+// key rather than a request to end the program. Quick Edit is off: a click would start a
+// selection that blocks every write until Esc or Enter, freezing the dashboard. It changes only
+// together with ENABLE_EXTENDED_FLAGS, as does the insert mode, which stays as the user set it.
+constexpr DWORD kInputMode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
 constexpr DWORD kOutputModeAdded = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
 
 // Wine's console keeps a cell model of the screen and draws the terminal from it: our
@@ -83,7 +84,9 @@ bool restore_console_state() noexcept {
     if (!g_console_raw.exchange(false)) return true;
     if (g_saved.screen_entered) write_ascii(g_saved.output, kLeaveSequence, sizeof kLeaveSequence - 1);
     bool ok = SetConsoleMode(g_saved.output, g_saved.output_mode) != 0;
-    ok = SetConsoleMode(g_saved.input, g_saved.input_mode) != 0 && ok;
+    // With ENABLE_EXTENDED_FLAGS, so the Quick Edit and insert modes as they were read come back
+    // even where the mode read did not carry the flag.
+    ok = SetConsoleMode(g_saved.input, g_saved.input_mode | ENABLE_EXTENDED_FLAGS) != 0 && ok;
     if (g_saved.output_code_page != 0) SetConsoleOutputCP(g_saved.output_code_page);
     if (g_saved.input_code_page != 0) SetConsoleCP(g_saved.input_code_page);
     if (g_saved.cursor_saved) SetConsoleCursorInfo(g_saved.output, &g_saved.cursor);
@@ -127,7 +130,7 @@ public:
             (void)restore();
             return fail(message);
         }
-        if (!SetConsoleMode(input_, kInputMode)) {
+        if (!SetConsoleMode(input_, kInputMode | (input_mode & ENABLE_INSERT_MODE))) {
             const std::string message = last_error_text("SetConsoleMode failed");
             (void)restore();
             return fail(message);
@@ -245,7 +248,7 @@ private:
                     if (!s) return std::unexpected(s.error());
                     queue_.push_back(tui::ResizeEvent{s->width, s->height});
                 } else {
-                    queue_.push_back(translated->key);
+                    for (unsigned n = 0; n < translated->count; ++n) queue_.push_back(translated->key);
                 }
             }
             count = got < count ? count - got : 0;

@@ -42,6 +42,13 @@ TranslatedInput key(tui::KeyEvent::Code code, char32_t ch, bool ctrl, bool alt) 
 }  // namespace
 
 std::optional<TranslatedInput> KeyTranslator::translate(const INPUT_RECORD& record) {
+    auto translated = translate_once(record);
+    if (translated && record.EventType == KEY_EVENT && record.Event.KeyEvent.wRepeatCount > 1)
+        translated->count = record.Event.KeyEvent.wRepeatCount;
+    return translated;
+}
+
+std::optional<TranslatedInput> KeyTranslator::translate_once(const INPUT_RECORD& record) {
     using Code = tui::KeyEvent::Code;
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         TranslatedInput out;

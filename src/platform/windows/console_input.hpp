@@ -15,6 +15,9 @@ struct TranslatedInput {
     enum class Kind { Key, Resize };
     Kind kind = Kind::Key;
     tui::KeyEvent key;  // for Kind::Key
+    // How many presses the record stands for: a key held down may arrive as one record with
+    // its repeat count (at least 1).
+    unsigned count = 1;
 };
 
 // Translates records one by one, keeping the first half of a character that the console
@@ -31,6 +34,7 @@ public:
     std::optional<TranslatedInput> translate(const INPUT_RECORD& record);
 
 private:
+    std::optional<TranslatedInput> translate_once(const INPUT_RECORD& record);
     wchar_t pending_high_ = 0;
 };
 

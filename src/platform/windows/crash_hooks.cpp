@@ -17,7 +17,7 @@ namespace {
 // What abort() ends a process with on Windows.
 constexpr int kAbortStatus = 3;
 
-// Room for the filter to run after a stack overflow on the thread that installed the hooks.
+// Room for the filter to run after a stack overflow; each thread keeps its own.
 constexpr ULONG kStackGuarantee = 64 * 1024;
 
 const char* exception_name(DWORD code) noexcept {
@@ -95,11 +95,15 @@ std::size_t utf8_prefix(std::string_view text, std::size_t limit) noexcept {
 Result<void> install_os_crash_hooks() {
     SetUnhandledExceptionFilter(&on_unhandled_exception);
     if (std::signal(SIGABRT, &on_abort_signal) == SIG_ERR) return fail("cannot install the crash handler");
-    ULONG guarantee = kStackGuarantee;
-    (void)SetThreadStackGuarantee(&guarantee);
+    prepare_thread_for_crash_reports();
     // Best effort: without a console there is nothing to restore.
     (void)SetConsoleCtrlHandler(&on_console_control, TRUE);
     return {};
+}
+
+void prepare_thread_for_crash_reports() noexcept {
+    ULONG guarantee = kStackGuarantee;
+    (void)SetThreadStackGuarantee(&guarantee);
 }
 
 [[noreturn]] void end_after_crash_report() noexcept { std::_Exit(kAbortStatus); }

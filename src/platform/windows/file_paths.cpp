@@ -1,11 +1,122 @@
 #include "platform/file_paths.hpp"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cwchar>
 #include <string>
 
+#include "platform/windows/system_text.hpp"
+#include "support/text.hpp"
+
 namespace lanewatch::platform {
+
+namespace {
+
+// UTF-16 as UTF-8, a lone surrogate spelled as UTF-8 spells any other code point below
+// U+10000 (three bytes from 0xED), so every name NTFS can hold has a spelling.
+std::string utf8_keeping_surrogates(std::wstring_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t cp = wide[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(wide[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The reverse: well-formed UTF-8, lone surrogates spelled so included; nothing for anything
+// else (stray or missing continuation bytes, overlong forms, beyond U+10FFFF, NUL).
+std::optional<std::wstring> utf16_keeping_surrogates(std::string_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t len = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (lead == 0) return std::nullopt;
+        if (lead < 0x80) {
+            len = 1, cp = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            len = 2, cp = lead & 0x1F, min = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            len = 3, cp = lead & 0x0F, min = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            len = 4, cp = lead & 0x07, min = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (text.size() - i < len) return std::nullopt;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF) return std::nullopt;
+        if (cp >= 0x10000) {
+            out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> path_from_utf8(std::string_view text) {
+    auto wide = utf16_keeping_surrogates(text);
+    if (!wide) return fail("not a valid file name: " + replace_invalid_utf8(text));
+    return std::filesystem::path(std::move(*wide));
+}
+
+Result<std::string> path_to_utf8(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    if (wide.empty()) return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return fail("not a valid file name: " + path_display(path));
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+// A lone surrogate becomes U+FFFD.
+std::string path_display(const std::filesystem::path& path) { return windows::to_utf8(path.native()); }
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return {argv, argv + argc};
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) out.push_back(utf8_keeping_surrogates(wide[i]));
+    LocalFree(wide);
+    return out;
+}
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
     std::wstring wide_mode;
@@ -42,7 +153,11 @@ bool plain_ascii(const std::wstring& text) {
 std::optional<std::string> c_library_path(const std::filesystem::path& path) {
     const std::wstring& wide = path.native();
     const UINT ansi = GetACP();
-    if (ansi == CP_UTF8) return path_to_utf8(path);
+    if (ansi == CP_UTF8) {
+        auto text = path_to_utf8(path);
+        if (!text) return std::nullopt;
+        return std::move(*text);
+    }
     if (auto spelled = narrow(wide, ansi, true)) return spelled;
     // A name outside the ANSI code page (a Cyrillic user name on a Western system): the short
     // form is ASCII wherever the volume keeps short names.

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ocr/image.hpp"
+#include "support/image.hpp"
 
 namespace lanewatch::platform::windows {
 
