@@ -83,7 +83,7 @@ Result<void> run_app(Settings settings) {
     }
 
     App app;
-    if (auto config_file = config_file_path()) app.config_file = platform::path_to_utf8(*config_file);
+    if (auto config_file = config_file_path()) app.config_file = platform::path_display(*config_file);
     Result<void> result = run_event_loop(*terminal, channels.loop, app);
 
     // The console comes back at once; the workers may take up to a capture cycle to end.

@@ -38,7 +38,7 @@ ConfigCheck check_config(const Cli& cli, const std::optional<std::filesystem::pa
     if (!path) {
         out += "Configuration file: none (the user's roaming application-data folder is unknown)\n";
     } else {
-        out += fmt::format("Configuration file: {}\n", printable_line(platform::path_to_utf8(*path)));
+        out += fmt::format("Configuration file: {}\n", printable_line(platform::path_display(*path)));
         if (!text) {
             out += fmt::format("  exists but cannot be read: {}\n", printable_line(text.error().message()));
             out += "  lanewatch stops with this error at start.\n";

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/file_paths.hpp"
+
 namespace lanewatch::update {
 
-std::string path_text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
+// Never throws, also for a Windows name with a lone surrogate.
+std::string path_text(const std::filesystem::path& path) { return platform::path_display(path); }
 
 UpdateFailure io_failure(const std::string& what, std::error_code error) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||

@@ -33,6 +33,11 @@ std::string describe(const tui::KeyEvent& key) {
         case Code::Down: return "Down";
         case Code::Left: return "Left";
         case Code::Right: return "Right";
+        case Code::PageUp: return "PageUp";
+        case Code::PageDown: return "PageDown";
+        case Code::Home: return "Home";
+        case Code::End: return "End";
+        case Code::F1: return "F1";
         case Code::Other: return "Other";
     }
     return "Other";
