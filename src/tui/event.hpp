@@ -8,7 +8,7 @@ namespace lanewatch::tui {
 
 struct KeyEvent {
     enum class Kind : std::uint8_t { Press, Repeat, Release };
-    enum class Code : std::uint8_t { Char, Esc, Enter, Backspace, Tab, Up, Down, Left, Right, Other };
+    enum class Code : std::uint8_t { Char, Esc, Enter, Backspace, Tab, Up, Down, Left, Right, PageUp, PageDown, Home, End, Other };
     Code code = Code::Other;
     char32_t ch = 0;  // for Code::Char: the character typed (Shift already applied; Ctrl+C is 'c')
     Kind kind = Kind::Press;

@@ -72,8 +72,19 @@ KeyEvent::Code arrow(char final_byte) {
         case 'B': return KeyEvent::Code::Down;
         case 'C': return KeyEvent::Code::Right;
         case 'D': return KeyEvent::Code::Left;
+        case 'H': return KeyEvent::Code::Home;
+        case 'F': return KeyEvent::Code::End;
         default: return KeyEvent::Code::Other;
     }
+}
+
+// "ESC [ n ~": the editing keys, by their number (terminals differ on Home and End).
+KeyEvent::Code editing_key(std::string_view parameters) {
+    if (parameters == "5") return KeyEvent::Code::PageUp;
+    if (parameters == "6") return KeyEvent::Code::PageDown;
+    if (parameters == "1" || parameters == "7") return KeyEvent::Code::Home;
+    if (parameters == "4" || parameters == "8") return KeyEvent::Code::End;
+    return KeyEvent::Code::Other;
 }
 
 std::optional<DecodedInput> decode_escape(std::string_view bytes, bool complete) {
@@ -89,7 +100,8 @@ std::optional<DecodedInput> decode_escape(std::string_view bytes, bool complete)
         for (std::size_t i = 2; i < bytes.size(); ++i) {
             const auto c = static_cast<unsigned char>(bytes[i]);
             if (c >= 0x40 && c <= 0x7e) {
-                const KeyEvent::Code code = arrow(static_cast<char>(c));
+                const KeyEvent::Code code =
+                    c == '~' ? editing_key(bytes.substr(2, i - 2)) : arrow(static_cast<char>(c));
                 if (code == KeyEvent::Code::Other) {
                     return other(i + 1);
                 }

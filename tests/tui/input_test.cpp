@@ -32,6 +32,12 @@ TEST(TuiInput, DecodesKeys) {
         {"\x1b[C", Code::Right, 0, false, false, 3},
         {"\x1b[D", Code::Left, 0, false, false, 3},
         {"\x1bOA", Code::Up, 0, false, false, 3},
+        {"\x1b[5~", Code::PageUp, 0, false, false, 4},
+        {"\x1b[6~q", Code::PageDown, 0, false, false, 4},
+        {"\x1b[H", Code::Home, 0, false, false, 3},
+        {"\x1b[1~", Code::Home, 0, false, false, 4},
+        {"\x1b[4~", Code::End, 0, false, false, 4},
+        {"\x1bOF", Code::End, 0, false, false, 3},
         {"\x1b[1;5Dq", Code::Left, 0, false, false, 6},
         {"\x1bq", Code::Char, U'q', false, true, 2},
         {"\x1b\x1b[A", Code::Esc, 0, false, false, 1},
@@ -73,7 +79,7 @@ TEST(TuiInput, UnknownAndInvalidBytesAreOther) {
         std::size_t consumed;
     };
     const Case cases[] = {
-        {"\x1b[5~", 4},      // Page Up
+        {"\x1b[2~", 4},      // Insert
         {"\x1b[15~x", 5},    // F5
         {"\x1bOP", 3},       // F1
         {"\xff", 1},         // never valid UTF-8

@@ -76,6 +76,10 @@ std::optional<TranslatedInput> KeyTranslator::translate(const INPUT_RECORD& reco
         case VK_DOWN: return key(Code::Down, 0, ctrl, alt);
         case VK_LEFT: return key(Code::Left, 0, ctrl, alt);
         case VK_RIGHT: return key(Code::Right, 0, ctrl, alt);
+        case VK_PRIOR: return key(Code::PageUp, 0, ctrl, alt);
+        case VK_NEXT: return key(Code::PageDown, 0, ctrl, alt);
+        case VK_HOME: return key(Code::Home, 0, ctrl, alt);
+        case VK_END: return key(Code::End, 0, ctrl, alt);
         case VK_ESCAPE: return key(Code::Esc, 0, ctrl, alt);
         case VK_RETURN: return key(Code::Enter, 0, ctrl, alt);
         case VK_BACK: return key(Code::Backspace, 0, ctrl, alt);
