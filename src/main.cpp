@@ -7,6 +7,7 @@
 #include "app/run_app.hpp"
 #include "config/cli.hpp"
 #include "config/load_settings.hpp"
+#include "history/run_history.hpp"
 #include "preview/run_preview.hpp"
 #include "platform/self_exe.hpp"
 #include "support/crash.hpp"
@@ -48,6 +49,12 @@ int run(int argc, char** argv) {
 
     if (cli.preview) {
         auto shown = run_preview(*cli.preview);
+        return shown ? 0 : report(shown.error());
+    }
+
+    if (cli.show_history) {
+        const platform::Utf8ConsoleOutput utf8_console;
+        auto shown = history::run_history({{cli.champion, cli.role}, cli.csv});
         return shown ? 0 : report(shown.error());
     }
 

@@ -64,6 +64,17 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     app.add_flag("--no-update-check", cli.no_update_check, "Skip the startup check for a newer release");
     bool no_history = false;
     app.add_flag("--no-history", no_history, "Do not record this run's matches in the match history");
+    auto* history_opt = app.add_flag("--history", cli.show_history, "Show the match history, then exit");
+    app.add_flag("--csv", cli.csv, "With --history: write the history as CSV to standard output")->needs(history_opt);
+    std::string champion;
+    std::string role;
+    auto* champion_opt = app.add_option("--champion", champion, "With --history: only games of this champion")
+                             ->type_name("NAME")
+                             ->needs(history_opt);
+    auto* role_opt =
+        app.add_option("--role", role, "With --history: only games in this role (top, jungle, mid, bot, support)")
+            ->type_name("ROLE")
+            ->needs(history_opt);
 
     try {
         app.parse(argc, argv);
@@ -90,6 +101,8 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
             return CliExit{2};
         }
     }
+    if (champion_opt->count() > 0) cli.champion = champion;
+    if (role_opt->count() > 0) cli.role = role;
     if (preview_opt->count() > 0) cli.preview = platform::path_from_utf8(preview);
     return cli;
 }

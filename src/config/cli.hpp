@@ -22,6 +22,11 @@ struct Cli {
     bool update = false;
     bool no_update_check = false;
     std::optional<bool> history;  // --no-history, else LANEWATCH_HISTORY
+    // --history shows the match history; --csv, --champion and --role go with it.
+    bool show_history = false;
+    bool csv = false;
+    std::optional<std::string> champion;
+    std::optional<std::string> role;
 };
 
 // What parsing decided: run with a Cli, or exit at once with a status after the parser has

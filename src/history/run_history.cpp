@@ -8,6 +8,7 @@
 #include "platform/append_file.hpp"
 #include "platform/console.hpp"
 #include "platform/file_paths.hpp"
+#include "platform/self_exe.hpp"
 #include "views/history.hpp"
 
 namespace lanewatch::history {

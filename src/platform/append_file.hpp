@@ -41,9 +41,6 @@ private:
     static constexpr std::intptr_t kNoHandle = -1;
 };
 
-// Whether the process's standard output is a terminal (a console on Windows), not a file or pipe.
-bool stdout_is_terminal();
-
 // Standard output passes bytes through unchanged (no "\n" to "\r\n" on Windows).
 void set_stdout_binary();
 

@@ -90,8 +90,6 @@ Result<void> AppendFile::append(std::string_view bytes) {
     return {};
 }
 
-bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
 void set_stdout_binary() {}
 
 }  // namespace lanewatch::platform

@@ -105,11 +105,6 @@ Result<void> AppendFile::append(std::string_view bytes) {
     return {};
 }
 
-bool stdout_is_terminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
-
 void set_stdout_binary() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
