@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "history/build_record.hpp"
+#include "history/record.hpp"
 #include "live_client/model.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
@@ -60,6 +62,8 @@ struct App {
     bool show_summoners = true;
     std::optional<LiveState> live;
     bool in_game = false;
+    history::MatchFacts match_facts;                // what the history keeps of the current match
+    std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
 };
 
 }  // namespace lanewatch
