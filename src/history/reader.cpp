@@ -24,7 +24,7 @@ bool blank(std::string_view line) {
 void HistoryReader::take_line(std::string_view line) {
     ++line_number_;
     if (blank(line)) return;
-    ParsedLine parsed = parse_line(line);
+    ParsedLine parsed = parse_line(line, with_curve_);
     if (auto* record = std::get_if<Record>(&parsed.value)) {
         if (record->format > kFormat) ++file_.newer;
         file_.records.push_back(std::move(*record));
@@ -59,13 +59,13 @@ HistoryFile HistoryReader::finish() && {
     return std::move(file_);
 }
 
-HistoryFile read_history_text(std::string_view text) {
-    HistoryReader reader;
+HistoryFile read_history_text(std::string_view text, bool with_curve) {
+    HistoryReader reader(with_curve);
     reader.feed(text);
     return std::move(reader).finish();
 }
 
-Result<HistoryFile> read_history(const std::filesystem::path& path) {
+Result<HistoryFile> read_history(const std::filesystem::path& path, bool with_curve) {
     errno = 0;
     std::FILE* file = platform::open_file(path, "rb");
     if (file == nullptr) {
@@ -76,7 +76,7 @@ Result<HistoryFile> read_history(const std::filesystem::path& path) {
         }
         return fail(fmt::format("{} (os error {})", std::strerror(errno), errno));
     }
-    HistoryReader reader;
+    HistoryReader reader(with_curve);
     std::array<char, 1 << 16> chunk{};
     std::size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) reader.feed(std::string_view(chunk.data(), got));

@@ -25,6 +25,9 @@ struct HistoryFile {
 // Takes the file's bytes in pieces of any size.
 class HistoryReader {
 public:
+    // Without `with_curve` the records' CS curves are left out (the table and chart need none).
+    explicit HistoryReader(bool with_curve = true) : with_curve_(with_curve) {}
+
     void feed(std::string_view bytes);
     // Takes the last line (one without "\n") and gives the result.
     HistoryFile finish() &&;
@@ -35,12 +38,13 @@ private:
     HistoryFile file_;
     std::string partial_;
     std::size_t line_number_ = 0;
+    bool with_curve_ = true;
 };
 
-HistoryFile read_history_text(std::string_view text);
+HistoryFile read_history_text(std::string_view text, bool with_curve = true);
 
 // A missing file is an empty history (`missing` set); other failures name the OS's reason.
-Result<HistoryFile> read_history(const std::filesystem::path& path);
+Result<HistoryFile> read_history(const std::filesystem::path& path, bool with_curve = true);
 
 // The history of this user: <local data folder>/lanewatch/history.jsonl. Nothing when the
 // folder cannot be determined.

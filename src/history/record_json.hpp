@@ -30,6 +30,8 @@ struct ParsedLine {
 
 // Reads one line (without its "\n"; a trailing "\r" is allowed). A record of a newer format
 // gives the fields this build knows; a field of the wrong type is left at its default.
-ParsedLine parse_line(std::string_view line);
+// Without `with_curve` the CS curve is passed over, not read (the table and chart need only
+// the figures, and the curve is most of a line).
+ParsedLine parse_line(std::string_view line, bool with_curve = true);
 
 }  // namespace lanewatch::history

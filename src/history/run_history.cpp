@@ -45,10 +45,16 @@ Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, 
     ScreenState state;
     HistoryScreenInput input = screen_input(file, games, path_text, filter, state);
     std::size_t page = 1;
+    std::size_t made_first = 0, made_count = 0;  // the rows in `input`
     for (;;) {
         auto drawn = terminal.draw([&](tui::Buffer& buf) {
             page = history_table_height(buf.area().height);
-            input.first_row = state.first_row = std::min(state.first_row, games.size() > page ? games.size() - page : 0);
+            state.first_row = std::min(state.first_row, games.size() > page ? games.size() - page : 0);
+            if (state.first_row != made_first || page != made_count) {
+                set_rows(input, games, state.first_row, page);
+                made_first = state.first_row;
+                made_count = page;
+            }
             render_history(buf, buf.area(), input);
         });
         if (!drawn) return std::unexpected(drawn.error());
@@ -73,7 +79,7 @@ Result<void> run_history(const HistoryOptions& options) {
     const auto path = history_path();
     if (!path) return fail("cannot find the local application-data folder, where the match history is kept");
     const std::string path_text = platform::path_to_utf8(*path);
-    auto file = read_history(*path);
+    auto file = read_history(*path, /*with_curve=*/false);
     if (!file) return fail("Failed to read " + path_text + ": " + file.error().message());
     if (file->skipped > 0) {
         std::cerr << path_text << ": " << file->skipped << " damaged line" << (file->skipped == 1 ? "" : "s")

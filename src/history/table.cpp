@@ -159,11 +159,11 @@ std::string mode_label(std::string_view mode) {
 }
 
 std::vector<HistoryColumn> table_columns() {
-    // 80 columns hold the day and 10 characters of champion; wider screens show the whole
+    // 80 columns hold the day and 9 characters of champion; wider screens show the whole
     // name, then the time of day.
     return {
-        {"Date", 10, false, 16, true}, {"Mode", 8},         {"Champion", 10, false, 16}, {"Role", 7},
-        {"Result", 10},                {"Length", 5, true}, {"CS", 4, true},             {"CS/min", 6, true},
+        {"Date", 10, false, 16, true}, {"Mode", 8},         {"Champion", 9, false, 16}, {"Role", 7},
+        {"Result", 10},                {"Length", 6, true}, {"CS", 4, true},            {"CS/min", 6, true},
         {"CS@10", 5, true},            {"vs Opp", 6, true},
     };
 }
@@ -279,20 +279,29 @@ void set_figure(HistoryScreenInput& in, const std::vector<const Record*>& newest
     in.average = moving_average(in.values);
 }
 
+void set_rows(HistoryScreenInput& in, const std::vector<const Record*>& newest_first, std::size_t first,
+              std::size_t count, bool local_dates) {
+    in.total_rows = newest_first.size();
+    in.rows.clear();
+    first = std::min(first, newest_first.size());
+    count = std::min(count, newest_first.size() - first);
+    in.rows.reserve(count);
+    for (std::size_t i = first; i < first + count; ++i) {
+        const Record& r = *newest_first[i];
+        const HistoryTone tone = r.result == MatchResult::Win    ? HistoryTone::Win
+                                 : r.result == MatchResult::Loss ? HistoryTone::Loss
+                                                                 : HistoryTone::Plain;
+        in.rows.push_back(HistoryTableRow{table_cells(r, local_dates), tone});
+    }
+}
+
 HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const Record*>& newest_first,
                                 const std::string& path_text, const Filter& filter, const ScreenState& state,
                                 bool local_dates) {
     HistoryScreenInput in;
     in.columns = table_columns();
-    in.first_row = state.first_row;
     in.games = newest_first.size();
-    in.rows.reserve(newest_first.size());
-    for (const Record* r : newest_first) {
-        HistoryTone tone = r->result == MatchResult::Win    ? HistoryTone::Win
-                           : r->result == MatchResult::Loss ? HistoryTone::Loss
-                                                            : HistoryTone::Plain;
-        in.rows.push_back(HistoryTableRow{table_cells(*r, local_dates), tone});
-    }
+    set_rows(in, newest_first, state.first_row, state.rows_shown, local_dates);
     set_figure(in, newest_first, state.figure);
 
     const std::string shown_path = printable(path_text);

@@ -61,7 +61,8 @@ std::vector<std::pair<double, double>> moving_average(const std::vector<std::pai
 // What the screen draws.
 struct ScreenState {
     Figure figure = Figure::CsPerMin;
-    std::size_t first_row = 0;
+    std::size_t first_row = 0;   // the game at the top of the table
+    std::size_t rows_shown = 0;  // how many rows the table has room for
 };
 HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const Record*>& newest_first,
                                 const std::string& path_text, const Filter& filter, const ScreenState& state,
@@ -69,6 +70,10 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
 
 // Puts the chart of `figure` into `input`, whose rows were made from `newest_first`.
 void set_figure(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, Figure figure);
+
+// Puts the `count` rows from `first` on into `input`: only the rows in view are made.
+void set_rows(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, std::size_t first,
+              std::size_t count, bool local_dates = true);
 
 // Text from outside (names from the game client, the file) with control characters replaced.
 std::string printable(std::string_view text);

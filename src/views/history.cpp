@@ -103,7 +103,7 @@ std::vector<std::uint16_t> column_widths(const std::vector<HistoryColumn>& colum
 
 void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input) {
     if (area.height == 0) return;
-    tui::Paragraph title{{tui::Line(fmt::format("Games ({}), newest first", input.rows.size()),
+    tui::Paragraph title{{tui::Line(fmt::format("Games ({}), newest first", input.total_rows),
                                     tui::fg(Color::DarkGray))}};
     title.render(tui::Rect{area.x, area.y, area.width, 1}, buf);
     area = tui::Rect{area.x, static_cast<std::uint16_t>(area.y + 1), area.width, static_cast<std::uint16_t>(area.height - 1)};
@@ -118,9 +118,8 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
     }
     header.style = tui::fg(Color::White).with_bold();
     table.header = std::move(header);
-    const std::size_t first = std::min(input.first_row, input.rows.size());
-    const std::size_t shown = std::min<std::size_t>(input.rows.size() - first, area.height);
-    for (std::size_t i = first; i < first + shown; ++i) {
+    const std::size_t shown = std::min<std::size_t>(input.rows.size(), area.height);
+    for (std::size_t i = 0; i < shown; ++i) {
         const auto& row = input.rows[i];
         tui::TableRow out;
         out.style = tone_style(row.tone);
@@ -144,7 +143,7 @@ std::size_t history_table_height(std::uint16_t screen_height) {
 
 void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input) {
     const Parts parts = split_screen(area);
-    if (input.rows.empty()) {
+    if (input.total_rows == 0) {
         tui::Paragraph text;
         for (const auto& line : input.empty_text) text.lines.emplace_back(line);
         text.block = tui::Block{.title = " Match history ", .border_style = tui::fg(Color::DarkGray)};

@@ -122,6 +122,13 @@ TEST(HistoryChart, FigureSeriesAndMovingAverage) {
     EXPECT_DOUBLE_EQ(in.average[1].second, 5.25);                           // fewer than 10 games so far
     EXPECT_DOUBLE_EQ(in.average[11].second, (6.0 + 10.5) / 2);              // the last 10
 
+    EXPECT_EQ(in.total_rows, 12u);
+    EXPECT_TRUE(in.rows.empty());  // no room asked for
+    set_rows(in, newest_first, 10, 5, false);
+    ASSERT_EQ(in.rows.size(), 2u);  // the two oldest games
+    EXPECT_EQ(in.rows[1].cells[6], "100");
+    EXPECT_EQ(in.rows[1].tone, HistoryTone::Win);
+
     set_figure(in, newest_first, next_figure(Figure::CsPerMin));
     EXPECT_EQ(in.figure, "CS@10");
     ASSERT_EQ(in.values.size(), 11u);

@@ -26,6 +26,7 @@ HistoryScreenInput three_games() {
     in.figure = "CS/min";
     in.values = {{1, 7.1}, {3, 8.1}};
     in.average = {{1, 7.1}, {3, 7.6}};
+    in.total_rows = 3;
     in.games = 3;
     in.status = "/h/history.jsonl — 3 games";
     return in;
@@ -64,8 +65,9 @@ TEST(HistoryView, WideScreenShowsTheTimeOfDay) {
 
 TEST(HistoryView, ScrolledTableStartsAtItsFirstRow) {
     HistoryScreenInput in = three_games();
-    in.first_row = 2;
+    in.rows.erase(in.rows.begin(), in.rows.begin() + 2);
     const auto lines = render(in, 40, 20).lines();
+    EXPECT_EQ(lines[8], "Games (3), newest first                 ");
     EXPECT_EQ(lines[10], "2026-12-20 Kai'Sa        187    7.1     ");
     EXPECT_EQ(lines[11], std::string(40, ' '));
 }
