@@ -14,6 +14,7 @@
 
 #include "history/append.hpp"
 #include "history/reader.hpp"
+#include "history/recorder.hpp"
 #include "history/record_json.hpp"
 #include "testkit/scratch.hpp"
 
@@ -226,6 +227,38 @@ TEST_F(HistoryFileTest, WritersAtOnceNeverInterleave) {
         EXPECT_EQ(r.champion, std::string(2000, static_cast<char>('a' + writer)));
         EXPECT_EQ(r.cs % 1000, next[writer]++);  // each writer's records in its own order
     }
+}
+
+TEST_F(HistoryFileTest, RecorderWritesInOrderAndSaysHowItWent) {
+    {
+        Recorder recorder(file());
+        EXPECT_FALSE(recorder.take_status());
+        Record a = record(187);
+        a.cs_per_min = 7.14;
+        recorder.record(a);
+        recorder.record(record(200));
+        recorder.wait();
+        EXPECT_EQ(recorder.take_status(), "Match saved to history (CS 200, 8.0/min)");
+        EXPECT_FALSE(recorder.take_status());  // once
+    }
+    const HistoryFile file = read();
+    ASSERT_EQ(file.records.size(), 2u);
+    EXPECT_EQ(file.records[0].cs, 187);
+    EXPECT_EQ(file.records[1].cs, 200);
+    EXPECT_EQ(saved_text(record(187)), "Match saved to history (CS 187, 7.5/min)");
+
+    write("name,cs\n");
+    Recorder foreign(this->file());
+    foreign.record(record(1));
+    foreign.wait();
+    const auto status = foreign.take_status();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->rfind("Match not saved to history: ", 0), 0u) << *status;
+    EXPECT_NE(status->find("is not a match history"), std::string::npos) << *status;
+
+    Recorder nowhere(std::nullopt);
+    nowhere.record(record(1));
+    EXPECT_EQ(nowhere.take_status(), "Match not saved to history: the local application-data folder is unknown");
 }
 
 }  // namespace
