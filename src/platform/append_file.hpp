@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/error.hpp"
 
@@ -30,14 +31,17 @@ public:
     // Up to `count` bytes from `offset` (fewer at the end of the file).
     Result<std::string> read_at(std::uint64_t offset, std::size_t count) const;
 
-    // Adds `bytes` at the end of the file in one write and flushes the file to the disk.
+    // Adds `bytes` at the end of the file in one write and flushes the file to the disk (and,
+    // for a file this object created, its entry in the folder).
     Result<void> append(std::string_view bytes);
 
 private:
-    explicit AppendFile(std::intptr_t handle) noexcept : handle_(handle) {}
+    AppendFile(std::intptr_t handle, std::filesystem::path created) noexcept
+        : handle_(handle), created_(std::move(created)) {}
     void close() noexcept;
 
     std::intptr_t handle_;  // file descriptor or HANDLE; kNoHandle once closed
+    std::filesystem::path created_;  // the file's path when opening created it, else empty
     static constexpr std::intptr_t kNoHandle = -1;
 };
 

@@ -22,9 +22,11 @@ std::unexpected<Error> os_error(int code, std::source_location where = std::sour
 
 Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
     // O_APPEND: every write lands at the end as it is then, whoever wrote last.
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool created = fd >= 0;
+    if (!created && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) return os_error(errno);
-    AppendFile file(fd);
+    AppendFile file(fd, created ? path : std::filesystem::path());
     // flock, not fcntl locks: these belong to the open file, so two threads of one process
     // exclude each other as two processes do.
     while (::flock(fd, LOCK_EX) != 0) {
@@ -36,12 +38,14 @@ Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
     return file;
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), created_(std::move(other.created_)) {}
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, kNoHandle);
+        created_ = std::move(other.created_);
     }
     return *this;
 }
@@ -87,6 +91,18 @@ Result<void> AppendFile::append(std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     if (::fsync(static_cast<int>(handle_)) != 0) return os_error(errno);
+    if (!created_.empty()) {
+        // A new file's name survives a crash only once its folder is synced too. Some file
+        // systems cannot sync a folder (EINVAL); there is nothing more to do on those.
+        const auto dir = created_.parent_path();
+        const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd < 0) return os_error(errno);
+        const int synced = ::fsync(dir_fd);
+        const int code = errno;
+        ::close(dir_fd);
+        if (synced != 0 && code != EINVAL) return os_error(code);
+        created_.clear();
+    }
     return {};
 }
 

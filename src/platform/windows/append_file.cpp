@@ -43,7 +43,8 @@ Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return os_error(GetLastError());
-    AppendFile out(reinterpret_cast<std::intptr_t>(file));
+    // NTFS journals the new file's entry itself: nothing to remember about creating it.
+    AppendFile out(reinterpret_cast<std::intptr_t>(file), {});
     OVERLAPPED where{};
     where.Offset = kLockOffsetLow;
     where.OffsetHigh = kLockOffsetHigh;
@@ -52,12 +53,14 @@ Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
     return out;
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), created_(std::move(other.created_)) {}
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, kNoHandle);
+        created_ = std::move(other.created_);
     }
     return *this;
 }
