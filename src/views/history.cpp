@@ -57,7 +57,9 @@ void render_chart(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
                              .style = axis,
                              .min = 1.0,
                              .max = last,
-                             .labels = {"1", number_label(std::round((1.0 + last) / 2.0)), number_label(last)}};
+                             .labels = input.games < 3 ? std::vector<std::string>{"1", number_label(last)}
+                                                       : std::vector<std::string>{"1", number_label(std::round((1.0 + last) / 2.0)),
+                                                                                  number_label(last)}};
     chart.y_axis = tui::Axis{.title = input.figure,
                              .style = axis,
                              .min = 0.0,

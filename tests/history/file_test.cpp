@@ -137,6 +137,25 @@ TEST_F(HistoryFileTest, ForeignFilesAreToldApart) {
     }
 }
 
+// The view reads without the curves: the same records less their curves, and the same
+// verdicts on damaged lines.
+TEST_F(HistoryFileTest, ReadingWithoutCurves) {
+    Record r = record(100);
+    const std::string line = to_line(r);
+    const auto in_curve = line.find("[1.0,") + 3;
+    write(line + line.substr(0, in_curve) + "\n" +
+          R"({"format":1,"cs":7,"curve":[["a]",1]],"champion":"Zed"})" "\n" + line.substr(0, in_curve));
+    auto read = read_history(file(), /*with_curve=*/false);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->records.size(), 2u);
+    r.curve.clear();
+    EXPECT_EQ(read->records[0], r);
+    EXPECT_EQ(read->records[1].champion, "Zed");  // a curve of another shape: the whole line is read
+    EXPECT_EQ(read->records[1].cs, 7);
+    EXPECT_EQ(read->skipped, 2u);
+    EXPECT_FALSE(read->foreign_line);
+}
+
 TEST_F(HistoryFileTest, TenThousandRecords) {
     std::string text;
     for (int i = 0; i < 10000; ++i) text += to_line(record(i));
