@@ -87,7 +87,9 @@ for arg in "$@"; do
   case "$arg" in --region | --region=*) region_args=() ;; esac
 done
 
+# The demo's matches go to a match history of its own, not the user's: ./scripts/demo.sh --history
+# shows it.
 status=0
-LANEWATCH_UPDATE_HOST="http://127.0.0.1:$release_port" \
+XDG_DATA_HOME="$root/build/demo-data" LANEWATCH_UPDATE_HOST="http://127.0.0.1:$release_port" \
   "$bin/lanewatch" --url "http://127.0.0.1:$summoner_port" "${region_args[@]}" "$@" || status=$?
 exit "$status"

@@ -10,6 +10,7 @@
 #include "config/check_config.hpp"
 #include "config/cli.hpp"
 #include "config/load_settings.hpp"
+#include "history/run_history.hpp"
 #include "preview/run_preview.hpp"
 #include "platform/crash_hooks.hpp"
 #include "platform/file_paths.hpp"
@@ -56,6 +57,12 @@ int run(int argc, char** argv) {
 
     if (cli.preview) {
         auto shown = run_preview(*cli.preview);
+        return shown ? 0 : report(shown.error());
+    }
+
+    if (cli.show_history) {
+        const platform::Utf8ConsoleOutput utf8_console;
+        auto shown = history::run_history({{cli.champion, cli.role}, cli.csv});
         return shown ? 0 : report(shown.error());
     }
 

@@ -24,9 +24,44 @@ void reset_for_new_match(App& app) {
     app.cs = 0;
     app.game_time = 0.0;
     app.cs_source = CsSource::None;
+    app.match_facts = {};
+}
+
+history::MatchEnd match_end_of(const App& app, bool user_quit) {
+    history::MatchEnd end;
+    end.facts = app.match_facts;
+    end.cs_history.reserve(app.cs_history.size());
+    for (const CsSample& s : app.cs_history) end.cs_history.push_back({s.minute, s.cs});
+    end.cs = app.cs;
+    end.cs_from_screen = app.cs_source == CsSource::Ocr;
+    end.game_time = app.game_time;
+    end.best_cs_per_min = app.max_cs_per_min;
+    end.user_quit = user_quit;
+    end.ended = std::chrono::system_clock::now();
+    return end;
+}
+
+// Finished matches to the recorder, and its outcome to the status bar.
+void hand_over_records(App& app, history::Recorder* recorder) {
+    if (app.finished_match) {
+        if (recorder != nullptr) recorder->record(*app.finished_match);
+        app.finished_match.reset();
+    }
+    if (recorder == nullptr) return;
+    if (auto text = recorder->take_status()) app.status = StatusMessage{std::move(*text), std::chrono::steady_clock::now()};
 }
 
 }  // namespace
+
+void end_match(App& app, MatchTracking& tracking, bool user_quit) {
+    if (app.in_game && app.match_facts.started) app.finished_match = history::build_record(match_end_of(app, user_quit));
+    app.in_game = false;
+    tracking = MatchTracking{};
+}
+
+void end_match_on_quit(App& app, MatchTracking& tracking) {
+    if (app.in_game && app.game_time >= kUnfinishedRecordSecs) end_match(app, tracking, true);
+}
 
 AppChannels make_app_channels() {
     auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
@@ -75,8 +110,7 @@ std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::c
     std::optional<std::string> lookup;
     if (app.live && app.live->phase != GamePhase::Unknown) {
         if (app.in_game && app.live->game_time < app.game_time - kGameTimeSetBackSecs) {
-            app.in_game = false;  // the match of the last good poll is over
-            tracking.lookup_sent = false;
+            end_match(app, tracking, false);  // the match of the last good poll is over
         }
         if (!app.in_game) {
             reset_for_new_match(app);
@@ -87,17 +121,22 @@ std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::c
             app.party = party_status::Loading{};
             tracking.lookup_sent = true;
         }
+        const std::int64_t last_sample = app.cs_history.empty() ? -1 : app.cs_history.back().cs;
         update_cs_history(app, now);
         const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
         app.cs = choice.cs;
         app.cs_source = choice.source;
         app.game_time = app.live->game_time;
+        history::note_poll(app.match_facts, *app.live);
+        if (!app.cs_history.empty() && app.cs_history.back().cs != last_sample) {
+            ++app.match_facts.samples;
+            if (choice.source == CsSource::Ocr) ++app.match_facts.screen_samples;
+        }
     } else if (app.in_game && !app.live && app.error) {
         // One failed poll says nothing about the match: keep it, and everything of it, until
         // the next good poll continues it or a poll finds no game.
     } else if (app.in_game) {
-        app.in_game = false;
-        tracking = MatchTracking{};
+        end_match(app, tracking, false);
     }
     return lookup;
 }
@@ -146,10 +185,12 @@ KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channel
     return KeyOutcome::Continue;
 }
 
-Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app) {
+Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app,
+                            history::Recorder* recorder) {
     MatchTracking tracking;
     for (;;) {
         update_app(app, channels, tracking, std::chrono::steady_clock::now());
+        hand_over_records(app, recorder);
         if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); }); !drawn) {
             return std::unexpected(drawn.error());
         }
@@ -159,7 +200,11 @@ Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App
         if (!*ready) continue;
         auto event = terminal.read_event();
         if (!event) return std::unexpected(event.error());
-        if (handle_event(app, *event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) return {};
+        if (handle_event(app, *event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) {
+            end_match_on_quit(app, tracking);
+            hand_over_records(app, recorder);
+            return {};
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/state.hpp"
+#include "history/recorder.hpp"
 #include "support/channel.hpp"
 #include "support/error.hpp"
 #include "tui/event.hpp"
@@ -71,6 +72,16 @@ struct MatchTracking {
 // that restarted between two polls.
 inline constexpr double kGameTimeSetBackSecs = 5.0;
 
+// Quitting during a match that has run at least this long records it, as unfinished.
+inline constexpr double kUnfinishedRecordSecs = 5 * 60.0;
+
+// Ends the current match: its record (when it got past loading) goes to app.finished_match,
+// whatever ended it. Every end of a match passes here, so each is recorded exactly once.
+void end_match(App& app, MatchTracking& tracking, bool user_quit);
+
+// On quit: ends a match that has run long enough to be recorded.
+void end_match_on_quit(App& app, MatchTracking& tracking);
+
 // Detects the start and end of a match, resets the per-match state at a start, extends the
 // CS history and chooses the CS to display. A failed poll (no live state, a poll error) does
 // not end the match; a poll without a game, or with an unknown phase, does. Returns the
@@ -88,7 +99,9 @@ enum class KeyOutcome { Continue, Quit };
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
                         std::chrono::steady_clock::time_point now);
 
-// Iterates until "q" (success) or a draw or input failure (that error).
-Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app);
+// Iterates until "q" (success) or a draw or input failure (that error). Finished matches go
+// to `recorder` (none: the history is off), whose outcome the status bar shows.
+Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app,
+                            history::Recorder* recorder = nullptr);
 
 }  // namespace lanewatch

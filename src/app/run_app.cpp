@@ -8,6 +8,8 @@
 
 #include "app/loop.hpp"
 #include "config/file_config.hpp"
+#include "history/reader.hpp"
+#include "history/recorder.hpp"
 #include "live_client/poll.hpp"
 #include "ocr_task/worker.hpp"
 #include "party/worker.hpp"
@@ -82,14 +84,19 @@ Result<void> run_app(Settings settings) {
         return started;
     }
 
+    std::optional<history::Recorder> recorder;
+    if (settings.history) recorder.emplace(history::history_path());
+
     App app;
     if (auto config_file = config_file_path()) app.config_file = platform::path_display(*config_file);
-    Result<void> result = run_event_loop(*terminal, channels.loop, app);
+    Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr);
 
     // The console comes back at once; the workers may take up to a capture cycle to end.
     if (auto restored = terminal->restore(); !restored) {
         std::fprintf(stderr, "failed to restore the terminal: %s\n", restored.error().message().c_str());
     }
+    // The match the user quit is on the disk before the program ends.
+    if (recorder) recorder->wait();
     if (ocr_worker.joinable()) {
         ocr_worker.request_stop();
         ocr_worker.join();

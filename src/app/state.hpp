@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "history/build_record.hpp"
+#include "history/record.hpp"
 #include "live_client/model.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
@@ -62,6 +64,8 @@ struct App {
     bool in_game = false;
     bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
     std::string config_file;  // where the key help says the configuration file is
+    history::MatchFacts match_facts;                // what the history keeps of the current match
+    std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
 };
 
 }  // namespace lanewatch

@@ -67,6 +67,17 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     app.add_flag("--no-history", no_history, "Do not record this run's matches in the match history");
     app.add_flag("--check-config", cli.check_config,
                  "Show the configuration file, why it would be ignored, and where each setting comes from, then exit");
+    auto* history_opt = app.add_flag("--history", cli.show_history, "Show the match history, then exit");
+    app.add_flag("--csv", cli.csv, "With --history: write the history as CSV to standard output")->needs(history_opt);
+    std::string champion;
+    std::string role;
+    auto* champion_opt = app.add_option("--champion", champion, "With --history: only games of this champion")
+                             ->type_name("NAME")
+                             ->needs(history_opt);
+    auto* role_opt =
+        app.add_option("--role", role, "With --history: only games in this role (top, jungle, mid, bot, support)")
+            ->type_name("ROLE")
+            ->needs(history_opt);
 
     try {
         app.parse(argc, argv);
@@ -94,6 +105,8 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
             return CliExit{2};
         }
     }
+    if (champion_opt->count() > 0) cli.champion = champion;
+    if (role_opt->count() > 0) cli.role = role;
     if (preview_opt->count() > 0) {
         auto path = platform::path_from_utf8(preview);
         if (!path) {

@@ -38,6 +38,11 @@ struct Cli {
         CliSource poll_interval = CliSource::CommandLine;
         CliSource history = CliSource::CommandLine;
     } sources;
+    // --history shows the match history; --csv, --champion and --role go with it.
+    bool show_history = false;
+    bool csv = false;
+    std::optional<std::string> champion;
+    std::optional<std::string> role;
 };
 
 // What parsing decided: run with a Cli, or exit at once with a status after the parser has

@@ -74,6 +74,8 @@ std::optional<LiveState> convert_live(const nlohmann::json& document) {
 
     state.game_time = raw->game_data.game_time;
     state.phase = phase_of(raw->game_data);
+    state.game_mode = raw->game_data.game_mode.value_or("");
+    state.map_number = raw->game_data.map_number;
     return state;
 }
 

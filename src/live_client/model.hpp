@@ -61,6 +61,8 @@ struct LiveState {
     double game_time = 0.0;         // seconds
     std::int64_t active_cs = 0;     // creepScore of the player named active_name; 0 if none
     GamePhase phase = GamePhase::Unknown;
+    std::string game_mode;            // gameData.gameMode as received ("CLASSIC", "ARAM", ...); "" if none
+    std::optional<std::int64_t> map_number;  // gameData.mapNumber (11: Summoner's Rift, 12: ARAM, ...)
 
     friend bool operator==(const LiveState&, const LiveState&) = default;
 };

@@ -163,8 +163,16 @@ bool read_events(const json& document, std::vector<RawEvent>& out) {
 
 bool read_game_data(const json& document, RawGameData& out) {
     const json* value = member(document, "gameData");
-    return value != nullptr && value->is_object() && read_required_number(*value, "gameTime", out.game_time) &&
-           read_optional_text(*value, "gameMode", out.game_mode);
+    if (value == nullptr || !value->is_object() || !read_required_number(*value, "gameTime", out.game_time) ||
+        !read_optional_text(*value, "gameMode", out.game_mode)) {
+        return false;
+    }
+    // Only the match history keeps the map; an odd value there costs it the map, not the answer.
+    if (const json* map = member(*value, "mapNumber")) {
+        std::int64_t number = 0;
+        if (to_integer(*map, number)) out.map_number = number;
+    }
+    return true;
 }
 
 }  // namespace

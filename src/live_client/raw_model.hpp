@@ -52,6 +52,7 @@ struct RawEvent {
 struct RawGameData {
     double game_time = 0.0;
     std::optional<std::string> game_mode;
+    std::optional<std::int64_t> map_number;  // an integer when the answer has one, else nothing
 };
 
 struct RawLiveData {

@@ -11,6 +11,11 @@ namespace lanewatch::platform {
 // be determined.
 std::optional<std::filesystem::path> roaming_config_dir();
 
+// The user's local (not roaming) application-data folder, for data kept on this machine:
+// LocalAppData on Windows; elsewhere $XDG_DATA_HOME when set to an absolute path, else
+// ~/.local/share. Nothing when it cannot be determined.
+std::optional<std::filesystem::path> local_data_dir();
+
 // The operating system's temporary directory (TMPDIR / GetTempPath, else /tmp).
 std::filesystem::path temp_dir();
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -221,6 +222,134 @@ TEST(EventLoop, LoadingPhaseStartsAMatchAndUnknownEndsIt) {
     update_app(app, w.loop, tracking, kT0 + 200ms);
     EXPECT_FALSE(app.in_game);
     EXPECT_FALSE(tracking.lookup_sent);
+}
+
+// ---- recording finished matches ----
+
+LiveState with_champion(LiveState live, std::string champion) {
+    live.players[0].champion_name = std::move(champion);
+    live.game_mode = "CLASSIC";
+    return live;
+}
+
+TEST(MatchRecords, EveryEndOfAMatchRecordsItOnce) {
+    AppChannels w = wire();
+    App app;
+    MatchTracking tracking;
+    auto at = kT0;
+    auto poll = [&](std::optional<LiveState> live, std::optional<std::string> error = std::nullopt) {
+        w.live.send(std::move(live));
+        w.poll_error.send(std::move(error));
+        update_app(app, w.loop, tracking, at += 200ms);
+    };
+
+    // A poll without a game ends the match; the game's end event gave the result.
+    poll(with_champion(in_progress(600, 60), "Ahri"));
+    LiveState last = with_champion(in_progress(1200, 130), "Ahri");
+    last.events.push_back(events::GameEnd{1200, "Lose"});
+    poll(last);
+    EXPECT_FALSE(app.finished_match);
+    poll(std::nullopt);
+    ASSERT_TRUE(app.finished_match);
+    EXPECT_EQ(app.finished_match->champion, "Ahri");
+    EXPECT_EQ(app.finished_match->result, history::MatchResult::Loss);
+    EXPECT_EQ(app.finished_match->cs, 130);
+    EXPECT_EQ(app.finished_match->cs_source, "api");
+    EXPECT_EQ(app.finished_match->length_s, 1200);
+    EXPECT_EQ(app.finished_match->cs_at_10, 60);
+    EXPECT_EQ(app.finished_match->opponent_champion, "");
+    EXPECT_EQ(app.finished_match->game_mode, "CLASSIC");
+    app.finished_match.reset();
+    poll(std::nullopt);
+    EXPECT_FALSE(app.finished_match);  // once
+
+    // A good poll after failed ones whose game time went back: the old match is recorded
+    // from its own values, not the new match's.
+    poll(with_champion(in_progress(900, 90), "Zed"));
+    poll(std::nullopt, "connection refused");
+    poll(with_champion(in_progress(40, 1), "Lux"));
+    ASSERT_TRUE(app.finished_match);
+    EXPECT_EQ(app.finished_match->champion, "Zed");
+    EXPECT_EQ(app.finished_match->cs, 90);
+    EXPECT_EQ(app.finished_match->result, history::MatchResult::Unknown);
+    app.finished_match.reset();
+
+    // An unknown phase ends it too.
+    LiveState unknown = in_progress(0, 0);
+    unknown.phase = GamePhase::Unknown;
+    poll(unknown);
+    ASSERT_TRUE(app.finished_match);
+    EXPECT_EQ(app.finished_match->champion, "Lux");
+}
+
+TEST(MatchRecords, NothingForAMatchThatNeverLeftLoading) {
+    AppChannels w = wire();
+    App app;
+    MatchTracking tracking;
+    LiveState loading = in_progress(0.5, 0);
+    loading.phase = GamePhase::Loading;
+    w.live.send(loading);
+    update_app(app, w.loop, tracking, kT0);
+    w.live.send(std::nullopt);
+    update_app(app, w.loop, tracking, kT0 + 200ms);
+    EXPECT_FALSE(app.in_game);
+    EXPECT_FALSE(app.finished_match);
+}
+
+TEST(MatchRecords, QuittingRecordsAMatchOfFiveMinutesAsUnfinished) {
+    for (const auto& [seconds, recorded] : {std::pair{299.0, false}, std::pair{300.0, true}}) {
+        AppChannels w = wire();
+        App app;
+        MatchTracking tracking;
+        w.live.send(in_progress(seconds, 30));
+        update_app(app, w.loop, tracking, kT0);
+        end_match_on_quit(app, tracking);
+        ASSERT_EQ(app.finished_match.has_value(), recorded) << seconds;
+        if (recorded) {
+            EXPECT_EQ(app.finished_match->result, history::MatchResult::Unfinished);
+        }
+    }
+    // Not during a match: nothing.
+    App idle;
+    MatchTracking tracking;
+    end_match_on_quit(idle, tracking);
+    EXPECT_FALSE(idle.finished_match);
+}
+
+TEST(MatchRecords, TheLoopHandsRecordsToTheRecorderAndShowsTheOutcome) {
+    const fs::path dir = testkit::make_temp_dir("lanewatch-loop-history");
+    const fs::path file = dir / "lanewatch" / "history.jsonl";
+    auto backend = std::make_unique<tui::TestBackend>(120, 40);
+    auto state = backend->state();
+    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+    ASSERT_TRUE(terminal.has_value());
+    AppChannels w = wire();
+    App app;
+    {
+        history::Recorder recorder(file);
+        // A match that ended before the loop's turn (its record waits in App), then the user
+        // quits ten minutes into the next one.
+        MatchTracking tracking;
+        w.live.send(with_champion(in_progress(1500, 200), "Ahri"));
+        update_app(app, w.loop, tracking, kT0);
+        w.live.send(std::nullopt);
+        update_app(app, w.loop, tracking, kT0 + 200ms);
+        ASSERT_TRUE(app.finished_match);
+        w.live.send(with_champion(in_progress(600, 70), "Zed"));
+        state->events = {press(U'x'), press(U'q')};
+        ASSERT_TRUE(run_event_loop(*terminal, w.loop, app, &recorder).has_value());
+        EXPECT_FALSE(app.finished_match);
+    }  // the recorder's writes are done once it is gone
+    std::ifstream in(file, std::ios::binary);
+    std::string first, second, third;
+    ASSERT_TRUE(std::getline(in, first));
+    ASSERT_TRUE(std::getline(in, second));
+    EXPECT_FALSE(std::getline(in, third));
+    EXPECT_NE(first.find("\"champion\":\"Ahri\""), std::string::npos) << first;
+    EXPECT_NE(second.find("\"result\":\"unfinished\""), std::string::npos) << second;
+    EXPECT_NE(second.find("\"champion\":\"Zed\""), std::string::npos) << second;
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 TEST(EventLoop, EmptyListsKeepThePreviousCopies) {

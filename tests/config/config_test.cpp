@@ -215,6 +215,21 @@ TEST(ParseCli, HistoryFromFlagElseEnvironment) {
     EXPECT_EQ(parse_status({}), 2);
 }
 
+TEST(ParseCli, HistoryViewAndItsOptions) {
+    EXPECT_FALSE(parse({}).show_history);
+    const Cli cli = parse({"--history", "--csv", "--champion", "Kai'Sa", "--role=mid"});
+    EXPECT_TRUE(cli.show_history);
+    EXPECT_TRUE(cli.csv);
+    EXPECT_EQ(cli.champion, "Kai'Sa");
+    EXPECT_EQ(cli.role, "mid");
+    EXPECT_FALSE(parse({"--history"}).csv);
+    // They belong to --history.
+    for (std::vector<const char*> args : std::vector<std::vector<const char*>>{
+             {"--csv"}, {"--champion", "Ahri"}, {"--role", "top"}, {"--history", "--champion"}}) {
+        EXPECT_EQ(parse_status(args), 2) << args.front();
+    }
+}
+
 TEST(ParseCli, UsageErrorsExitWithTwo) {
     EnvGuard poll("LANEWATCH_POLL_INTERVAL", nullptr);
     for (std::vector<const char*> args : std::vector<std::vector<const char*>>{

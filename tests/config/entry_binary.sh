@@ -37,6 +37,9 @@ expect negative-interval 2 err "-5" -- --poll-interval -5
 expect fraction-interval 2 err "1.5" -- --poll-interval=1.5
 LANEWATCH_POLL_INTERVAL=' 5' expect env-interval 2 err "5" --
 expect positional 2 err "stray" -- stray
+expect csv-needs-history 2 err "--csv requires --history" -- --csv
+# The history mode runs before the settings: a bad region does not stop it.
+XDG_DATA_HOME=$work/data expect history-empty 0 out "$work/data/lanewatch/history.jsonl" -- --history --region EUN
 
 expect bad-region 1 err "Error: Unknown region: EUN" -- --region EUN
 expect untrimmed-region 1 err "Error: Unknown region:  na1" -- --region " na1"

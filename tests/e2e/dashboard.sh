@@ -91,6 +91,8 @@ wait_for_text dash:preview "PREVIEW_EXIT=0" 20
 
 echo "-- the match ends: the after-game screen stays, the status bar waits again"
 wait_for_text dash "Game Over" 40
+# The finished match goes to the history first (its message stays 5 s).
+wait_for_text dash "Match saved to history (CS " 20
 wait_for_text dash "Waiting for game to start..." 20
 status_line dash | grep -qF "Waiting for game to start..." || fail "status bar after the game: $(status_line dash)"
 screen_of dash | grep -qF " Events " || fail "the finished match was not kept on screen"

@@ -65,7 +65,7 @@ json full_document() {
         {"EventName": "multikill", "EventTime": 212},
         {"EventName": "GameEnd", "EventTime": 1800, "Result": "Win"}
       ]},
-      "gameData": {"gameMode": "CLASSIC", "gameTime": 1805.25, "mapName": "Map11"}
+      "gameData": {"gameMode": "CLASSIC", "gameTime": 1805.25, "mapName": "Map11", "mapNumber": 11}
     })");
 }
 
@@ -98,7 +98,24 @@ TEST(ConvertLive, CopiesPlayersAndEventsOfAFullAnswer) {
     expected.game_time = 1805.25;
     expected.active_cs = 90;
     expected.phase = GamePhase::InProgress;
+    expected.game_mode = "CLASSIC";
+    expected.map_number = 11;
     EXPECT_EQ(*state, expected);
+}
+
+// The map is kept for the match history only: an odd mapNumber loses the map, never the answer.
+TEST(ConvertLive, MapNumberIsKeptWhenItIsAnInteger) {
+    const std::pair<json, std::optional<std::int64_t>> cases[] = {
+        {12, 12}, {json::parse("30"), 30}, {"11", std::nullopt}, {11.0, std::nullopt}, {nullptr, std::nullopt},
+    };
+    for (const auto& [map, expected] : cases) {
+        json doc = {{"activePlayer", {{"summonerName", "S"}}},
+                    {"gameData", {{"gameTime", 10}, {"gameMode", "ARAM"}, {"mapNumber", map}}}};
+        const auto state = convert_live(doc);
+        ASSERT_TRUE(state.has_value()) << map.dump();
+        EXPECT_EQ(state->map_number, expected) << map.dump();
+        EXPECT_EQ(state->game_mode, "ARAM");
+    }
 }
 
 TEST(ConvertLive, EventsMissingOptionalKeysGetEmptyValues) {

@@ -43,6 +43,8 @@ TEST(KeyTranslator, KeyDownRecordsBecomeTheKeysThePosixDecoderGives) {
         {"Backspace", key_record(true, VK_BACK, 0x08), Code::Backspace, 0, false, false},
         {"Tab", key_record(true, VK_TAB, L'\t'), Code::Tab, 0, false, false},
         {"Up", key_record(true, VK_UP, 0, ENHANCED_KEY), Code::Up, 0, false, false},
+        {"Page Down", key_record(true, VK_NEXT, 0, ENHANCED_KEY), Code::PageDown, 0, false, false},
+        {"Home", key_record(true, VK_HOME, 0, ENHANCED_KEY), Code::Home, 0, false, false},
         {"Down", key_record(true, VK_DOWN, 0, ENHANCED_KEY), Code::Down, 0, false, false},
         {"Left", key_record(true, VK_LEFT, 0), Code::Left, 0, false, false},
         {"Ctrl+Right", key_record(true, VK_RIGHT, 0, RIGHT_CTRL_PRESSED), Code::Right, 0, true, false},

@@ -69,6 +69,32 @@ TEST(KnownFolders, RoamingConfigDirFollowsXdgThenHomeThenThePasswordDatabase) {
     }
 }
 
+TEST(KnownFolders, LocalDataDirFollowsXdgThenHomeThenThePasswordDatabase) {
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string passwd_data = std::string(pw->pw_dir) + "/.local/share";
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/xdg/data", "/home/u", "/xdg/data"},
+        {"relative/data", "/home/u", "/home/u/.local/share"},
+        {"", "/home/u", "/home/u/.local/share"},
+        {nullptr, "/home/u", "/home/u/.local/share"},
+        {nullptr, nullptr, passwd_data},
+    };
+    for (const auto& c : cases) {
+        EnvOverride env;
+        env.set("XDG_DATA_HOME", c.xdg);
+        env.set("HOME", c.home);
+        const auto dir = local_data_dir();
+        ASSERT_TRUE(dir.has_value());
+        EXPECT_EQ(dir->string(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
 TEST(KnownFolders, TempDirUsesTmpdirAndFallsBackWhenItIsUnusable) {
     EnvOverride env;
     env.set("TMPDIR", "/");

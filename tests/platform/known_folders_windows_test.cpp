@@ -31,6 +31,16 @@ TEST(KnownFolders, RoamingConfigDirIsTheRoamingAppDataFolder) {
     EXPECT_TRUE(fs::equivalent(*dir, expected));
 }
 
+TEST(KnownFolders, LocalDataDirIsTheLocalAppDataFolder) {
+    const auto dir = local_data_dir();
+    ASSERT_TRUE(dir.has_value());
+    EXPECT_TRUE(dir->is_absolute());
+    EXPECT_TRUE(fs::is_directory(*dir));
+    const fs::path expected = from_environment(L"LOCALAPPDATA");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(fs::equivalent(*dir, expected));
+}
+
 TEST(KnownFolders, TempDirIsTheSystemsWithoutItsClosingSeparator) {
     const fs::path dir = temp_dir();
     EXPECT_TRUE(dir.is_absolute());

@@ -58,6 +58,12 @@ for key in 'User Shell Folders' 'Shell Folders'; do
   env -u DISPLAY wine reg add "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\$key" /v AppData \
     /d "$win_profile\\AppData\\Roaming" /f >/dev/null 2>&1
 done
+# The match history's folder, LocalAppData, under the non-ASCII profile too.
+mkdir -p "$profile/AppData/Local"
+for key in 'User Shell Folders' 'Shell Folders'; do
+  env -u DISPLAY wine reg add "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\$key" /v 'Local AppData' \
+    /d "$win_profile\\AppData\\Local" /f >/dev/null 2>&1
+done
 wineserver -w
 
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -128,6 +134,7 @@ grep -q ready "$work/window.log" || { cat "$work/window.log" >&2; fail "the fake
 echo "-- the dashboard against the demo game client"
 "$host_bin/lanewatch-demo-game" --port 2999 --speed 1 --loading 1 --no-game 3600 >"$work/game.log" 2>&1 &
 pids+=($!)
+game_pid=$!
 wait_for_port 2999 || { cat "$work/game.log" >&2; exit 1; }
 tmx send-keys -t wine "wine '$BIN_DIR/lanewatch.exe' --no-update-check --poll-interval 1; echo EXIT=\$?" Enter
 wait_for_text wine "In game — " 60
@@ -198,4 +205,33 @@ tmx send-keys -t wine q
 wait_for_text wine "EXIT=0" 20
 [ "$(tmx display-message -p -t wine '#{alternate_on}')" = "0" ] || fail "still on the alternate screen"
 [ "$(tmx display-message -p -t wine '#{cursor_flag}')" = "1" ] || fail "cursor still hidden"
+
+echo "-- a whole match ends in the history under the non-ASCII LocalAppData; --history shows it"
+kill "$game_pid" 2>/dev/null || true
+wait "$game_pid" 2>/dev/null || true
+history="$profile/AppData/Local/lanewatch/history.jsonl"
+"$host_bin/lanewatch-demo-game" --port 2999 --speed 60 --length 11 --loading 1 --ended 3 --no-game 3600 \
+  >"$work/game2.log" 2>&1 &
+pids+=($!)
+wait_for_port 2999 || { cat "$work/game2.log" >&2; exit 1; }
+tmx send-keys -t wine "clear; wine '$BIN_DIR/lanewatch.exe' --no-update-check --poll-interval 1; echo EXIT=\$?" Enter
+wait_for_text wine "Match saved to history (CS " 90
+[ "$(wc -l <"$history")" = 1 ] || fail "history lines: $(cat "$history")"
+grep -qF '"result":"win"' "$history" || fail "the record: $(cat "$history")"
+tmx send-keys -t wine q
+wait_for_text wine "EXIT=0" 20
+tmx send-keys -t wine "clear; wine '$BIN_DIR/lanewatch.exe' --history; echo HISTORY_EXIT=\$?" Enter
+wait_for_text wine "Games (1), newest first" 60
+screen_of wine | grep -qE "Ahri +Mid +Win +11:0[0-9]" || fail "no row of the match: $(screen_of wine)"
+screen_of wine | grep -qF "AppData\\Local\\lanewatch\\history.jsonl — 1 game" || fail "status: $(status_line wine)"
+tmx send-keys -t wine Escape
+wait_for_text wine "HISTORY_EXIT=0" 20
+wine "$BIN_DIR/lanewatch.exe" --history --csv >"$work/games.csv" 2>/dev/null
+python3 - "$work/games.csv" <<'PY' || fail "CSV: $(cat "$work/games.csv")"
+import csv, sys
+data = open(sys.argv[1], "rb").read()
+assert data.count(b"\r\n") == 2 and b"\r\r" not in data, data  # RFC 4180 line ends, nothing added
+rows = list(csv.DictReader(data.decode("utf-8").splitlines()))
+assert len(rows) == 1 and rows[0]["Champion"] == "Ahri" and rows[0]["Result"] == "Win", rows
+PY
 echo "PASS"

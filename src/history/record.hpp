@@ -1,0 +1,53 @@
+#pragma once
+// One match of the player's history, as kept in history.jsonl.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanewatch::history {
+
+// The format this build writes. Readers show records of a newer format as far as they know
+// its fields, and keep them in the file.
+inline constexpr std::int64_t kFormat = 1;
+
+enum class MatchResult : std::uint8_t { Win, Loss, Unknown, Unfinished };
+
+// "win", "loss", "unknown", "unfinished": the file's spelling.
+const char* result_key(MatchResult result);
+std::optional<MatchResult> result_from_key(std::string_view key);
+
+// One point of the CS curve: every 30 s of game time.
+struct CurvePoint {
+    double minute = 0.0;
+    std::int64_t cs = 0;
+    friend bool operator==(const CurvePoint&, const CurvePoint&) = default;
+};
+
+struct Record {
+    std::int64_t format = kFormat;
+    std::string ended_at;        // UTC, ISO 8601: "2026-12-20T17:43:52Z"
+    double length_s = 0.0;       // game time at the end, seconds
+    std::string game_mode;       // as the game client names it: "CLASSIC", "ARAM", "CHERRY", "PRACTICETOOL", ...
+    std::optional<std::int64_t> map;  // the game client's map number
+    std::string player;          // the player's own display name; no other player's name is kept
+    std::string champion;
+    std::string role;            // the lane position as the game client names it ("MIDDLE", ...); "" if none
+    MatchResult result = MatchResult::Unknown;
+    std::int64_t cs = 0;
+    std::string cs_source;       // "screen" or "api"
+    std::optional<std::int64_t> cs_at_10, cs_at_15, cs_at_20;  // where the match reached that minute
+    double cs_per_min = 0.0;
+    double best_cs_per_min = 0.0;
+    std::int64_t kills = 0, deaths = 0, assists = 0;
+    std::string opponent_champion;                 // "" without a lane opponent
+    std::optional<double> opponent_cs_per_min;
+    std::optional<double> screen_share;  // share of the CS samples read off the screen, 0 to 1
+    std::vector<CurvePoint> curve;
+
+    friend bool operator==(const Record&, const Record&) = default;
+};
+
+}  // namespace lanewatch::history

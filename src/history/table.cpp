@@ -1,0 +1,335 @@
+#include "history/table.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "support/text.hpp"
+#include "tui/text.hpp"
+
+namespace lanewatch::history {
+
+namespace {
+
+constexpr std::size_t kFirstExtraColumn = 10;  // CSV columns past the table's
+
+std::string fixed1(double value) { return fmt::format("{:.1f}", value); }
+
+std::string length_text(double seconds) {
+    const auto whole = static_cast<std::int64_t>(std::max(0.0, std::round(seconds)));
+    return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+std::string result_label(MatchResult result) {
+    switch (result) {
+        case MatchResult::Win: return "Win";
+        case MatchResult::Loss: return "Loss";
+        case MatchResult::Unknown: return "?";
+        case MatchResult::Unfinished: return "Unfinished";
+    }
+    return "?";
+}
+
+std::string optional_number(const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
+std::string difference(const Record& r) {
+    if (!r.opponent_cs_per_min) return {};
+    const double diff = std::round((r.cs_per_min - *r.opponent_cs_per_min) * 10.0) / 10.0;
+    return fmt::format("{:+.1f}", diff == 0.0 ? 0.0 : diff);
+}
+
+bool same_text(std::string_view a, std::string_view b) { return upper_case(a) == upper_case(b); }
+
+std::vector<std::string> csv_header() {
+    std::vector<std::string> header;
+    for (const auto& column : table_columns()) header.push_back(column.title);
+    for (const char* extra : {"Player", "CS@15", "CS@20", "Opponent", "Opp. CS/min", "K", "D", "A", "CS source"}) {
+        header.emplace_back(extra);
+    }
+    return header;
+}
+
+std::vector<std::string> csv_cells(const Record& r, bool local_dates) {
+    std::vector<std::string> cells = table_cells(r, local_dates);
+    cells.push_back(printable(r.player));
+    cells.push_back(optional_number(r.cs_at_15));
+    cells.push_back(optional_number(r.cs_at_20));
+    cells.push_back(printable(r.opponent_champion));
+    cells.push_back(r.opponent_cs_per_min ? fixed1(*r.opponent_cs_per_min) : std::string());
+    cells.push_back(std::to_string(r.kills));
+    cells.push_back(std::to_string(r.deaths));
+    cells.push_back(std::to_string(r.assists));
+    cells.push_back(printable(r.cs_source));
+    return cells;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            out += "\xEF\xBF\xBD";
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            out += "\xEF\xBF\xBD";  // a C1 control
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool matches(const Record& r, const Filter& filter) {
+    if (filter.champion && !same_text(r.champion, *filter.champion)) return false;
+    if (filter.role && !same_text(r.role, *filter.role) && !same_text(role_label(r.role), *filter.role)) return false;
+    return true;
+}
+
+Figure next_figure(Figure figure) {
+    switch (figure) {
+        case Figure::CsPerMin: return Figure::CsAt10;
+        case Figure::CsAt10: return Figure::CsAt15;
+        case Figure::CsAt15: return Figure::CsPerMin;
+    }
+    return Figure::CsPerMin;
+}
+
+const char* figure_label(Figure figure) {
+    switch (figure) {
+        case Figure::CsPerMin: return "CS/min";
+        case Figure::CsAt10: return "CS@10";
+        case Figure::CsAt15: return "CS@15";
+    }
+    return "CS/min";
+}
+
+std::optional<double> figure_of(const Record& r, Figure figure) {
+    switch (figure) {
+        case Figure::CsPerMin: return r.length_s > 0 ? std::optional<double>(r.cs_per_min) : std::nullopt;
+        case Figure::CsAt10:
+            return r.cs_at_10 ? std::optional<double>(static_cast<double>(*r.cs_at_10)) : std::nullopt;
+        case Figure::CsAt15:
+            return r.cs_at_15 ? std::optional<double>(static_cast<double>(*r.cs_at_15)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string date_text(std::string_view ended_at, bool local) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char z = 0;
+    const std::string text(ended_at);
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) != 7 || z != 'Z') {
+        return printable(ended_at);
+    }
+    const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(mo)},
+                                          std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok() || h > 23 || mi > 59 || s > 60) return printable(ended_at);
+    const auto when = std::chrono::sys_days{day} + std::chrono::hours{h} + std::chrono::minutes{mi} +
+                      std::chrono::seconds{s};
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    const std::tm tm = local ? fmt::localtime(t) : fmt::gmtime(t);
+    return fmt::format("{:%Y-%m-%d %H:%M}", tm);
+}
+
+std::string role_label(std::string_view role) {
+    const std::string upper = upper_case(role);
+    if (upper == "TOP") return "Top";
+    if (upper == "JUNGLE") return "Jungle";
+    if (upper == "MIDDLE") return "Mid";
+    if (upper == "BOTTOM") return "Bot";
+    if (upper == "UTILITY") return "Support";
+    return printable(role);
+}
+
+std::string mode_label(std::string_view mode) {
+    if (mode == "CLASSIC") return "Classic";
+    if (mode == "CHERRY") return "Arena";
+    if (mode == "PRACTICETOOL") return "Practice";
+    return printable(mode);  // "ARAM", "URF", ...
+}
+
+std::vector<HistoryColumn> table_columns() {
+    // 80 columns hold the day and 9 characters of champion; wider screens show the whole
+    // name, then the time of day.
+    return {
+        {"Date", 10, false, 16, true}, {"Mode", 8},         {"Champion", 9, false, 16}, {"Role", 7},
+        {"Result", 10},                {"Length", 6, true}, {"CS", 4, true},            {"CS/min", 6, true},
+        {"CS@10", 5, true},            {"vs Opp", 6, true},
+    };
+}
+
+std::vector<std::string> table_cells(const Record& r, bool local_dates) {
+    return {
+        date_text(r.ended_at, local_dates),
+        mode_label(r.game_mode),
+        printable(r.champion),
+        role_label(r.role),
+        result_label(r.result),
+        length_text(r.length_s),
+        std::to_string(r.cs),
+        r.length_s > 0 ? fixed1(r.cs_per_min) : std::string(),
+        optional_number(r.cs_at_10),
+        difference(r),
+    };
+}
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string to_csv(const std::vector<const Record*>& newest_first, bool local_dates) {
+    std::string out;
+    const auto put_row = [&](const std::vector<std::string>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) out += ',';
+            out += csv_field(cells[i]);
+        }
+        out += "\r\n";
+    };
+    put_row(csv_header());
+    for (const Record* r : newest_first) put_row(csv_cells(*r, local_dates));
+    return out;
+}
+
+std::string to_text(const std::vector<const Record*>& newest_first, bool local_dates) {
+    const auto columns = table_columns();
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(newest_first.size() + 1);
+    std::vector<std::string> header;
+    for (const auto& c : columns) header.push_back(c.title);
+    rows.push_back(std::move(header));
+    for (const Record* r : newest_first) {
+        auto cells = table_cells(*r, local_dates);
+        for (auto& cell : cells) {
+            if (cell.empty()) cell = "-";
+        }
+        rows.push_back(std::move(cells));
+    }
+    std::vector<std::size_t> widths(columns.size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], tui::display_width(row[i]));
+    }
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::size_t pad = widths[i] - tui::display_width(row[i]);
+            if (i > 0) line += "  ";
+            if (columns[i].right) line.append(pad, ' ');
+            line += row[i];
+            if (!columns[i].right) line.append(pad, ' ');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<const Record*> select_games(const HistoryFile& file, const Filter& filter) {
+    std::vector<const Record*> out;
+    out.reserve(file.records.size());
+    for (auto it = file.records.rbegin(); it != file.records.rend(); ++it) {
+        if (matches(*it, filter)) out.push_back(&*it);
+    }
+    return out;
+}
+
+std::vector<std::pair<double, double>> moving_average(const std::vector<std::pair<double, double>>& values,
+                                                      std::size_t window) {
+    std::vector<std::pair<double, double>> out;
+    out.reserve(values.size());
+    double sum = 0.0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sum += values[i].second;
+        if (i >= window) sum -= values[i - window].second;
+        const std::size_t n = std::min(i + 1, window);
+        out.emplace_back(values[i].first, sum / static_cast<double>(n));
+    }
+    return out;
+}
+
+void set_figure(HistoryScreenInput& in, const std::vector<const Record*>& newest_first, Figure figure) {
+    in.figure = figure_label(figure);
+    // The chart runs from the oldest game (1) to the newest; games without the figure (a
+    // match shorter than 10 minutes has no CS@10) leave a gap in the numbering, not a point.
+    in.values.clear();
+    in.values.reserve(newest_first.size());
+    for (std::size_t i = 0; i < newest_first.size(); ++i) {
+        const Record& r = *newest_first[newest_first.size() - 1 - i];
+        if (auto value = figure_of(r, figure)) in.values.emplace_back(static_cast<double>(i + 1), *value);
+    }
+    in.average = moving_average(in.values);
+}
+
+void set_rows(HistoryScreenInput& in, const std::vector<const Record*>& newest_first, std::size_t first,
+              std::size_t count, bool local_dates) {
+    in.total_rows = newest_first.size();
+    in.rows.clear();
+    first = std::min(first, newest_first.size());
+    count = std::min(count, newest_first.size() - first);
+    in.rows.reserve(count);
+    for (std::size_t i = first; i < first + count; ++i) {
+        const Record& r = *newest_first[i];
+        const HistoryTone tone = r.result == MatchResult::Win    ? HistoryTone::Win
+                                 : r.result == MatchResult::Loss ? HistoryTone::Loss
+                                                                 : HistoryTone::Plain;
+        in.rows.push_back(HistoryTableRow{table_cells(r, local_dates), tone});
+    }
+}
+
+HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const Record*>& newest_first,
+                                const std::string& path_text, const Filter& filter, const ScreenState& state,
+                                bool local_dates) {
+    HistoryScreenInput in;
+    in.columns = table_columns();
+    in.games = newest_first.size();
+    set_rows(in, newest_first, state.first_row, state.rows_shown, local_dates);
+    set_figure(in, newest_first, state.figure);
+
+    const std::string shown_path = printable(path_text);
+    if (newest_first.empty()) {
+        if (file.records.empty()) {
+            in.empty_text = {"No matches recorded yet.", "",
+                             "lanewatch keeps every match you play while it runs in", "  " + shown_path,
+                             "one line per match, written when the match ends (or when you quit lanewatch",
+                             "after at least 5 minutes of a match). Turn it off with --no-history or",
+                             "history = false in config.toml."};
+        } else {
+            std::string what;
+            if (filter.champion) what += " champion " + printable(*filter.champion);
+            if (filter.role) what += (what.empty() ? " role " : ", role ") + printable(*filter.role);
+            in.empty_text = {fmt::format("No match with{} among the {} games in", what, file.records.size()),
+                             "  " + shown_path};
+        }
+    }
+    std::string status = shown_path;
+    status += fmt::format(" — {} game{}", newest_first.size(), newest_first.size() == 1 ? "" : "s");
+    if (file.skipped > 0) {
+        status += fmt::format(", {} damaged line{} skipped", file.skipped, file.skipped == 1 ? "" : "s");
+    }
+    if (file.newer > 0) status += fmt::format(", {} of a newer version shown in part", file.newer);
+    if (file.foreign_line) status += fmt::format(" — not a match history (line {})", *file.foreign_line);
+    status += " — c: chart  ↑↓ PgUp PgDn: scroll  q: quit";
+    in.status = std::move(status);
+    return in;
+}
+
+}  // namespace lanewatch::history

@@ -1,0 +1,81 @@
+#pragma once
+// The history as the table, the chart, the CSV export and the plain-text listing show it.
+// Pure: from records to cells and series.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/reader.hpp"
+#include "history/record.hpp"
+#include "views/history.hpp"
+
+namespace lanewatch::history {
+
+// Both case-insensitive. The role matches the game client's name ("MIDDLE") or the
+// table's ("Mid").
+struct Filter {
+    std::optional<std::string> champion{};
+    std::optional<std::string> role{};
+};
+
+bool matches(const Record& record, const Filter& filter);
+
+// The chart's figure; `c` cycles through them in this order.
+enum class Figure : std::uint8_t { CsPerMin, CsAt10, CsAt15 };
+Figure next_figure(Figure figure);
+const char* figure_label(Figure figure);  // "CS/min", "CS@10", "CS@15"
+std::optional<double> figure_of(const Record& record, Figure figure);
+
+// A record's end ("2026-12-20T17:43:52Z") as the table shows it: "2026-12-20 18:43" in the
+// local time zone (`local` false: in UTC). Text that is no such time is shown as it is.
+std::string date_text(std::string_view ended_at, bool local = true);
+
+// "Mid", "Support", ...: the game client's lane position as the table names it.
+std::string role_label(std::string_view role);
+// "Classic", "ARAM", "Arena", "Practice", ...
+std::string mode_label(std::string_view game_mode);
+
+// The table's columns and one game's cells (empty where the game has no value).
+std::vector<HistoryColumn> table_columns();
+std::vector<std::string> table_cells(const Record& record, bool local_dates = true);
+
+// The CSV export: the table's columns and a few more (player, CS@15, CS@20, the lane
+// opponent, K/D/A), a header row, RFC 4180 quoting, "\r\n" line ends, newest game first.
+std::string csv_field(std::string_view text);
+std::string to_csv(const std::vector<const Record*>& newest_first, bool local_dates = true);
+
+// The table as plain text in aligned columns, for output that is not a terminal.
+std::string to_text(const std::vector<const Record*>& newest_first, bool local_dates = true);
+
+// The games the filter keeps, newest first.
+std::vector<const Record*> select_games(const HistoryFile& file, const Filter& filter);
+
+// The moving average over the last `window` values at each value.
+std::vector<std::pair<double, double>> moving_average(const std::vector<std::pair<double, double>>& values,
+                                                      std::size_t window = 10);
+
+// What the screen draws.
+struct ScreenState {
+    Figure figure = Figure::CsPerMin;
+    std::size_t first_row = 0;   // the game at the top of the table
+    std::size_t rows_shown = 0;  // how many rows the table has room for
+};
+HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const Record*>& newest_first,
+                                const std::string& path_text, const Filter& filter, const ScreenState& state,
+                                bool local_dates = true);
+
+// Puts the chart of `figure` into `input`, whose rows were made from `newest_first`.
+void set_figure(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, Figure figure);
+
+// Puts the `count` rows from `first` on into `input`: only the rows in view are made.
+void set_rows(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, std::size_t first,
+              std::size_t count, bool local_dates = true);
+
+// Text from outside (names from the game client, the file) with control characters replaced.
+std::string printable(std::string_view text);
+
+}  // namespace lanewatch::history

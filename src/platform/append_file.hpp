@@ -1,0 +1,51 @@
+#pragma once
+// A file that only ever grows, shared by several processes: records are added at its end,
+// whole, by one holder of an exclusive lock at a time, and are on the disk when append()
+// returns. Nothing already in the file is ever moved, truncated or rewritten.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "support/error.hpp"
+
+namespace lanewatch::platform {
+
+class AppendFile {
+public:
+    // Opens `path` for reading and appending, creating it when missing, and waits for the
+    // exclusive lock that every AppendFile of the same file takes. The lock is held until
+    // the object is gone. Errors carry the operating system's text.
+    static Result<AppendFile> open_locked(const std::filesystem::path& path);
+
+    AppendFile(AppendFile&& other) noexcept;
+    AppendFile& operator=(AppendFile&& other) noexcept;
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+    ~AppendFile();
+
+    Result<std::uint64_t> size() const;
+
+    // Up to `count` bytes from `offset` (fewer at the end of the file).
+    Result<std::string> read_at(std::uint64_t offset, std::size_t count) const;
+
+    // Adds `bytes` at the end of the file in one write and flushes the file to the disk (and,
+    // for a file this object created, its entry in the folder).
+    Result<void> append(std::string_view bytes);
+
+private:
+    AppendFile(std::intptr_t handle, std::filesystem::path created) noexcept
+        : handle_(handle), created_(std::move(created)) {}
+    void close() noexcept;
+
+    std::intptr_t handle_;  // file descriptor or HANDLE; kNoHandle once closed
+    std::filesystem::path created_;  // the file's path when opening created it, else empty
+    static constexpr std::intptr_t kNoHandle = -1;
+};
+
+// Standard output passes bytes through unchanged (no "\n" to "\r\n" on Windows).
+void set_stdout_binary();
+
+}  // namespace lanewatch::platform

@@ -1,0 +1,111 @@
+#include "platform/append_file.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace lanewatch::platform {
+
+namespace {
+
+std::unexpected<Error> os_error(int code, std::source_location where = std::source_location::current()) {
+    return fail(std::generic_category().message(code), where);
+}
+
+}  // namespace
+
+Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
+    // O_APPEND: every write lands at the end as it is then, whoever wrote last.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool created = fd >= 0;
+    if (!created && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return os_error(errno);
+    AppendFile file(fd, created ? path : std::filesystem::path());
+    // flock, not fcntl locks: these belong to the open file, so two threads of one process
+    // exclude each other as two processes do.
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return os_error(errno);
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) return os_error(errno);
+    if (!S_ISREG(info.st_mode)) return os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    return file;
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), created_(std::move(other.created_)) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, kNoHandle);
+        created_ = std::move(other.created_);
+    }
+    return *this;
+}
+
+AppendFile::~AppendFile() { close(); }
+
+void AppendFile::close() noexcept {
+    if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
+}
+
+Result<std::uint64_t> AppendFile::size() const {
+    struct stat info{};
+    if (::fstat(static_cast<int>(handle_), &info) != 0) return os_error(errno);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+Result<std::string> AppendFile::read_at(std::uint64_t offset, std::size_t count) const {
+    std::string out(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(static_cast<int>(handle_), out.data() + got, count - got,
+                                  static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_error(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
+
+Result<void> AppendFile::append(std::string_view bytes) {
+    // One write; a regular file takes it whole unless the disk is full or a signal cuts it
+    // short, and then the rest follows at once (the lock keeps other writers out meanwhile).
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_error(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fsync(static_cast<int>(handle_)) != 0) return os_error(errno);
+    if (!created_.empty()) {
+        // A new file's name survives a crash only once its folder is synced too. Some file
+        // systems cannot sync a folder (EINVAL); there is nothing more to do on those.
+        const auto dir = created_.parent_path();
+        const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd < 0) return os_error(errno);
+        const int synced = ::fsync(dir_fd);
+        const int code = errno;
+        ::close(dir_fd);
+        if (synced != 0 && code != EINVAL) return os_error(code);
+        created_.clear();
+    }
+    return {};
+}
+
+void set_stdout_binary() {}
+
+}  // namespace lanewatch::platform

@@ -1,0 +1,51 @@
+#pragma once
+// The match history screen: a chart of one figure per game with its moving average at the
+// top, the table of games (newest first) below, and a status line at the bottom.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/buffer.hpp"
+#include "views/help_overlay.hpp"
+
+namespace lanewatch {
+
+enum class HistoryTone : std::uint8_t { Plain, Win, Loss };
+
+struct HistoryTableRow {
+    std::vector<std::string> cells;  // one per column
+    HistoryTone tone = HistoryTone::Plain;
+};
+
+struct HistoryColumn {
+    std::string title;
+    std::uint16_t width = 0;
+    bool right = false;  // numbers sit at the right edge
+    std::uint16_t full_width = 0;  // wider screens widen the column up to this (first columns first)
+    bool whole = false;            // the column widens only all the way to full_width
+};
+
+struct HistoryScreenInput {
+    std::vector<HistoryColumn> columns;
+    std::vector<HistoryTableRow> rows;  // the rows from the top of the table down (as scrolled), newest first
+    std::size_t total_rows = 0;         // all the table's rows, shown or not
+    std::string figure;                 // the chart's figure: "CS/min", "CS@10", "CS@15"
+    std::vector<std::pair<double, double>> values;   // (game number, figure), oldest game first
+    std::vector<std::pair<double, double>> average;  // the moving average at each of those games
+    std::size_t games = 0;              // game numbers run 1 .. games
+    std::vector<std::string> empty_text;  // shown instead of chart and table when total_rows is 0
+    std::string status;                 // the status line
+};
+
+// Rows of the table the screen has room for at this size (for paging).
+std::size_t history_table_height(std::uint16_t screen_height);
+
+void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input);
+
+// The key help of the history screen: its keys, and where the history file is (`path_text`).
+HelpContent history_help(std::string_view path_text);
+
+}  // namespace lanewatch

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The match history end to end: a whole demo match ends in one line of history.jsonl with the
+# record's fields, a match quit after 5 game minutes in a second one (unfinished), and
+# `lanewatch --history` shows them: full screen in tmux, as text into a pipe, and as CSV that
+# Python's csv module reads back.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/e2e/tmux_helpers.bash
+source "$here/tmux_helpers.bash"
+
+need_commands tmux python3
+need_built lanewatch lanewatch-demo-game lanewatch-demo-summoners
+if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
+
+make_work_dir lanewatch-e2e-history
+mkdir -p "$work/run" "$work/home" "$work/config"
+history="$work/home/.local/share/lanewatch/history.jsonl"
+summoner_port=$(free_port) || fail "no free port for the summoner service"
+start_peer "$summoner_port" "$work/summoners.log" "$BIN_DIR/lanewatch-demo-summoners" --port "$summoner_port"
+
+tmx new-session -d -s hist -x 120 -y 40 -c "$work/run" \
+  env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" TERM=screen-256color LANG=C.UTF-8 \
+  PS1='$ ' bash --norc --noprofile
+tmx set-option -t hist status off >/dev/null
+tmx resize-window -t hist -x 120 -y 40 2>/dev/null || true
+run_dashboard() {
+  tmx send-keys -t hist "'$BIN_DIR/lanewatch' --url http://127.0.0.1:$summoner_port --no-update-check --poll-interval 1; echo EXIT=\$?" Enter
+}
+lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+
+echo "-- a whole match ends in one record"
+run_dashboard
+wait_for_text hist "Waiting for game to start..." 20
+# 12 minutes of game time at 30x: about 24 s, then 4 s of the finished match, then no game.
+"$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 30 --length 12 --loading 1 --ended 4 --no-game 3600 \
+  >"$work/game1.log" 2>&1 &
+game=$!
+pids+=("$game")
+wait_for_text hist "In game — " 20
+wait_for_text hist "Match saved to history (CS " 90
+[ "$(lines_in "$history")" = 1 ] || fail "history after one match: $(lines_in "$history") lines"
+python3 - "$history" <<'PY' || fail "the record's fields"
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+assert lines[-1] == "" and len(lines) == 2, lines
+r = json.loads(lines[0])
+assert r["format"] == 1, r
+assert r["result"] == "win", r["result"]
+assert r["game_mode"] == "CLASSIC" and r["map"] == 11, r
+assert r["player"] == "Lanewatcher#EUW" and r["champion"] == "Ahri" and r["role"] == "MIDDLE", r
+assert r["opponent_champion"] == "Syndra" and r["opponent_cs_per_min"] > 0, r
+assert 715 <= r["length_s"] <= 725, r["length_s"]
+assert r["cs_source"] in ("screen", "api"), r
+assert r["cs"] > 0 and "cs_10" in r and "cs_20" not in r, r
+assert abs(r["cs_per_min"] - r["cs"] / (r["length_s"] / 60)) < 0.06, r
+assert len(r["curve"]) == int(r["length_s"] // 30) and r["curve"][0][0] == 0.5, r["curve"]
+assert all(isinstance(k, (int,)) for k in (r["kills"], r["deaths"], r["assists"])), r
+assert r["ended_at"].endswith("Z") and len(r["ended_at"]) == 20, r["ended_at"]
+names = ("Ironbark", "Wildroot", "Kestrel", "Sona Main", "Björnstad", "Mossfang", "Vexmoor", "Tidecaller", "Hollowleaf")
+assert not any(n in lines[0] for n in names), "another player's name is stored"
+PY
+echo "   $(head -c 160 "$history")…"
+sleep 6
+[ "$(lines_in "$history")" = 1 ] || fail "the ended match was recorded again"
+
+echo "-- quitting 5 game minutes into the next match records it as unfinished"
+kill "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+"$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 30 --length 30 --loading 1 --no-game 3600 \
+  >"$work/game2.log" 2>&1 &
+pids+=($!)
+wait_for_text hist "In game — " 30
+for _ in $(seq 1 300); do status_line hist | grep -qE "In game — ([5-9]|1[0-9]):" && break; sleep 0.2; done
+status_line hist | grep -qE "In game — ([5-9]|1[0-9]):" || fail "the clock did not pass 5:00: $(status_line hist)"
+tmx send-keys -t hist q
+wait_for_text hist "EXIT=0" 20
+[ "$(lines_in "$history")" = 2 ] || fail "history after the quit: $(lines_in "$history") lines"
+tail -n 1 "$history" | grep -qF '"result":"unfinished"' || fail "the quit match: $(tail -n 1 "$history")"
+
+echo "-- lanewatch --history shows both, newest first"
+tmx send-keys -t hist "clear; '$BIN_DIR/lanewatch' --history; echo HISTORY_EXIT=\$?" Enter
+wait_for_text hist "Games (2), newest first" 20
+screen_of hist | grep -qE "Ahri +Mid +Unfinished" || fail "no unfinished row: $(screen_of hist)"
+screen_of hist | grep -qE "Ahri +Mid +Win +12:0[0-9]" || fail "no row of the whole match: $(screen_of hist)"
+screen_of hist | grep -qF "CS/min per game" || fail "no chart"
+tmx send-keys -t hist c
+wait_for_text hist "CS@10 per game" 20
+tmx send-keys -t hist q
+wait_for_text hist "HISTORY_EXIT=0" 20
+
+echo "-- as text into a pipe, and as CSV"
+env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history >"$work/history.txt"
+head -n 1 "$work/history.txt" | grep -qE "^Date +Mode +Champion" || fail "text header: $(head -n 1 "$work/history.txt")"
+[ "$(wc -l <"$work/history.txt")" = 3 ] || fail "text rows: $(cat "$work/history.txt")"
+env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history --csv >"$work/games.csv"
+python3 - "$work/games.csv" "$history" <<'PY' || fail "CSV round trip"
+import csv, json, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
+records = [json.loads(l) for l in open(sys.argv[2], encoding="utf-8")]
+assert len(rows) == 2, rows
+for row, r in zip(rows, reversed(records)):
+    assert row["Champion"] == r["champion"] and row["Player"] == r["player"], (row, r)
+    assert int(row["CS"]) == r["cs"] and float(row["CS/min"]) == r["cs_per_min"], (row, r)
+assert rows[0]["Result"] == "Unfinished" and rows[1]["Result"] == "Win", rows
+PY
+env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history --csv --champion ahri --role jungle \
+  >"$work/none.csv"
+[ "$(wc -l <"$work/none.csv")" = 1 ] || fail "filtered CSV: $(cat "$work/none.csv")"
+
+echo "PASS"

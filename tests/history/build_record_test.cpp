@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "history/build_record.hpp"
+#include "history/record_json.hpp"
+
+namespace lanewatch::history {
+namespace {
+
+using namespace std::chrono_literals;
+
+LiveState live_state(std::string mode, double game_time, std::vector<GameEvent> events = {}) {
+    LiveState live;
+    live.active_name = "Mid#EUW";
+    live.game_mode = std::move(mode);
+    live.map_number = 11;
+    live.game_time = game_time;
+    live.phase = GamePhase::InProgress;
+    live.players = {
+        {"Mid#EUW", "Ahri", "MIDDLE", "ORDER", 14, 3, 1, 4, 150, false},
+        {"Top#EUW", "Garen", "TOP", "ORDER", 14, 0, 2, 1, 160, false},
+        {"Them#KR", "Zed", "MIDDLE", "CHAOS", 14, 1, 3, 0, 130, false},
+    };
+    live.events = std::move(events);
+    return live;
+}
+
+// A player farming 8 CS a minute from minute 1, sampled every half minute up to `minutes`.
+std::vector<CsPoint> steady_farm(double minutes) {
+    std::vector<CsPoint> out;
+    for (double m = 1.0; m <= minutes + 1e-9; m += 0.5) out.push_back({m, static_cast<std::int64_t>(8 * (m - 0.5))});
+    return out;
+}
+
+MatchEnd match_end(const LiveState& last, double minutes, bool quit = false) {
+    MatchEnd end;
+    note_poll(end.facts, last);
+    end.facts.samples = 40;
+    end.facts.screen_samples = 30;
+    end.cs_history = steady_farm(minutes);
+    end.cs = end.cs_history.empty() ? 0 : end.cs_history.back().cs;
+    end.cs_from_screen = true;
+    end.game_time = minutes * 60.0;
+    end.best_cs_per_min = 7.94;
+    end.user_quit = quit;
+    end.ended = std::chrono::sys_days{std::chrono::year{2026} / 12 / 20} + 17h + 43min + 52s + 300ms;
+    return end;
+}
+
+TEST(BuildRecord, FromTheMatchsValues) {
+    const Record r = build_record(match_end(live_state("CLASSIC", 1500, {events::GameEnd{1500, "Win"}}), 25));
+    EXPECT_EQ(r.format, kFormat);
+    EXPECT_EQ(r.ended_at, "2026-12-20T17:43:52Z");
+    EXPECT_EQ(r.length_s, 1500);
+    EXPECT_EQ(r.game_mode, "CLASSIC");
+    EXPECT_EQ(r.map, 11);
+    EXPECT_EQ(r.player, "Mid#EUW");
+    EXPECT_EQ(r.champion, "Ahri");
+    EXPECT_EQ(r.role, "MIDDLE");
+    EXPECT_EQ(r.result, MatchResult::Win);
+    EXPECT_EQ(r.cs, 196);
+    EXPECT_EQ(r.cs_source, "screen");
+    EXPECT_EQ(r.cs_at_10, 76);
+    EXPECT_EQ(r.cs_at_15, 116);
+    EXPECT_EQ(r.cs_at_20, 156);
+    EXPECT_DOUBLE_EQ(r.cs_per_min, 7.8);  // 196 / 25
+    EXPECT_DOUBLE_EQ(r.best_cs_per_min, 7.9);
+    EXPECT_EQ(r.kills, 3);
+    EXPECT_EQ(r.deaths, 1);
+    EXPECT_EQ(r.assists, 4);
+    EXPECT_EQ(r.opponent_champion, "Zed");
+    EXPECT_DOUBLE_EQ(*r.opponent_cs_per_min, 5.2);  // 130 / 25
+    EXPECT_DOUBLE_EQ(*r.screen_share, 0.75);
+    ASSERT_EQ(r.curve.size(), 50u);  // every 30 s of 25 minutes
+    EXPECT_EQ(r.curve.front(), (CurvePoint{0.5, 0}));
+    EXPECT_EQ(r.curve[1], (CurvePoint{1.0, 4}));
+    EXPECT_EQ(r.curve.back(), (CurvePoint{25.0, 196}));
+
+    // No other player's name goes into the file.
+    const std::string line = to_line(r);
+    EXPECT_EQ(line.find("Them#KR"), std::string::npos);
+    EXPECT_EQ(line.find("Top#EUW"), std::string::npos);
+}
+
+TEST(BuildRecord, CasesOfMatches) {
+    struct Case {
+        const char* name;
+        LiveState last;
+        double minutes;
+        bool quit;
+        MatchResult result;
+        bool at_10, at_15, at_20;
+    };
+    const Case cases[] = {
+        {"win", live_state("CLASSIC", 1800, {events::GameEnd{1800, "Win"}}), 30, false, MatchResult::Win, true, true, true},
+        {"loss", live_state("CLASSIC", 1200, {events::GameEnd{1200, "Lose"}}), 20, false, MatchResult::Loss, true, true, true},
+        {"no end event", live_state("CLASSIC", 1000), 16.7, false, MatchResult::Unknown, true, true, false},
+        {"quit", live_state("CLASSIC", 600), 10, true, MatchResult::Unfinished, true, false, false},
+        {"quit on the end screen", live_state("CLASSIC", 900, {events::GameEnd{900, "Lose"}}), 15, true,
+         MatchResult::Loss, true, true, false},
+        {"aram", live_state("ARAM", 1080, {events::GameEnd{1080, "Win"}}), 18, false, MatchResult::Win, true, true, false},
+        {"arena", live_state("CHERRY", 540), 9, false, MatchResult::Unknown, false, false, false},
+        {"practice tool", live_state("PRACTICETOOL", 420), 7, true, MatchResult::Unfinished, false, false, false},
+        {"just under ten minutes", live_state("CLASSIC", 599), 599.0 / 60, false, MatchResult::Unknown, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const Record r = build_record(match_end(c.last, c.minutes, c.quit));
+        EXPECT_EQ(r.game_mode, c.last.game_mode) << c.name;
+        EXPECT_EQ(r.result, c.result) << c.name;
+        EXPECT_EQ(r.cs_at_10.has_value(), c.at_10) << c.name;
+        EXPECT_EQ(r.cs_at_15.has_value(), c.at_15) << c.name;
+        EXPECT_EQ(r.cs_at_20.has_value(), c.at_20) << c.name;
+        EXPECT_EQ(r.curve.size(), static_cast<std::size_t>(c.minutes * 2 + 1e-9)) << c.name;
+    }
+}
+
+TEST(BuildRecord, WithoutScreenReadingOrLaneOpponent) {
+    LiveState last = live_state("CLASSIC", 1500);
+    last.players[0].position = "JUNGLE";
+    MatchEnd end = match_end(last, 25);
+    end.facts.samples = 0;
+    end.facts.screen_samples = 0;
+    end.cs_from_screen = false;
+    const Record r = build_record(end);
+    EXPECT_EQ(r.cs_source, "api");
+    EXPECT_FALSE(r.screen_share);
+    EXPECT_EQ(r.opponent_champion, "");
+    EXPECT_FALSE(r.opponent_cs_per_min);
+    EXPECT_EQ(to_line(r).find("opponent"), std::string::npos);
+}
+
+// A 60-minute match stays within 4 KiB, even with long names.
+TEST(BuildRecord, AnHourLongMatchFitsFourKibibytes) {
+    LiveState last = live_state("CLASSIC", 3600, {events::GameEnd{3600, "Win"}});
+    last.active_name = last.players[0].name = "Ááááááááááááááá#EUW12";
+    last.players[0].champion_name = last.players[2].champion_name = "Nunu & Willump";
+    MatchEnd end = match_end(last, 60);
+    for (auto& p : end.cs_history) p.cs += 1000;
+    const std::string line = to_line(build_record(end));
+    EXPECT_LE(line.size(), 4096u) << line.size();
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
+TEST(BuildRecord, LineReadsBackAsTheSameRecord) {
+    const Record r = build_record(match_end(live_state("ARAM", 1500, {events::GameEnd{1500, "Win"}}), 25));
+    const ParsedLine parsed = parse_line(to_line(r));
+    ASSERT_TRUE(std::holds_alternative<Record>(parsed.value));
+    EXPECT_EQ(std::get<Record>(parsed.value), r);
+}
+
+}  // namespace
+}  // namespace lanewatch::history
