@@ -80,7 +80,7 @@ TEST(DemoMatch, FullMatchHasEveryKindOfEventAndConsistentScores) {
         }
     }
     EXPECT_EQ(kinds.size(), std::variant_size_v<GameEvent>);
-    EXPECT_TRUE(others.contains("FirstBlood"));
+    EXPECT_TRUE(others.contains("MinionsSpawning"));  // unlisted events still come through
     EXPECT_EQ(acing, (std::set<std::string>{"ORDER", "CHAOS"}));
     EXPECT_TRUE(turret_killed_champion);
     EXPECT_TRUE(minion_killed_champion);
