@@ -46,6 +46,7 @@ AppChannels make_app_channels();
 // The channel values one iteration works from.
 struct LoopInputs {
     std::optional<LiveState> live;
+    bool live_arrived = false;  // the poll task published since the last look
     std::optional<OcrReading> ocr;
     std::optional<std::string> error;
     std::optional<std::string> update_notice;
@@ -53,12 +54,12 @@ struct LoopInputs {
 };
 
 // Copies every channel; the party status only when it changed (and the worker is still
-// there), marking it seen.
+// there), marking it seen. Notes whether the live value is new.
 LoopInputs read_inputs(LoopChannels& channels);
 
 // Copies the inputs into `app`: live, OCR reading and poll error always; the update notice
 // only until one is known; the non-empty event and player lists; a new party status. Drops
-// a status message once it is 5 whole seconds old.
+// a status message once it is 5 whole seconds old. Notes when a live state arrived.
 void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_point now);
 
 // What the loop remembers about the current match besides App.
@@ -83,7 +84,7 @@ void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::
 enum class KeyOutcome { Continue, Quit };
 
 // One input event: "q" quits, "s" saves the raw body, "r" asks for the lookup again,
-// "1"/"2"/"3" toggle the panels. Only presses of plain characters count.
+// "1"/"2"/"3"/"4" toggle the panels. Only presses of plain characters count.
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
                         std::chrono::steady_clock::time_point now);
 

@@ -80,6 +80,7 @@ Result<void> run_app(Settings settings) {
     }
 
     App app;
+    app.show_match_panel = settings.match_panel;
     Result<void> result = run_event_loop(*terminal, channels.loop, app);
 
     // The console comes back at once; the workers may take up to a capture cycle to end.

@@ -60,6 +60,12 @@ struct App {
     bool show_summoners = true;
     std::optional<LiveState> live;
     bool in_game = false;
+    // The match panel (key "4"). Its countdowns run on between polls by the monotonic time
+    // since the live state last arrived; the game mode is kept like the players.
+    bool show_match_panel = false;
+    std::optional<std::chrono::steady_clock::time_point> live_received;
+    double live_age = 0.0;  // seconds since live_received, as of this iteration
+    std::string game_mode;
 };
 
 }  // namespace lanewatch
