@@ -18,6 +18,7 @@
 #include "tui/layout.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "views/events_panel.hpp"
+#include "views/match_panel.hpp"
 
 namespace lanewatch {
 
@@ -98,20 +99,31 @@ Result<PreviewState> load_preview(const std::filesystem::path& path) {
     if (!live) {
         return fail(shown + " doesn't look like a Live Client API response (missing activePlayer/gameData fields)");
     }
-    return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit"};
+    MatchSummary match = derive_match_summary(*live, 0.0);
+    return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit",
+                        std::move(match)};
 }
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state) {
+void draw_preview(tui::Buffer& buf, const PreviewState& state, bool show_match_panel) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
-    render_events(buf, parts[0], state.live.events, state.live.players, state.live.active_name);
+    tui::Rect events_area = parts[0];
+    if (show_match_panel) {
+        const std::array columns{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
+        const auto sides = tui::split(parts[0], tui::Direction::Horizontal, columns);
+        events_area = sides[0];
+        render_match_panel(buf, sides[1], state.match);
+    }
+    render_events(buf, events_area, state.live.events, state.live.players, state.live.active_name);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
     title.render(parts[1], buf);
 }
 
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state) {
+    bool show_match_panel = false;
     for (;;) {
-        if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_preview(buf, state); }); !drawn) {
+        if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_preview(buf, state, show_match_panel); });
+            !drawn) {
             return std::unexpected(drawn.error());
         }
         auto ready = terminal.poll_event(kInputWait);
@@ -123,6 +135,9 @@ Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state
             key != nullptr && key->kind == tui::KeyEvent::Kind::Press &&
             (key->is_press_of(U'q') || key->code == tui::KeyEvent::Code::Esc)) {
             return {};
+        }
+        if (const auto* key = std::get_if<tui::KeyEvent>(&*event); key != nullptr && key->is_press_of(U'4')) {
+            show_match_panel = !show_match_panel;
         }
     }
 }

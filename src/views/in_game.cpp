@@ -67,7 +67,6 @@ void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app, const Matc
         render_match_panel(buf, area, *match);
         return;
     }
-    // The others keep their minimum first: a narrow screen narrows the match panel.
     const std::array constraints{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
     const auto parts = tui::split(area, tui::Direction::Horizontal, constraints);
     render_panels(buf, parts[0], app);

@@ -11,8 +11,4 @@ namespace lanewatch {
 // and the three share the rest as before.
 void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app, const MatchSummary* match = nullptr);
 
-// The match panel's column, and what the other panels keep at least beside it.
-inline constexpr std::uint16_t kMatchPanelWidth = 42;
-inline constexpr std::uint16_t kMatchPanelNeighbourMin = 40;
-
 }  // namespace lanewatch

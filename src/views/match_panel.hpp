@@ -5,10 +5,17 @@
 // side blue, the other red, both gray while the active player's side is unknown.
 // Rows below the box are cut, as are cells at its right border.
 
+#include <cstdint>
+
 #include "match/summary.hpp"
 #include "tui/buffer.hpp"
 
 namespace lanewatch {
+
+// The panel's column beside other panels, and what those keep at least: a narrow screen
+// narrows the match panel first.
+inline constexpr std::uint16_t kMatchPanelWidth = 42;
+inline constexpr std::uint16_t kMatchPanelNeighbourMin = 40;
 
 void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary);
 
