@@ -30,13 +30,12 @@ void draw_screen(tui::Buffer& buf, const App& app) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
     if (shows_in_game(app)) {
-        std::optional<MatchSummary> match;
+        std::optional<MatchPanelInput> match;
         if (app.show_match_panel) {
             // Counting on between polls only while the match runs: afterwards it stands still.
-            match = derive_match_summary(MatchSource{app.events, app.players, app.active_name, app.game_mode,
-                                                     app.game_time, app.in_game ? app.live_age : 0.0});
+            match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
         }
-        render_in_game(buf, parts[0], app, match ? &*match : nullptr);
+        render_in_game(buf, parts[0], app, match);
     } else {
         render_waiting(buf, parts[0], app.tick);
     }

@@ -63,10 +63,12 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
         std::chrono::duration_cast<std::chrono::seconds>(now - app.status->created) >= kStatusLifetime) {
         app.status.reset();
     }
-    if (app.live && inputs.live_arrived) app.live_received = now;
+    if (app.live && inputs.live_arrived) {
+        app.live_received = now;
+        if (app.live->phase != GamePhase::Unknown) app.match = derive_match_summary(*app.live);
+    }
     if (app.live_received) app.live_age = std::chrono::duration<double>(now - *app.live_received).count();
     if (app.live) {
-        app.game_mode = app.live->game_mode;
         if (!app.live->events.empty()) app.events = app.live->events;
         if (!app.live->players.empty()) {
             app.players = app.live->players;

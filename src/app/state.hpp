@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "live_client/model.hpp"
+#include "match/summary.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
 
@@ -60,12 +61,13 @@ struct App {
     bool show_summoners = true;
     std::optional<LiveState> live;
     bool in_game = false;
-    // The match panel (key "4"). Its countdowns run on between polls by the monotonic time
-    // since the live state last arrived; the game mode is kept like the players.
+    // The match panel (key "4"): derived once per answer of a match, kept after it like the
+    // players; its countdowns run on between polls by the monotonic time since the live
+    // state last arrived.
     bool show_match_panel = false;
+    MatchSummary match;
     std::optional<std::chrono::steady_clock::time_point> live_received;
     double live_age = 0.0;  // seconds since live_received, as of this iteration
-    std::string game_mode;
 };
 
 }  // namespace lanewatch

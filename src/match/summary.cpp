@@ -26,12 +26,6 @@ Side other_side(Side side) {
     return Side::Unknown;
 }
 
-// Seconds left, rounded up as the game's own timers count, never below 0. NaN counts as 0.
-std::int64_t whole_seconds_left(double seconds) {
-    if (!(seconds > 0.0)) return 0;
-    return static_cast<std::int64_t>(std::ceil(std::min(seconds, 1e15)));
-}
-
 // "Barracks_T1_L1": the team digit and the lane letter (L top, C middle, R bottom).
 Lane lane_of_inhibitor(std::string_view name) {
     constexpr std::string_view prefixes[] = {"Barracks_T1_", "Barracks_T2_"};
@@ -165,11 +159,24 @@ const char* lane_name(Lane lane) {
     return "";
 }
 
-MatchSummary derive_match_summary(const MatchSource& source) {
+double match_clock(const MatchSummary& summary, double seconds_since_answer) {
+    // Past the game's end nothing counts down any more; a clock that went back counts as none.
+    if (summary.ended || !(seconds_since_answer > 0.0)) return summary.game_time;
+    return summary.game_time + seconds_since_answer;
+}
+
+std::int64_t seconds_until(double back_at, double clock) {
+    const double left = back_at - clock;
+    if (!(left > 0.0)) return 0;  // NaN too
+    return static_cast<std::int64_t>(std::ceil(std::min(left, 1e15)));
+}
+
+MatchSummary derive_match_summary(const LiveState& live) {
     MatchSummary summary;
-    summary.mode = match_mode(source.game_mode);
-    const Roster roster(source.players);
-    const std::string_view own_name = before_hash(source.active_name);
+    summary.game_time = live.game_time;
+    summary.mode = match_mode(live.game_mode);
+    const Roster roster(live.players);
+    const std::string_view own_name = before_hash(live.active_name);
     if (!own_name.empty()) {
         for (const Roster::Entry& e : roster.entries) {
             if (e.name == own_name) {
@@ -192,8 +199,7 @@ MatchSummary derive_match_summary(const MatchSource& source) {
         return std::find_if(fallen.begin(), fallen.end(),
                             [&](const FallenInhibitor& f) { return !object.empty() && f.object == object; });
     };
-    bool ended = false;
-    for (const GameEvent& event : source.events) {
+    for (const GameEvent& event : live.events) {
         std::visit(
             Overloaded{
                 [&](const events::DragonKill& e) {
@@ -236,13 +242,13 @@ MatchSummary derive_match_summary(const MatchSource& source) {
                 [&](const events::InhibRespawned& e) {
                     if (auto it = find_fallen(e.inhib); it != fallen.end()) fallen.erase(it);
                 },
-                [&](const events::GameEnd&) { ended = true; },
+                [&](const events::GameEnd&) { summary.ended = true; },
                 [](const auto&) {},
             },
             event);
     }
 
-    for (const LivePlayer& p : source.players) {
+    for (const LivePlayer& p : live.players) {
         if (SideTally* t = tally(side_of_team(p.team))) t->kills += p.kills;
     }
     for (SideTally* t : {&summary.order, &summary.chaos}) {
@@ -254,49 +260,36 @@ MatchSummary derive_match_summary(const MatchSource& source) {
     summary.rows = summary.mode == MatchMode::Other ? rows_with_content(summary.order, summary.chaos)
                                                      : rows_of(summary.mode);
 
-    // Past the game's end nothing counts down any more.
-    const double elapsed = ended ? 0.0 : std::max(0.0, source.seconds_since_answer);
-    const double now = source.game_time + elapsed;
-
     const bool respawns = summary.mode != MatchMode::Arena;  // Arena eliminates for the round
-    std::vector<std::pair<double, DeadPlayer>> dead;
-    for (const LivePlayer& p : source.players) {
+    for (const LivePlayer& p : live.players) {
         if (!p.is_dead) continue;
         DeadPlayer d;
         d.name = std::string(before_hash(p.name));
         d.champion = p.champion_name;
         d.side = side_of_team(p.team);
         d.is_active = !own_name.empty() && d.name == own_name;
-        const double left = p.respawn_timer - elapsed;
-        if (respawns) d.respawn_in = whole_seconds_left(left);
-        dead.emplace_back(respawns ? left : 0.0, std::move(d));
+        if (respawns) d.back_at = live.game_time + p.respawn_timer;
+        summary.deaths.push_back(std::move(d));
     }
-    std::stable_sort(dead.begin(), dead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    summary.deaths.reserve(dead.size());
-    for (auto& [left, d] : dead) summary.deaths.push_back(std::move(d));
+    std::stable_sort(summary.deaths.begin(), summary.deaths.end(), [](const DeadPlayer& a, const DeadPlayer& b) {
+        return a.back_at.value_or(0.0) < b.back_at.value_or(0.0);
+    });
 
     // An inhibitor whose respawn event is missing is back when its time is up.
-    std::vector<std::pair<double, DownInhibitor>> down;
     for (const FallenInhibitor& f : fallen) {
-        const double left = f.fell + kInhibitorRespawnSecs - now;
-        if (!(left > 0.0)) continue;
+        const double back_at = f.fell + kInhibitorRespawnSecs;
+        if (!(back_at > live.game_time)) continue;
         DownInhibitor inhibitor;
         inhibitor.side = f.side;
         inhibitor.lane = lane_of_inhibitor(f.object);
         if (inhibitor.lane == Lane::Unknown) inhibitor.object = std::string(f.object);
-        inhibitor.respawn_in = whole_seconds_left(left);
+        inhibitor.back_at = back_at;
         inhibitor.soon = f.soon;
-        down.emplace_back(left, std::move(inhibitor));
+        summary.inhibitors.push_back(std::move(inhibitor));
     }
-    std::stable_sort(down.begin(), down.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    summary.inhibitors.reserve(down.size());
-    for (auto& [left, inhibitor] : down) summary.inhibitors.push_back(std::move(inhibitor));
+    std::stable_sort(summary.inhibitors.begin(), summary.inhibitors.end(),
+                     [](const DownInhibitor& a, const DownInhibitor& b) { return a.back_at < b.back_at; });
     return summary;
-}
-
-MatchSummary derive_match_summary(const LiveState& live, double seconds_since_answer) {
-    return derive_match_summary(MatchSource{live.events, live.players, live.active_name, live.game_mode,
-                                            live.game_time, seconds_since_answer});
 }
 
 }  // namespace lanewatch

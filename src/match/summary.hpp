@@ -43,9 +43,9 @@ struct DeadPlayer {
     std::string champion;
     Side side = Side::Unknown;
     bool is_active = false;  // the player the dashboard is for
-    // Whole seconds until the respawn (rounded up, never below 0); absent where the mode
-    // eliminates players instead of respawning them.
-    std::optional<std::int64_t> respawn_in;
+    // The game time of the respawn; absent where the mode eliminates players instead of
+    // respawning them.
+    std::optional<double> back_at;
     friend bool operator==(const DeadPlayer&, const DeadPlayer&) = default;
 };
 
@@ -56,9 +56,9 @@ const char* lane_name(Lane lane);
 struct DownInhibitor {
     Side side = Side::Unknown;  // whose inhibitor it is
     Lane lane = Lane::Unknown;
-    std::string object;         // the name as the event gave it, for a name that does not read
-    std::int64_t respawn_in = 0;  // whole seconds, rounded up
-    bool soon = false;            // the game announced the respawn
+    std::string object;  // the name as the event gave it, for a name that does not read
+    double back_at = 0;  // the game time of the respawn
+    bool soon = false;   // the game announced the respawn
     friend bool operator==(const DownInhibitor&, const DownInhibitor&) = default;
 };
 
@@ -94,6 +94,8 @@ struct MatchRows {
 };
 
 struct MatchSummary {
+    double game_time = 0;  // the answer's
+    bool ended = false;    // the events hold the game's end
     MatchMode mode = MatchMode::Other;
     Side own_side = Side::Unknown;     // the active player's, for the colours
     std::vector<DeadPlayer> deaths;    // soonest back first
@@ -103,23 +105,20 @@ struct MatchSummary {
     friend bool operator==(const MatchSummary&, const MatchSummary&) = default;
 };
 
-// One answer's values, and the time since it arrived.
-struct MatchSource {
-    const std::vector<GameEvent>& events;
-    const std::vector<LivePlayer>& players;
-    std::string_view active_name;
-    std::string_view game_mode;
-    double game_time = 0.0;  // the answer's
-    // Monotonic seconds since the answer arrived: countdowns run on between polls. 0 for a
-    // saved answer, whose time stands still. Ignored once the events hold the game's end.
-    double seconds_since_answer = 0.0;
-};
-
 // Inhibitors respawn this long after they fall.
 inline constexpr double kInhibitorRespawnSecs = 300.0;
 
-MatchSummary derive_match_summary(const MatchSource& source);
-// The same for a whole answer.
-MatchSummary derive_match_summary(const LiveState& live, double seconds_since_answer);
+// Derived once per answer; the countdowns come from the clock below at each drawing.
+// Inhibitors already back at the answer's game time are left out.
+MatchSummary derive_match_summary(const LiveState& live);
+
+// The game time to count down to: the answer's, run on by the monotonic seconds since the
+// answer arrived (countdowns move between polls), until the game has ended. A saved answer
+// passes 0: its time stands still.
+double match_clock(const MatchSummary& summary, double seconds_since_answer);
+
+// Whole seconds from `clock` to `back_at`, rounded up as the game's own timers count, never
+// below 0.
+std::int64_t seconds_until(double back_at, double clock);
 
 }  // namespace lanewatch

@@ -99,7 +99,7 @@ Result<PreviewState> load_preview(const std::filesystem::path& path) {
     if (!live) {
         return fail(shown + " doesn't look like a Live Client API response (missing activePlayer/gameData fields)");
     }
-    MatchSummary match = derive_match_summary(*live, 0.0);
+    MatchSummary match = derive_match_summary(*live);
     return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit",
                         std::move(match)};
 }
@@ -112,7 +112,7 @@ void draw_preview(tui::Buffer& buf, const PreviewState& state, bool show_match_p
         const std::array columns{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
         const auto sides = tui::split(parts[0], tui::Direction::Horizontal, columns);
         events_area = sides[0];
-        render_match_panel(buf, sides[1], state.match);
+        render_match_panel(buf, sides[1], state.match, match_clock(state.match, 0.0));
     }
     render_events(buf, events_area, state.live.events, state.live.players, state.live.active_name);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};

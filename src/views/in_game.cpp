@@ -58,19 +58,19 @@ void render_panels(tui::Buffer& buf, tui::Rect area, const App& app) {
 
 }  // namespace
 
-void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app, const MatchSummary* match) {
-    if (match == nullptr) {
+void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app, std::optional<MatchPanelInput> match) {
+    if (!match) {
         render_panels(buf, area, app);
         return;
     }
     if (!app.show_cs_panel && !app.show_events && !app.show_summoners) {
-        render_match_panel(buf, area, *match);
+        render_match_panel(buf, area, match->summary, match->clock);
         return;
     }
     const std::array constraints{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
     const auto parts = tui::split(area, tui::Direction::Horizontal, constraints);
     render_panels(buf, parts[0], app);
-    render_match_panel(buf, parts[1], *match);
+    render_match_panel(buf, parts[1], match->summary, match->clock);
 }
 
 }  // namespace lanewatch

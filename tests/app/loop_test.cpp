@@ -370,7 +370,7 @@ TEST(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
     update_app(app, w.loop, tracking, kT0);
     update_app(app, w.loop, tracking, kT0);  // the first pass of a match resets the lists it copied
     EXPECT_EQ(app.live_received, kT0);
-    EXPECT_EQ(app.game_mode, "CLASSIC");
+    EXPECT_EQ(app.match.mode, MatchMode::SummonersRift);
     EXPECT_EQ(respawn_shown(), " 10s");
     update_app(app, w.loop, tracking, kT0 + 3500ms);  // the same answer, read again
     EXPECT_EQ(app.live_received, kT0);

@@ -36,6 +36,11 @@ LiveState answer(std::vector<GameEvent> events, double game_time, std::string mo
     return live;
 }
 
+// The seconds the panel shows for a respawn, `since` seconds after the answer arrived.
+std::int64_t shown(const MatchSummary& s, double back_at, double since) {
+    return seconds_until(back_at, match_clock(s, since));
+}
+
 TEST(MatchSummary, DeadPlayersSoonestBackFirstCountingDownSinceTheAnswer) {
     LiveState live = answer({}, 900);
     live.players[0] = dead(live.players[0], 12.3);
@@ -53,38 +58,41 @@ TEST(MatchSummary, DeadPlayersSoonestBackFirstCountingDownSinceTheAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.since);
-        const MatchSummary s = derive_match_summary(live, c.since);
+        const MatchSummary s = derive_match_summary(live);
         ASSERT_EQ(s.deaths.size(), c.expected.size());
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             EXPECT_EQ(s.deaths[i].name, c.expected[i].first);
-            EXPECT_EQ(s.deaths[i].respawn_in, c.expected[i].second) << c.expected[i].first;
+            ASSERT_TRUE(s.deaths[i].back_at);
+            EXPECT_EQ(shown(s, *s.deaths[i].back_at, c.since), c.expected[i].second) << c.expected[i].first;
         }
     }
-    const MatchSummary s = derive_match_summary(live, 0);
-    EXPECT_EQ(s.deaths[1], (DeadPlayer{"Mid", "Ahri", Side::Order, true, 13}));
-    EXPECT_EQ(s.deaths[0], (DeadPlayer{"Foe", "Zed", Side::Chaos, false, 4}));
+    const MatchSummary s = derive_match_summary(live);
+    EXPECT_EQ(s.deaths[1], (DeadPlayer{"Mid", "Ahri", Side::Order, true, 912.3}));
+    EXPECT_EQ(s.deaths[0], (DeadPlayer{"Foe", "Zed", Side::Chaos, false, 904.0}));
     EXPECT_EQ(s.own_side, Side::Order);
 }
 
 TEST(MatchSummary, InhibitorKilledThenSoonThenRespawned) {
     // Times of a real match: down at 1649.4 s, back at 1949.5 s.
     std::vector<GameEvent> events = {events::InhibKilled{1649.4, "Foe", "Barracks_T1_R1"}};
-    const DownInhibitor fallen{Side::Order, Lane::Bottom, "", 250, false};
-    EXPECT_EQ(derive_match_summary(answer(events, 1700), 0).inhibitors, std::vector<DownInhibitor>{fallen});
+    const DownInhibitor fallen{Side::Order, Lane::Bottom, "", 1949.4, false};
+    const MatchSummary first = derive_match_summary(answer(events, 1700));
+    EXPECT_EQ(first.inhibitors, std::vector<DownInhibitor>{fallen});
+    EXPECT_EQ(shown(first, fallen.back_at, 0), 250);
     // Between polls the countdown runs on by the time since the answer.
-    EXPECT_EQ(derive_match_summary(answer(events, 1700), 4.5).inhibitors.at(0).respawn_in, 245);
+    EXPECT_EQ(shown(first, fallen.back_at, 4.5), 245);
 
     events.push_back(events::InhibRespawningSoon{1919.4, "Barracks_T1_R1"});
-    const DownInhibitor soon{Side::Order, Lane::Bottom, "", 30, true};
-    EXPECT_EQ(derive_match_summary(answer(events, 1920), 0).inhibitors, std::vector<DownInhibitor>{soon});
+    const DownInhibitor soon{Side::Order, Lane::Bottom, "", 1949.4, true};
+    EXPECT_EQ(derive_match_summary(answer(events, 1920)).inhibitors, std::vector<DownInhibitor>{soon});
 
     events.push_back(events::InhibRespawned{1949.5, "Barracks_T1_R1"});
-    EXPECT_TRUE(derive_match_summary(answer(events, 1950), 0).inhibitors.empty());
+    EXPECT_TRUE(derive_match_summary(answer(events, 1950)).inhibitors.empty());
 
     // Down again later: a fresh countdown, no "soon" carried over.
     events.push_back(events::InhibKilled{2100, "Foe", "Barracks_T1_R1"});
-    const DownInhibitor again{Side::Order, Lane::Bottom, "", 290, false};
-    EXPECT_EQ(derive_match_summary(answer(events, 2110), 0).inhibitors, std::vector<DownInhibitor>{again});
+    const DownInhibitor again{Side::Order, Lane::Bottom, "", 2400, false};
+    EXPECT_EQ(derive_match_summary(answer(events, 2110)).inhibitors, std::vector<DownInhibitor>{again});
 }
 
 TEST(MatchSummary, InhibitorsSidesLanesAndAMissingRespawnEvent) {
@@ -96,20 +104,22 @@ TEST(MatchSummary, InhibitorsSidesLanesAndAMissingRespawnEvent) {
         events::InhibKilled{1040, "Foe", ""},                 // no name: the killer's enemy lost one
     };
     // 1000 s fell at 1000 are back at 1300: one second before that it is still down.
-    const MatchSummary before = derive_match_summary(answer(events, 1299), 0);
+    const MatchSummary before = derive_match_summary(answer(events, 1299));
     const std::vector<DownInhibitor> expected = {
-        {Side::Chaos, Lane::Top, "", 1, false},
-        {Side::Chaos, Lane::Middle, "", 11, false},
-        {Side::Order, Lane::Bottom, "", 21, false},
-        {Side::Chaos, Lane::Unknown, "Barracks_T2_X1", 31, false},
-        {Side::Order, Lane::Unknown, "", 41, false},
+        {Side::Chaos, Lane::Top, "", 1300, false},
+        {Side::Chaos, Lane::Middle, "", 1310, false},
+        {Side::Order, Lane::Bottom, "", 1320, false},
+        {Side::Chaos, Lane::Unknown, "Barracks_T2_X1", 1330, false},
+        {Side::Order, Lane::Unknown, "", 1340, false},
     };
     EXPECT_EQ(before.inhibitors, expected);
-    // Without its InhibRespawned event an inhibitor is back when the countdown ends, also
-    // when the time since the answer carries it there.
-    EXPECT_EQ(derive_match_summary(answer(events, 1300), 0).inhibitors.size(), 4u);
-    EXPECT_EQ(derive_match_summary(answer(events, 1290), 10).inhibitors.size(), 4u);
-    EXPECT_TRUE(derive_match_summary(answer(events, 1400), 0).inhibitors.empty());
+    EXPECT_EQ(shown(before, expected[0].back_at, 0), 1);
+    // Without its InhibRespawned event an inhibitor is back when the countdown ends: left out
+    // of the next answer's summary, and shown at 0 (the panel drops it) once the time since
+    // the answer carries it there.
+    EXPECT_EQ(derive_match_summary(answer(events, 1300)).inhibitors.size(), 4u);
+    EXPECT_EQ(shown(derive_match_summary(answer(events, 1290)), 1300, 10), 0);
+    EXPECT_TRUE(derive_match_summary(answer(events, 1400)).inhibitors.empty());
 }
 
 TEST(MatchSummary, ObjectivesPerSideExactlyAsTheEventsSay) {
@@ -132,7 +142,7 @@ TEST(MatchSummary, ObjectivesPerSideExactlyAsTheEventsSay) {
         events::DragonKill{1300, "SRU_Baron", "Air", false},          // no side at all: counted nowhere
         events::BaronKill{1500, "", false},
     };
-    const MatchSummary s = derive_match_summary(answer(events, 1600), 0);
+    const MatchSummary s = derive_match_summary(answer(events, 1600));
     SideTally order;
     order.kills = 5;
     order.dragons = {{"Fire", false}, {"Water", false}};
@@ -158,7 +168,7 @@ TEST(MatchSummary, SoulOnTheFourthElementalDragon) {
         for (std::size_t i = 0; i < types.size(); ++i) {
             events.push_back(events::DragonKill{300.0 * static_cast<double>(i + 1), "Mid", types[i], false});
         }
-        return derive_match_summary(answer(events, 3000), 0).order;
+        return derive_match_summary(answer(events, 3000)).order;
     };
     EXPECT_EQ(dragons({"Fire", "Water", "Earth"}).soul, std::nullopt);
     EXPECT_EQ(dragons({"Fire", "Water", "Chemtech", "Chemtech"}).soul, "Chemtech");
@@ -189,7 +199,7 @@ TEST(MatchSummary, ModesShowWhatApplies) {
     const std::vector<GameEvent> events = {events::TurretKilled{700, "Mid", "Turret_T2_C_05_A"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        const MatchSummary s = derive_match_summary(answer(events, 800, c.mode), 0);
+        const MatchSummary s = derive_match_summary(answer(events, 800, c.mode));
         EXPECT_EQ(s.mode, c.expected_mode);
         EXPECT_EQ(s.rows, c.rows);
     }
@@ -199,11 +209,11 @@ TEST(MatchSummary, ArenaEliminationsShowNoCountdown) {
     LiveState live = answer({}, 300, "CHERRY");
     live.players[1] = dead(live.players[1], 0.0);
     live.players[2] = dead(live.players[2], 7.0);
-    const MatchSummary s = derive_match_summary(live, 2.0);
+    const MatchSummary s = derive_match_summary(live);
     ASSERT_EQ(s.deaths.size(), 2u);
     EXPECT_EQ(s.deaths[0].name, "Jungle");  // the answer's order: nobody comes back sooner
-    EXPECT_EQ(s.deaths[0].respawn_in, std::nullopt);
-    EXPECT_EQ(s.deaths[1].respawn_in, std::nullopt);
+    EXPECT_EQ(s.deaths[0].back_at, std::nullopt);
+    EXPECT_EQ(s.deaths[1].back_at, std::nullopt);
 }
 
 TEST(MatchSummary, JoinedLateCountsOnlyWhatTheAnswerHolds) {
@@ -214,7 +224,7 @@ TEST(MatchSummary, JoinedLateCountsOnlyWhatTheAnswerHolds) {
         events::InhibRespawned{1280, "Barracks_T2_C1"},
         events::DragonKill{1260, "Foe", "Fire", false},
     };
-    const MatchSummary s = derive_match_summary(answer(events, 1270), 0);
+    const MatchSummary s = derive_match_summary(answer(events, 1270));
     EXPECT_TRUE(s.inhibitors.empty());
     EXPECT_EQ(s.chaos.dragons.size(), 1u);
     EXPECT_FALSE(s.chaos.first_blood || s.order.first_blood);
@@ -223,9 +233,11 @@ TEST(MatchSummary, JoinedLateCountsOnlyWhatTheAnswerHolds) {
 TEST(MatchSummary, TimeStandsStillOnceTheGameHasEnded) {
     LiveState live = answer({events::InhibKilled{1700, "Mid", "Barracks_T2_L1"}, events::GameEnd{1800, "Win"}}, 1800);
     live.players[2] = dead(live.players[2], 20.0);
-    const MatchSummary s = derive_match_summary(live, 60.0);
-    EXPECT_EQ(s.deaths.at(0).respawn_in, 20);
-    EXPECT_EQ(s.inhibitors.at(0).respawn_in, 200);
+    const MatchSummary s = derive_match_summary(live);
+    EXPECT_TRUE(s.ended);
+    EXPECT_EQ(match_clock(s, 60.0), 1800.0);
+    EXPECT_EQ(shown(s, s.deaths.at(0).back_at.value(), 60.0), 20);
+    EXPECT_EQ(shown(s, s.inhibitors.at(0).back_at, 60.0), 200);
 }
 
 TEST(MatchSummary, SidesOfObjectNames) {

@@ -12,16 +12,19 @@ namespace {
 
 using tui::Color;
 
+constexpr double kNow = 1500.0;
+
 // A late game on the Rift, seen from ORDER.
 MatchSummary late_game() {
     MatchSummary s;
+    s.game_time = kNow;
     s.mode = MatchMode::SummonersRift;
     s.own_side = Side::Order;
     s.rows = {true, true, true, true, true, true, true};
-    s.deaths = {{"Vexmoor", "Syndra", Side::Chaos, false, 4},
-                {"Lanewatcher", "Ahri", Side::Order, true, 17},
-                {"Hollowleaf", "Thresh", Side::Chaos, false, 38}};
-    s.inhibitors = {{Side::Chaos, Lane::Top, "", 42, true}, {Side::Order, Lane::Bottom, "", 251, false}};
+    s.deaths = {{"Vexmoor", "Syndra", Side::Chaos, false, kNow + 3.2},
+                {"Lanewatcher", "Ahri", Side::Order, true, kNow + 17},
+                {"Hollowleaf", "Thresh", Side::Chaos, false, kNow + 38}};
+    s.inhibitors = {{Side::Chaos, Lane::Top, "", kNow + 42, true}, {Side::Order, Lane::Bottom, "", kNow + 251, false}};
     s.order.kills = 21;
     s.order.dragons = {{"Fire", false}, {"Water", false}, {"Earth", false}, {"Earth", false}, {"Elder", false}};
     s.order.soul = "Earth";
@@ -40,9 +43,10 @@ MatchSummary late_game() {
     return s;
 }
 
-std::vector<std::string> drawn(const MatchSummary& s, std::uint16_t width, std::uint16_t height) {
+std::vector<std::string> drawn(const MatchSummary& s, std::uint16_t width, std::uint16_t height,
+                               double clock = kNow) {
     tui::Buffer buf({0, 0, width, height});
-    render_match_panel(buf, buf.area(), s);
+    render_match_panel(buf, buf.area(), s, clock);
     return buf.lines();
 }
 
@@ -76,6 +80,19 @@ TEST(MatchPanel, LateGameOnTheRift) {
     EXPECT_EQ(drawn(late_game(), 42, 24), expected);
 }
 
+TEST(MatchPanel, CountdownsFollowTheClock) {
+    // 3.5 s on: 3.2 s left shows 0 (not below), an inhibitor whose time is up is gone.
+    MatchSummary s = late_game();
+    s.inhibitors[0].back_at = kNow + 3.0;
+    const std::vector<std::string> lines = drawn(s, 42, 24, kNow + 3.5);
+    EXPECT_EQ(lines[15], "│Vexmoor          Syndra               0s│");
+    EXPECT_EQ(lines[16], "│Lanewatcher      Ahri                14s│");
+    EXPECT_EQ(lines[20], "│ORDER bot                           4:08│");
+    EXPECT_EQ(lines[21], "│                                        │");
+    // With every inhibitor back, so is its heading.
+    EXPECT_EQ(drawn(s, 42, 24, kNow + 300)[19], "│                                        │");
+}
+
 TEST(MatchPanel, NarrowAndShortBoxesWrapTheDragonsAndCutTheRest) {
     const std::vector<std::string> expected = {
         "┌ Match ─────────────────────┐",
@@ -90,7 +107,7 @@ TEST(MatchPanel, NarrowAndShortBoxesWrapTheDragonsAndCutTheRest) {
     EXPECT_EQ(drawn(late_game(), 30, 8), expected);
     // Narrower than a row: cells are cut at the border, right-aligned times from their start.
     tui::Buffer narrow({0, 0, 16, 30});
-    render_match_panel(narrow, narrow.area(), late_game());
+    render_match_panel(narrow, narrow.area(), late_game(), kNow);
     const std::vector<std::string> lines = narrow.lines();
     EXPECT_EQ(lines[1], "│            OC│");
     // Name, champion and time share what there is, a space apart.
@@ -103,7 +120,7 @@ TEST(MatchPanel, TooSmallToHoldItDrawsWhatFits) {
     EXPECT_EQ(drawn(late_game(), 5, 2), (std::vector<std::string>{"┌ Ma┐", "└───┘"}));
     EXPECT_EQ(drawn(late_game(), 1, 1).size(), 1u);
     tui::Buffer buf({0, 0, 10, 4});
-    render_match_panel(buf, tui::Rect{3, 1, 0, 0}, late_game());
+    render_match_panel(buf, tui::Rect{3, 1, 0, 0}, late_game(), kNow);
     EXPECT_TRUE(test::all_blank(buf));
 }
 
@@ -145,7 +162,7 @@ TEST(MatchPanel, EachModeShowsItsOwnRows) {
 
 TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
     tui::Buffer buf({0, 0, 42, 24});
-    render_match_panel(buf, buf.area(), late_game());
+    render_match_panel(buf, buf.area(), late_game(), kNow);
     const auto at = [&](std::string_view text) {
         const auto pos = test::find(buf, text);
         EXPECT_TRUE(pos) << text;
@@ -162,7 +179,7 @@ TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
     spectated.own_side = Side::Unknown;
     spectated.deaths[1].is_active = false;
     buf.reset();
-    render_match_panel(buf, buf.area(), spectated);
+    render_match_panel(buf, buf.area(), spectated, kNow);
     EXPECT_EQ(at("ORDER "), tui::fg(Color::Gray).with_bold());
     EXPECT_EQ(at("Lanewatcher"), tui::fg(Color::Gray));
 }
@@ -172,7 +189,7 @@ TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
     App app;
     const MatchSummary s = late_game();
     tui::Buffer buf({0, 0, 120, 40});
-    render_in_game(buf, buf.area(), app, &s);
+    render_in_game(buf, buf.area(), app, MatchPanelInput{s, kNow});
     EXPECT_EQ(test::find(buf, "┌ Match "), (test::Pos{78, 0}));
     EXPECT_EQ(buf.at(119, 39).symbol(), "┘");
     EXPECT_EQ(test::find(buf, "┌ Events "), (test::Pos{0, 0}));
@@ -180,11 +197,11 @@ TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
 
     // A narrow screen narrows the match panel first; alone, it takes the whole body.
     tui::Buffer narrow({0, 0, 60, 30});
-    render_in_game(narrow, narrow.area(), app, &s);
+    render_in_game(narrow, narrow.area(), app, MatchPanelInput{s, kNow});
     EXPECT_EQ(test::find(narrow, "┌ Match "), (test::Pos{40, 0}));
     app.show_cs_panel = app.show_events = app.show_summoners = false;
     tui::Buffer alone({0, 0, 60, 30});
-    render_in_game(alone, alone.area(), app, &s);
+    render_in_game(alone, alone.area(), app, MatchPanelInput{s, kNow});
     EXPECT_EQ(test::find(alone, "┌ Match "), (test::Pos{0, 0}));
     EXPECT_EQ(alone.at(59, 29).symbol(), "┘");
 }
