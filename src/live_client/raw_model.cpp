@@ -136,19 +136,27 @@ bool read_player(const json& value, RawPlayer& out) {
            read_scores(value, out.scores) && read_bool(value, "isDead", out.is_dead);
 }
 
+// Only the events that carry them are searched for these keys: most events of an answer
+// are kills, and every lookup is a walk down the object's members.
 void read_lenient_event_keys(const json& value, RawEvent& out) {
-    read_lenient_text(value, "Recipient", out.recipient);
-    read_lenient_text(value, "Stolen", out.stolen);
-    read_lenient_text(value, "InhibKilled", out.inhib_killed);
-    read_lenient_text(value, "InhibRespawningSoon", out.inhib_respawning_soon);
-    read_lenient_text(value, "InhibRespawned", out.inhib_respawned);
+    const std::string_view name = out.event_name;
+    if (name == "FirstBlood") {
+        read_lenient_text(value, "Recipient", out.recipient);
+    } else if (name == "DragonKill" || name == "BaronKill" || name == "HeraldKill" || name == "HordeKill") {
+        read_lenient_text(value, "Stolen", out.stolen);
+    } else if (name == "InhibKilled") {
+        read_lenient_text(value, "InhibKilled", out.inhib_killed);
+    } else if (name == "InhibRespawningSoon") {
+        read_lenient_text(value, "InhibRespawningSoon", out.inhib_respawning_soon);
+    } else if (name == "InhibRespawned") {
+        read_lenient_text(value, "InhibRespawned", out.inhib_respawned);
+    }
 }
 
 bool read_event(const json& value, RawEvent& out) {
-    if (!value.is_object()) return false;
+    if (!value.is_object() || !read_required_text(value, "EventName", out.event_name)) return false;
     read_lenient_event_keys(value, out);
     return read_required_number(value, "EventTime", out.event_time) &&
-           read_required_text(value, "EventName", out.event_name) &&
            read_optional_text(value, "KillerName", out.killer_name) &&
            read_optional_text(value, "VictimName", out.victim_name) &&
            read_optional_text_list(value, "Assisters", out.assisters) &&

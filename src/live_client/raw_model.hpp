@@ -50,12 +50,12 @@ struct RawEvent {
     std::optional<std::int64_t> kill_streak;
     std::optional<std::string> acing_team;
     std::optional<std::string> result;
-    // Lenient, all of them.
+    // Lenient, all of them, and read only for the events named.
     std::optional<std::string> recipient;              // FirstBlood
-    std::optional<std::string> stolen;                 // "True" / "False"
-    std::optional<std::string> inhib_killed;           // the inhibitor's object name
-    std::optional<std::string> inhib_respawning_soon;
-    std::optional<std::string> inhib_respawned;
+    std::optional<std::string> stolen;                 // Dragon-, Baron-, Herald-, HordeKill: "True" / "False"
+    std::optional<std::string> inhib_killed;           // InhibKilled: the inhibitor's object name
+    std::optional<std::string> inhib_respawning_soon;  // InhibRespawningSoon: the same
+    std::optional<std::string> inhib_respawned;        // InhibRespawned: the same
 };
 
 struct RawGameData {
