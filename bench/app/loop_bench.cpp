@@ -8,6 +8,7 @@
 
 #include "app/draw.hpp"
 #include "app/loop.hpp"
+#include "match/summary.hpp"
 #include "tui/test_backend.hpp"
 
 namespace lanewatch {
@@ -176,6 +177,102 @@ void BM_DrawOnly(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A late-game answer for the match panel: 500 events of every kind it counts, three players
+// dead, inhibitors down and back.
+LiveState late_game() {
+    LiveState live = busy_match();
+    live.events.clear();
+    live.game_mode = "CLASSIC";
+    live.game_time = 2400.0;
+    for (int i = 0; i < 10; i += 3) {
+        live.players[static_cast<std::size_t>(i)].is_dead = true;
+        live.players[static_cast<std::size_t>(i)].respawn_timer = 10.0 + i;
+    }
+    static constexpr const char* kDragons[] = {"Fire", "Water", "Earth", "Air", "Hextech", "Chemtech", "Elder"};
+    static constexpr const char* kInhibitors[] = {"Barracks_T1_L1", "Barracks_T2_C1", "Barracks_T2_R1"};
+    live.events.push_back(events::GameStart{0.0});
+    for (int i = 1; i < 500; ++i) {
+        const double t = i * 4.8;
+        const std::string killer = "Player" + std::to_string(i % 10);
+        const std::string victim = "Player" + std::to_string((i + 5) % 10);
+        switch (i % 10) {
+            case 0: live.events.push_back(events::DragonKill{t, killer, kDragons[i / 10 % 7], i % 30 == 0}); break;
+            case 1: live.events.push_back(events::TurretKilled{t, "Minion_T100L1S03N0117", "Turret_T2_L_03_A"}); break;
+            case 2: live.events.push_back(events::HordeKill{t, killer, false}); break;
+            case 3: live.events.push_back(events::InhibKilled{t, killer, kInhibitors[i / 10 % 3]}); break;
+            case 4: live.events.push_back(events::InhibRespawned{t, kInhibitors[i / 10 % 3]}); break;
+            case 5: live.events.push_back(events::Multikill{t, killer, 2}); break;
+            default: live.events.push_back(events::ChampionKill{t, killer, victim, {victim}}); break;
+        }
+    }
+    return live;
+}
+
+void BM_DeriveMatchSummary(benchmark::State& bench) {
+    const LiveState live = late_game();
+    for (auto _ : bench) {
+        MatchSummary summary = derive_match_summary(live);
+        benchmark::DoNotOptimize(summary);
+    }
+    bench.counters["events"] = static_cast<double>(live.events.size());
+}
+BENCHMARK(BM_DeriveMatchSummary)->Unit(benchmark::kMicrosecond);
+
+// One frame at 200x60 with everything shown, the match panel hidden (0) or shown (1): its
+// share of a frame's render (the summary is derived once per answer, not per frame).
+void BM_DrawWithMatchPanel(benchmark::State& bench) {
+    App app;
+    app.live = late_game();
+    app.events = app.live->events;
+    app.players = app.live->players;
+    app.active_name = app.live->active_name;
+    app.match = derive_match_summary(*app.live);  // once per answer, in the loop
+    app.game_time = app.live->game_time;
+    app.party = party_status::Loaded{loaded_party(*app.live)};
+    app.in_game = true;
+    app.live_age = 1.5;
+    app.show_match_panel = bench.range(0) != 0;
+    for (int m = 1; m <= 40; ++m) app.cs_history.push_back({m + 0.0, 7.0, 7 * m});
+    tui::Buffer buf(tui::Rect{0, 0, 200, 60});
+    for (auto _ : bench) {
+        buf.reset();
+        draw_screen(buf, app);
+        benchmark::DoNotOptimize(buf);
+    }
+}
+BENCHMARK(BM_DrawWithMatchPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same as the terminal renders a frame: the draw, the diff against the last frame and
+// the output, with the match clock moving every frame (as between polls).
+void BM_FrameWithMatchPanel(benchmark::State& bench) {
+    auto backend = std::make_unique<tui::TestBackend>(200, 60);
+    auto screen = backend->state();
+    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+    App app;
+    app.live = late_game();
+    app.events = app.live->events;
+    app.players = app.live->players;
+    app.active_name = app.live->active_name;
+    app.game_time = app.live->game_time;
+    app.party = party_status::Loaded{loaded_party(*app.live)};
+    app.in_game = true;
+    app.match = derive_match_summary(*app.live);
+    app.show_match_panel = bench.range(0) != 0;
+    for (int m = 1; m <= 40; ++m) app.cs_history.push_back({m + 0.0, 7.0, 7 * m});
+    for (auto _ : bench) {
+        app.live_age += 1.0;
+        auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
+        if (!drawn) {
+            bench.SkipWithError("draw failed");
+            break;
+        }
+        ++app.tick;
+        screen->written.clear();
+        screen->writes.clear();
+    }
+}
+BENCHMARK(BM_FrameWithMatchPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lanewatch

@@ -1,7 +1,9 @@
 #include "app/draw.hpp"
 
 #include <array>
+#include <optional>
 
+#include "match/summary.hpp"
 #include "tui/layout.hpp"
 #include "views/help_screens.hpp"
 #include "views/in_game.hpp"
@@ -30,6 +32,7 @@ HelpContent help_content(const App& app) {
         {"1", "CS panel", app.show_cs_panel},
         {"2", "events panel", app.show_events},
         {"3", "summoners table", app.show_summoners},
+        {"4", "match panel", app.show_match_panel},
     };
     return shows_in_game(app) ? dashboard_help(panels, app.config_file) : waiting_help(panels, app.config_file);
 }
@@ -38,7 +41,12 @@ void draw_screen(tui::Buffer& buf, const App& app) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
     if (shows_in_game(app)) {
-        render_in_game(buf, parts[0], app);
+        std::optional<MatchPanelInput> match;
+        if (app.show_match_panel) {
+            // Counting on between polls only while the match runs: afterwards it stands still.
+            match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
+        }
+        render_in_game(buf, parts[0], app, match);
     } else {
         render_waiting(buf, parts[0], app.tick);
     }

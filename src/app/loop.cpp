@@ -79,6 +79,8 @@ AppChannels make_app_channels() {
 
 LoopInputs read_inputs(LoopChannels& channels) {
     LoopInputs inputs;
+    inputs.live_arrived = channels.live.changed();
+    if (inputs.live_arrived) channels.live.mark_seen();
     inputs.live = channels.live.get();
     inputs.ocr = channels.ocr.get();
     inputs.error = channels.poll_error.get();
@@ -96,6 +98,11 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
         std::chrono::duration_cast<std::chrono::seconds>(now - app.status->created) >= kStatusLifetime) {
         app.status.reset();
     }
+    if (app.live && inputs.live_arrived) {
+        app.live_received = now;
+        if (app.live->phase != GamePhase::Unknown) app.match = derive_match_summary(*app.live);
+    }
+    if (app.live_received) app.live_age = std::chrono::duration<double>(now - *app.live_received).count();
     if (app.live) {
         if (!app.live->events.empty()) app.events = app.live->events;
         if (!app.live->players.empty()) {
@@ -179,6 +186,7 @@ KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channel
         case U'1': app.show_cs_panel = !app.show_cs_panel; break;
         case U'2': app.show_events = !app.show_events; break;
         case U'3': app.show_summoners = !app.show_summoners; break;
+        case U'4': app.show_match_panel = !app.show_match_panel; break;
         case U'?': app.show_help = true; break;
         default: break;
     }

@@ -47,6 +47,7 @@ AppChannels make_app_channels();
 // The channel values one iteration works from.
 struct LoopInputs {
     std::optional<LiveState> live;
+    bool live_arrived = false;  // the poll task published since the last look
     std::optional<OcrReading> ocr;
     std::optional<std::string> error;
     std::optional<std::string> update_notice;
@@ -54,12 +55,12 @@ struct LoopInputs {
 };
 
 // Copies every channel; the party status only when it changed (and the worker is still
-// there), marking it seen.
+// there), marking it seen. Notes whether the live value is new.
 LoopInputs read_inputs(LoopChannels& channels);
 
 // Copies the inputs into `app`: live, OCR reading and poll error always; the update notice
 // only until one is known; the non-empty event and player lists; a new party status. Drops
-// a status message once it is 5 whole seconds old.
+// a status message once it is 5 whole seconds old. Notes when a live state arrived.
 void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_point now);
 
 // What the loop remembers about the current match besides App.
@@ -94,7 +95,7 @@ void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::
 enum class KeyOutcome { Continue, Quit };
 
 // One input event: "q" quits, "s" saves the raw body, "r" asks for the lookup again,
-// "1"/"2"/"3" toggle the panels, "?" (or F1) opens the key help. Only presses of plain
+// "1"/"2"/"3"/"4" toggle the panels, "?" (or F1) opens the key help. Only presses of plain
 // characters count, except that while the help is open any key press only closes it.
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
                         std::chrono::steady_clock::time_point now);

@@ -10,6 +10,7 @@
 #include "history/build_record.hpp"
 #include "history/record.hpp"
 #include "live_client/model.hpp"
+#include "match/summary.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
 
@@ -66,6 +67,13 @@ struct App {
     std::string config_file;  // where the key help says the configuration file is
     history::MatchFacts match_facts;                // what the history keeps of the current match
     std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
+    // The match panel (key "4"): derived once per answer of a match, kept after it like the
+    // players; its countdowns run on between polls by the monotonic time since the live
+    // state last arrived.
+    bool show_match_panel = false;
+    MatchSummary match;
+    std::optional<std::chrono::steady_clock::time_point> live_received;
+    double live_age = 0.0;  // seconds since live_received, as of this iteration
 };
 
 }  // namespace lanewatch

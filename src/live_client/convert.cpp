@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "live_client/raw_model.hpp"
+#include "support/text.hpp"
 
 namespace lanewatch {
 namespace {
@@ -12,6 +13,9 @@ std::string text_or_empty(std::optional<std::string>& text) {
     return text ? std::move(*text) : std::string();
 }
 
+// The game writes the flag as text.
+bool stolen(const RawEvent& raw) { return raw.stolen && ascii_iequals(*raw.stolen, "True"); }
+
 GameEvent convert_event(RawEvent& raw) {
     const double time = raw.event_time;
     const std::string_view name = raw.event_name;
@@ -19,17 +23,24 @@ GameEvent convert_event(RawEvent& raw) {
         return events::ChampionKill{time, text_or_empty(raw.killer_name), text_or_empty(raw.victim_name),
                                     raw.assisters ? std::move(*raw.assisters) : std::vector<std::string>{}};
     }
-    if (name == "DragonKill") return events::DragonKill{time, text_or_empty(raw.killer_name), text_or_empty(raw.dragon_type)};
-    if (name == "BaronKill") return events::BaronKill{time, text_or_empty(raw.killer_name)};
-    if (name == "HeraldKill") return events::HeraldKill{time, text_or_empty(raw.killer_name)};
+    if (name == "DragonKill") {
+        return events::DragonKill{time, text_or_empty(raw.killer_name), text_or_empty(raw.dragon_type), stolen(raw)};
+    }
+    if (name == "BaronKill") return events::BaronKill{time, text_or_empty(raw.killer_name), stolen(raw)};
+    if (name == "HeraldKill") return events::HeraldKill{time, text_or_empty(raw.killer_name), stolen(raw)};
     if (name == "TurretKilled") {
         return events::TurretKilled{time, text_or_empty(raw.killer_name), text_or_empty(raw.turret_killed)};
     }
-    if (name == "InhibKilled") return events::InhibKilled{time, text_or_empty(raw.killer_name)};
+    if (name == "InhibKilled") return events::InhibKilled{time, text_or_empty(raw.killer_name), text_or_empty(raw.inhib_killed)};
     if (name == "Multikill") return events::Multikill{time, text_or_empty(raw.killer_name), raw.kill_streak.value_or(0)};
     if (name == "Ace") return events::Ace{time, text_or_empty(raw.acing_team)};
     if (name == "GameStart") return events::GameStart{time};
     if (name == "GameEnd") return events::GameEnd{time, text_or_empty(raw.result)};
+    if (name == "FirstBlood") return events::FirstBlood{time, text_or_empty(raw.recipient)};
+    if (name == "FirstBrick") return events::FirstBrick{time, text_or_empty(raw.killer_name)};
+    if (name == "InhibRespawningSoon") return events::InhibRespawningSoon{time, text_or_empty(raw.inhib_respawning_soon)};
+    if (name == "InhibRespawned") return events::InhibRespawned{time, text_or_empty(raw.inhib_respawned)};
+    if (name == "HordeKill") return events::HordeKill{time, text_or_empty(raw.killer_name), stolen(raw)};
     return events::Other{time, std::move(raw.event_name)};
 }
 
@@ -66,6 +77,7 @@ std::optional<LiveState> convert_live(const nlohmann::json& document) {
         player.assists = p.scores.assists;
         player.creep_score = p.scores.creep_score;
         player.is_dead = p.is_dead;
+        player.respawn_timer = p.respawn_timer;
         state.players.push_back(std::move(player));
     }
 

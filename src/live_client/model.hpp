@@ -26,28 +26,36 @@ struct LivePlayer {
     std::int64_t assists = 0;
     std::int64_t creep_score = 0;
     bool is_dead = false;
+    double respawn_timer = 0.0;  // seconds until the player respawns, as of the answer
 
     friend bool operator==(const LivePlayer&, const LivePlayer&) = default;
 };
 
 namespace events {
 struct ChampionKill { double time = 0; std::string killer; std::string victim; std::vector<std::string> assisters; friend bool operator==(const ChampionKill&, const ChampionKill&) = default; };
-struct DragonKill { double time = 0; std::string killer; std::string dragon_type; friend bool operator==(const DragonKill&, const DragonKill&) = default; };
-struct BaronKill { double time = 0; std::string killer; friend bool operator==(const BaronKill&, const BaronKill&) = default; };
-struct HeraldKill { double time = 0; std::string killer; friend bool operator==(const HeraldKill&, const HeraldKill&) = default; };
+struct DragonKill { double time = 0; std::string killer; std::string dragon_type; bool stolen = false; friend bool operator==(const DragonKill&, const DragonKill&) = default; };
+struct BaronKill { double time = 0; std::string killer; bool stolen = false; friend bool operator==(const BaronKill&, const BaronKill&) = default; };
+struct HeraldKill { double time = 0; std::string killer; bool stolen = false; friend bool operator==(const HeraldKill&, const HeraldKill&) = default; };
 struct TurretKilled { double time = 0; std::string killer; std::string turret; friend bool operator==(const TurretKilled&, const TurretKilled&) = default; };
-struct InhibKilled { double time = 0; std::string killer; friend bool operator==(const InhibKilled&, const InhibKilled&) = default; };
+struct InhibKilled { double time = 0; std::string killer; std::string inhib{}; friend bool operator==(const InhibKilled&, const InhibKilled&) = default; };
 struct Multikill { double time = 0; std::string killer; std::int64_t streak = 0; friend bool operator==(const Multikill&, const Multikill&) = default; };
 struct Ace { double time = 0; std::string acing_team; friend bool operator==(const Ace&, const Ace&) = default; };
 struct GameStart { double time = 0; friend bool operator==(const GameStart&, const GameStart&) = default; };
 struct GameEnd { double time = 0; std::string result; friend bool operator==(const GameEnd&, const GameEnd&) = default; };
+struct FirstBlood { double time = 0; std::string recipient{}; friend bool operator==(const FirstBlood&, const FirstBlood&) = default; };
+struct FirstBrick { double time = 0; std::string killer{}; friend bool operator==(const FirstBrick&, const FirstBrick&) = default; };
+struct InhibRespawningSoon { double time = 0; std::string inhib{}; friend bool operator==(const InhibRespawningSoon&, const InhibRespawningSoon&) = default; };
+struct InhibRespawned { double time = 0; std::string inhib{}; friend bool operator==(const InhibRespawned&, const InhibRespawned&) = default; };
+struct HordeKill { double time = 0; std::string killer{}; bool stolen = false; friend bool operator==(const HordeKill&, const HordeKill&) = default; };
 struct Other { double time = 0; std::string name; friend bool operator==(const Other&, const Other&) = default; };
 }  // namespace events
 
 // One match event, chosen by its EventName (exact, case-sensitive).
 using GameEvent = std::variant<events::ChampionKill, events::DragonKill, events::BaronKill, events::HeraldKill,
                                events::TurretKilled, events::InhibKilled, events::Multikill, events::Ace,
-                               events::GameStart, events::GameEnd, events::Other>;
+                               events::GameStart, events::GameEnd, events::FirstBlood, events::FirstBrick,
+                               events::InhibRespawningSoon, events::InhibRespawned, events::HordeKill,
+                               events::Other>;
 
 // The event's time in seconds of match time.
 inline double event_time(const GameEvent& event) {

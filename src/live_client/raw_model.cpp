@@ -85,6 +85,17 @@ bool read_bool(const json& object, std::string_view key, bool& out) {
     return true;
 }
 
+// Lenient reads never fail: a value of another type is taken as absent.
+void read_lenient_text(const json& object, std::string_view key, std::optional<std::string>& out) {
+    const json* value = member(object, key);
+    if (value != nullptr && value->is_string()) out = value->get_ref<const std::string&>();
+}
+
+void read_lenient_number(const json& object, std::string_view key, double& out) {
+    const json* value = member(object, key);
+    if (value != nullptr && value->is_number()) out = value->get<double>();
+}
+
 bool read_optional_text_list(const json& object, std::string_view key,
                              std::optional<std::vector<std::string>>& out) {
     const json* value = member(object, key);
@@ -115,7 +126,9 @@ bool read_scores(const json& object, RawScores& out) {
 }
 
 bool read_player(const json& value, RawPlayer& out) {
-    return value.is_object() && read_optional_text(value, "riotIdGameName", out.riot_id_game_name) &&
+    if (!value.is_object()) return false;
+    read_lenient_number(value, "respawnTimer", out.respawn_timer);
+    return read_optional_text(value, "riotIdGameName", out.riot_id_game_name) &&
            read_optional_text(value, "riotIdTagLine", out.riot_id_tag_line) &&
            read_optional_text(value, "summonerName", out.summoner_name) &&
            read_text(value, "championName", out.champion_name) && read_text(value, "position", out.position) &&
@@ -123,9 +136,27 @@ bool read_player(const json& value, RawPlayer& out) {
            read_scores(value, out.scores) && read_bool(value, "isDead", out.is_dead);
 }
 
+// Only the events that carry them are searched for these keys: most events of an answer
+// are kills, and every lookup is a walk down the object's members.
+void read_lenient_event_keys(const json& value, RawEvent& out) {
+    const std::string_view name = out.event_name;
+    if (name == "FirstBlood") {
+        read_lenient_text(value, "Recipient", out.recipient);
+    } else if (name == "DragonKill" || name == "BaronKill" || name == "HeraldKill" || name == "HordeKill") {
+        read_lenient_text(value, "Stolen", out.stolen);
+    } else if (name == "InhibKilled") {
+        read_lenient_text(value, "InhibKilled", out.inhib_killed);
+    } else if (name == "InhibRespawningSoon") {
+        read_lenient_text(value, "InhibRespawningSoon", out.inhib_respawning_soon);
+    } else if (name == "InhibRespawned") {
+        read_lenient_text(value, "InhibRespawned", out.inhib_respawned);
+    }
+}
+
 bool read_event(const json& value, RawEvent& out) {
-    return value.is_object() && read_required_number(value, "EventTime", out.event_time) &&
-           read_required_text(value, "EventName", out.event_name) &&
+    if (!value.is_object() || !read_required_text(value, "EventName", out.event_name)) return false;
+    read_lenient_event_keys(value, out);
+    return read_required_number(value, "EventTime", out.event_time) &&
            read_optional_text(value, "KillerName", out.killer_name) &&
            read_optional_text(value, "VictimName", out.victim_name) &&
            read_optional_text_list(value, "Assisters", out.assisters) &&

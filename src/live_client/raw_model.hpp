@@ -1,6 +1,8 @@
 #pragma once
 // The Live Client Data API answer as the game client writes it, read from the parsed tree.
-// Reading is all-or-nothing: one value of the wrong type anywhere gives nothing.
+// Reading is all-or-nothing: one value of the wrong type anywhere gives nothing. The keys
+// marked "lenient" were read later than the rest; a value of another type there counts as
+// absent, so an answer (or a saved snapshot) that read before still reads.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +36,7 @@ struct RawPlayer {
     std::int64_t level = 0;
     RawScores scores;
     bool is_dead = false;
+    double respawn_timer = 0.0;  // lenient
 };
 
 struct RawEvent {
@@ -47,6 +50,12 @@ struct RawEvent {
     std::optional<std::int64_t> kill_streak;
     std::optional<std::string> acing_team;
     std::optional<std::string> result;
+    // Lenient, all of them, and read only for the events named.
+    std::optional<std::string> recipient;              // FirstBlood
+    std::optional<std::string> stolen;                 // Dragon-, Baron-, Herald-, HordeKill: "True" / "False"
+    std::optional<std::string> inhib_killed;           // InhibKilled: the inhibitor's object name
+    std::optional<std::string> inhib_respawning_soon;  // InhibRespawningSoon: the same
+    std::optional<std::string> inhib_respawned;        // InhibRespawned: the same
 };
 
 struct RawGameData {

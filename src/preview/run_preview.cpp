@@ -20,6 +20,7 @@
 #include "tui/widgets/paragraph.hpp"
 #include "views/events_panel.hpp"
 #include "views/help_screens.hpp"
+#include "views/match_panel.hpp"
 
 namespace lanewatch {
 
@@ -100,7 +101,9 @@ Result<PreviewState> load_preview(const std::filesystem::path& path) {
     if (!live) {
         return fail(shown + " doesn't look like a Live Client API response (missing activePlayer/gameData fields)");
     }
-    return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit"};
+    MatchSummary match = derive_match_summary(*live);
+    return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit",
+                        std::move(match)};
 }
 
 namespace {
@@ -133,7 +136,10 @@ PreviewKey handle_preview_key(PreviewView& view, const tui::KeyEvent& key, std::
         case Code::Home: view.skip = 0; break;
         case Code::End: view.skip = last; break;
         case Code::F1: view.show_help = true; break;
-        case Code::Char: view.show_help = key.ch == U'?'; break;
+        case Code::Char:
+            if (key.ch == U'?') view.show_help = true;
+            if (key.ch == U'4') view.show_match_panel = !view.show_match_panel;
+            break;
         default: break;
     }
     // A taller screen shows more lines: the last page stays full.
@@ -147,7 +153,14 @@ void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView
     const std::size_t rows = events_page_rows(parts[0]);
     // After the screen grew, the last page is filled from above.
     const std::size_t skip = std::min(view.skip, shown > rows ? shown - rows : 0);
-    render_events_page(buf, parts[0], state.live.events, state.live.players, state.live.active_name, skip);
+    tui::Rect events_area = parts[0];
+    if (view.show_match_panel) {
+        const std::array columns{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
+        const auto sides = tui::split(parts[0], tui::Direction::Horizontal, columns);
+        events_area = sides[0];
+        render_match_panel(buf, sides[1], state.match, match_clock(state.match, 0.0));
+    }
+    render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
     title.render(parts[1], buf);
     if (view.show_help) render_help_overlay(buf, buf.area(), preview_help());

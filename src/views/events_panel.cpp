@@ -189,6 +189,12 @@ std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& 
                 spans.emplace_back("Game Over — " + e.result, tui::fg(Color::White).with_bold());
                 return true;
             },
+            // Events the feed never listed: the match panel reads them instead.
+            [](const events::FirstBlood&) { return false; },
+            [](const events::FirstBrick&) { return false; },
+            [](const events::InhibRespawningSoon&) { return false; },
+            [](const events::InhibRespawned&) { return false; },
+            [](const events::HordeKill&) { return false; },
             [](const events::Other&) { return false; },
         },
         event);

@@ -15,15 +15,25 @@ std::vector<HelpRow> dashboard_keys(const std::vector<PanelSwitch>& panels) {
     return keys;
 }
 
-// "Hidden now: the events panel (press 2), the summoners table (press 3)." or that all are shown.
-std::string hidden_panels(const std::vector<PanelSwitch>& panels, std::string_view when) {
-    std::string hidden;
+// "Hidden now: the events panel (press 2), the summoners table (press 3)." or that all are shown,
+// broken after a comma into lines that fit the box at 80 columns.
+void add_hidden_panels(std::vector<std::string>& notes, const std::vector<PanelSwitch>& panels,
+                       std::string_view when) {
+    constexpr std::size_t kWidth = 72;
+    std::string line = std::string("Hidden") + std::string(when) + ":";
+    bool any = false;
     for (const PanelSwitch& panel : panels) {
         if (panel.shown) continue;
-        hidden += (hidden.empty() ? "" : ", ") + ("the " + panel.name + " (press " + panel.key + ")");
+        const std::string item = "the " + panel.name + " (press " + panel.key + ")";
+        if (any) line += ",";
+        if (any && line.size() + 1 + item.size() + 1 > kWidth) {
+            notes.push_back(std::move(line));
+            line = " ";
+        }
+        line += " " + item;
+        any = true;
     }
-    if (hidden.empty()) return std::string("All panels are shown") + std::string(when) + ".";
-    return std::string("Hidden") + std::string(when) + ": " + hidden + ".";
+    notes.push_back(any ? line + "." : std::string("All panels are shown") + std::string(when) + ".");
 }
 
 void add_config_notes(std::vector<std::string>& notes, std::string_view config_file) {
@@ -39,7 +49,7 @@ void add_config_notes(std::vector<std::string>& notes, std::string_view config_f
 
 HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file) {
     HelpContent help{" Keys: dashboard ", dashboard_keys(panels), {}};
-    help.notes.push_back(hidden_panels(panels, " now"));
+    add_hidden_panels(help.notes, panels, " now");
     help.notes.emplace_back("CS (OCR): read off the game's screen, once a second.");
     help.notes.emplace_back("CS (API): from the game client, when no fresh screen reading is near it.");
     add_config_notes(help.notes, config_file);
@@ -50,7 +60,7 @@ HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_vie
     HelpContent help{" Keys: waiting for a game ", dashboard_keys(panels), {}};
     help.notes.emplace_back("The game client answers on port 2999 only during a match:");
     help.notes.emplace_back("  the dashboard appears once one has started.");
-    help.notes.push_back(hidden_panels(panels, ""));
+    add_hidden_panels(help.notes, panels, "");
     add_config_notes(help.notes, config_file);
     return help;
 }
@@ -61,6 +71,7 @@ HelpContent preview_help() {
                            {"Up/Down", "one event newer / older"},
                            {"PgUp/PgDn", "one page newer / older"},
                            {"Home/End", "the newest / the oldest events"},
+                           {"4", "show or hide the match panel"},
                            {"q, Esc", "quit"},
                            {"?, F1", "show this help"},
                        },

@@ -6,11 +6,14 @@
 #include "tui/layout.hpp"
 #include "views/cs_panel.hpp"
 #include "views/events_panel.hpp"
+#include "views/match_panel.hpp"
 #include "views/summoners.hpp"
 
 namespace lanewatch {
 
-void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app) {
+namespace {
+
+void render_panels(tui::Buffer& buf, tui::Rect area, const App& app) {
     using tui::Constraint;
     const bool any_list = app.show_events || app.show_summoners;
 
@@ -51,6 +54,23 @@ void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app) {
     if (cs_area) {
         render_cs_panel(buf, *cs_area, app, app.cs, app.game_time, app.cs_source);
     }
+}
+
+}  // namespace
+
+void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app, std::optional<MatchPanelInput> match) {
+    if (!match) {
+        render_panels(buf, area, app);
+        return;
+    }
+    if (!app.show_cs_panel && !app.show_events && !app.show_summoners) {
+        render_match_panel(buf, area, match->summary, match->clock);
+        return;
+    }
+    const std::array constraints{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
+    const auto parts = tui::split(area, tui::Direction::Horizontal, constraints);
+    render_panels(buf, parts[0], app);
+    render_match_panel(buf, parts[1], match->summary, match->clock);
 }
 
 }  // namespace lanewatch

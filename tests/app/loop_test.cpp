@@ -424,6 +424,9 @@ TEST_F(KeysTest, TogglesFlipTheirPanelOnlyOnPresses) {
     handle_event(app, press(U'3'), w.loop, kT0);
     handle_event(app, press(U'3'), w.loop, kT0);
     EXPECT_TRUE(app.show_summoners);
+    EXPECT_FALSE(app.show_match_panel);  // hidden unless the settings ask for it
+    handle_event(app, press(U'4'), w.loop, kT0);
+    EXPECT_TRUE(app.show_match_panel);
 }
 
 TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
@@ -467,7 +470,8 @@ TEST(Draw, HelpOverTheScreenShownNowWhichKeepsUpdating) {
     buf.reset();
     draw_screen(buf, app);
     EXPECT_NE(text().find(" Keys: dashboard "), std::string::npos) << text();
-    EXPECT_NE(text().find("Hidden now: the events panel (press 2)."), std::string::npos) << text();
+    EXPECT_NE(text().find("Hidden now: the events panel (press 2), the match panel (press 4)."), std::string::npos)
+        << text();
     app.show_help = false;
     buf.reset();
     draw_screen(buf, app);
@@ -549,6 +553,58 @@ TEST(Draw, StatusBarFollowsLiveEvenAfterTheMatch) {
     input = status_bar_input(app);
     EXPECT_EQ(input.phase, GamePhase::InProgress);
     EXPECT_EQ(input.game_time, 754.9);
+}
+
+// The match panel counts down from the instant the answer arrived, not from each copy of it,
+// through failed polls of a running match; after the match its time stands still.
+TEST(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
+    AppChannels w = wire();
+    App app;
+    app.show_match_panel = true;
+    MatchTracking tracking;
+    LiveState live = in_progress(600, 40);
+    live.players[1].is_dead = true;
+    live.players[1].respawn_timer = 10.0;
+    live.game_mode = "CLASSIC";
+    // The time column of the dead player's row: the last four cells inside the panel.
+    const auto respawn_shown = [&] {
+        tui::Buffer buf({0, 0, 120, 40});
+        draw_screen(buf, app);
+        for (const std::string& line : buf.lines()) {
+            if (line.find("│Opp ") != std::string::npos) return line.substr(line.size() - 3 - 4, 4);
+        }
+        return std::string("none");
+    };
+
+    w.live.send(live);
+    update_app(app, w.loop, tracking, kT0);
+    update_app(app, w.loop, tracking, kT0);  // the first pass of a match resets the lists it copied
+    EXPECT_EQ(app.live_received, kT0);
+    EXPECT_EQ(app.match.mode, MatchMode::SummonersRift);
+    EXPECT_EQ(respawn_shown(), " 10s");
+    update_app(app, w.loop, tracking, kT0 + 3500ms);  // the same answer, read again
+    EXPECT_EQ(app.live_received, kT0);
+    EXPECT_EQ(respawn_shown(), "  7s");
+
+    w.live.send(std::nullopt);  // a failed poll: the match goes on
+    w.poll_error.send("error sending request");
+    update_app(app, w.loop, tracking, kT0 + 6s);
+    EXPECT_TRUE(app.in_game);
+    EXPECT_EQ(respawn_shown(), "  4s");
+
+    live.game_time = 612;
+    live.players[1].respawn_timer = 2.0;
+    w.live.send(live);
+    w.poll_error.send(std::nullopt);
+    update_app(app, w.loop, tracking, kT0 + 8s);
+    EXPECT_EQ(app.live_received, kT0 + 8s);
+    EXPECT_EQ(respawn_shown(), "  2s");
+
+    w.live.send(std::nullopt);  // no game: the match is over
+    update_app(app, w.loop, tracking, kT0 + 9s);
+    update_app(app, w.loop, tracking, kT0 + 20s);
+    EXPECT_FALSE(app.in_game);
+    EXPECT_EQ(respawn_shown(), "  2s");
 }
 
 // ---- the whole loop on a test terminal ----

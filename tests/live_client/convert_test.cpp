@@ -89,9 +89,9 @@ TEST(ConvertLive, CopiesPlayersAndEventsOfAFullAnswer) {
         events::HeraldKill{400, "Mid"},
         events::BaronKill{1300, "Mid"},
         events::TurretKilled{500, "Mid", "Turret_TChaos_L1_P3_1"},
-        events::InhibKilled{1500, "Mid"},
+        events::InhibKilled{1500, "Mid", "Barracks_T2_L1"},
         events::Ace{1501, "ORDER"},
-        events::Other{200.5, "FirstBlood"},
+        events::FirstBlood{200.5, "Mid"},
         events::Other{212, "multikill"},
         events::GameEnd{1800, "Win"},
     };
@@ -116,6 +116,48 @@ TEST(ConvertLive, MapNumberIsKeptWhenItIsAnInteger) {
         EXPECT_EQ(state->map_number, expected) << map.dump();
         EXPECT_EQ(state->game_mode, "ARAM");
     }
+}
+
+// What the match panel reads: respawn timers, stolen flags, the inhibitor names and the events
+// of the scoreboard's own counts. These keys are lenient: a value of another type is absent.
+TEST(ConvertLive, ReadsTheMatchKeysAndTakesOddTypesAsAbsent) {
+    json doc = json::parse(R"({"activePlayer": {"summonerName": "S"},
+      "allPlayers": [{"summonerName": "S", "isDead": true, "respawnTimer": 12.5}, {"summonerName": "T",
+        "respawnTimer": "12"}],
+      "events": {"Events": [
+        {"EventName": "DragonKill", "EventTime": 1, "KillerName": "S", "DragonType": "Air", "Stolen": "True"},
+        {"EventName": "BaronKill", "EventTime": 2, "KillerName": "S", "Stolen": "False"},
+        {"EventName": "HeraldKill", "EventTime": 3, "KillerName": "S", "Stolen": true},
+        {"EventName": "HordeKill", "EventTime": 4, "KillerName": "S", "Stolen": "true"},
+        {"EventName": "FirstBlood", "EventTime": 5, "Recipient": "S"},
+        {"EventName": "FirstBrick", "EventTime": 6, "KillerName": "Minion_T100L1S01N0003"},
+        {"EventName": "InhibKilled", "EventTime": 7, "KillerName": "S", "InhibKilled": "Barracks_T2_R1"},
+        {"EventName": "InhibRespawningSoon", "EventTime": 8, "InhibRespawningSoon": "Barracks_T2_R1"},
+        {"EventName": "InhibRespawned", "EventTime": 9, "InhibRespawned": "Barracks_T2_R1"},
+        {"EventName": "InhibKilled", "EventTime": 10, "InhibKilled": 7},
+        {"EventName": "FirstBlood", "EventTime": 11, "Recipient": null}
+      ]},
+      "gameData": {"gameTime": 20, "gameMode": "ARAM"}})");
+    const auto state = convert_live(doc);
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->game_mode, "ARAM");
+    ASSERT_EQ(state->players.size(), 2u);
+    EXPECT_EQ(state->players[0].respawn_timer, 12.5);
+    EXPECT_EQ(state->players[1].respawn_timer, 0.0);
+    const std::vector<GameEvent> expected = {
+        events::DragonKill{1, "S", "Air", true},
+        events::BaronKill{2, "S", false},
+        events::HeraldKill{3, "S", false},
+        events::HordeKill{4, "S", true},
+        events::FirstBlood{5, "S"},
+        events::FirstBrick{6, "Minion_T100L1S01N0003"},
+        events::InhibKilled{7, "S", "Barracks_T2_R1"},
+        events::InhibRespawningSoon{8, "Barracks_T2_R1"},
+        events::InhibRespawned{9, "Barracks_T2_R1"},
+        events::InhibKilled{10, "", ""},
+        events::FirstBlood{11, ""},
+    };
+    EXPECT_EQ(state->events, expected);
 }
 
 TEST(ConvertLive, EventsMissingOptionalKeysGetEmptyValues) {

@@ -80,7 +80,7 @@ TEST(DemoMatch, FullMatchHasEveryKindOfEventAndConsistentScores) {
         }
     }
     EXPECT_EQ(kinds.size(), std::variant_size_v<GameEvent>);
-    EXPECT_TRUE(others.contains("FirstBlood"));
+    EXPECT_TRUE(others.contains("MinionsSpawning"));  // unlisted events still come through
     EXPECT_EQ(acing, (std::set<std::string>{"ORDER", "CHAOS"}));
     EXPECT_TRUE(turret_killed_champion);
     EXPECT_TRUE(minion_killed_champion);
@@ -114,6 +114,14 @@ TEST(DemoSchedule, LoadsRunsEndsThenHasNoGame) {
         EXPECT_EQ(m.match, c.match) << c.real;
         EXPECT_FALSE(m.finished);
     }
+    // Started during the match: the clock begins there and the match ends as early as before
+    // the rest of it is played.
+    auto late = options;
+    late.start_seconds = 420;
+    EXPECT_NEAR(demo::moment_at(late, 5).game_time, 420, 1e-9);
+    EXPECT_NEAR(demo::moment_at(late, 20).game_time, 570, 1e-9);
+    EXPECT_EQ(demo::moment_at(late, 25).stage, demo::Stage::Ended);
+
     auto once = options;
     once.loop = false;
     EXPECT_FALSE(demo::moment_at(once, 80).finished);

@@ -193,6 +193,15 @@ wait_for_no_text wine " Keys: " 20
 sleep 1
 screen_of wine | grep -qF "EXIT=" && fail "the q that closed the help quit"
 
+echo "-- key 4: the match panel"
+tmx send-keys -t wine 4
+wait_for_text wine "┌ Match " 20 || fail "key 4 did not show the match panel"
+for text in "Kills" "Dragons" "Turrets" "First"; do
+  screen_of wine | grep -qF "$text" || { screen_of wine >&2; fail "the match panel lacks '$text'"; }
+done
+tmx send-keys -t wine 4
+wait_for_no_text wine "┌ Match " 20 || fail "key 4 did not hide the match panel"
+
 echo "-- s saves a snapshot in the non-ASCII working folder"
 tmx send-keys -t wine s
 wait_for_text wine "Saved live client data to live-client-data-" 20

@@ -188,6 +188,32 @@ TEST_F(PreviewTest, ALongAnswerScrollsToItsOldestEvent) {
     EXPECT_EQ(lines[23].rfind("Preview: long.json — Press q to quit", 0), 0u) << lines[23];
 }
 
+TEST_F(PreviewTest, FourShowsTheMatchPanelAtTheSnapshotsTime) {
+    auto loaded = load_preview(write("snap.json", kSnapshot));
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->match.order.dragons, (std::vector<Dragon>{{"Fire", false}}));
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        auto backend = std::make_unique<tui::TestBackend>(100, 20);
+        auto state = backend->state();
+        for (int i = 0; i < presses; ++i) state->events.push_back(key(U'4'));
+        state->events.push_back(key(U'q'));
+        auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+        ASSERT_TRUE(terminal.has_value());
+        ASSERT_TRUE(run_preview_loop(*terminal, *loaded).has_value());
+        const auto lines = state->screen().lines();
+        if (presses == 1) {
+            EXPECT_EQ(lines[0].rfind("┌ Events "), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("┐┌ Match "), std::string::npos) << lines[0];
+            bool fire = false;
+            for (const std::string& line : lines) fire |= line.find("ORDER Fire") != std::string::npos;
+            EXPECT_TRUE(fire);
+        } else {
+            EXPECT_EQ(lines[0].find(" Match "), std::string::npos) << lines[0];
+        }
+    }
+}
+
 TEST_F(PreviewTest, LoadErrorsLeaveTheTerminalAlone) {
     // run_preview fails before opening the console, so this works without a terminal.
     auto result = run_preview(dir_ / "missing.json");

@@ -171,6 +171,13 @@ TEST(EventsLines, EveryKind) {
         EXPECT_EQ(spans_of(*line), c.spans);
     }
     EXPECT_FALSE(event_line(events::Other{.time = 66, .name = "FirstBlood"}, context));
+    // Read into variants of their own for the match panel, they stay out of the feed.
+    for (const GameEvent& event : std::vector<GameEvent>{
+             events::FirstBlood{66, "Mid"}, events::FirstBrick{700, "Mid"},
+             events::InhibRespawningSoon{1900, "Barracks_T2_L1"}, events::InhibRespawned{1950, "Barracks_T2_L1"},
+             events::HordeKill{360, "Mid", false}}) {
+        EXPECT_FALSE(event_line(event, context)) << event.index();
+    }
 }
 
 TEST(EventsLines, StreakNames) {

@@ -51,7 +51,7 @@ TEST(HelpOverlay, TooSmallAScreenCutsLinesAndKeepsTheHint) {
 
 TEST(HelpScreens, EveryScreenFitsAt80x24AndSaysWhatItMust) {
     const std::vector<PanelSwitch> panels = {{"1", "CS panel", true}, {"2", "events panel", false},
-                                             {"3", "summoners table", false}};
+                                             {"3", "summoners table", false}, {"4", "match panel", false}};
     const std::string config = "C:\\Users\\Bj\u00f6rn Andersson\\AppData\\Roaming\\lanewatch\\config.toml";
     struct Case {
         HelpContent content;
@@ -60,11 +60,11 @@ TEST(HelpScreens, EveryScreenFitsAt80x24AndSaysWhatItMust) {
     const std::vector<Case> cases = {
         {dashboard_help(panels, config),
          {"q      quit", "1      show or hide the CS panel", "?, F1  show this help",
-          "Hidden now: the events panel (press 2), the summoners table (press 3).", "CS (OCR): read off",
+          "Hidden now: the events panel (press 2), the summoners table (press 3),", "  the match panel (press 4).", "CS (OCR): read off",
           "CS (API): from the game client", "Settings: " + config, "lanewatch --check-config"}},
         {dashboard_help({{"1", "CS panel", true}}, ""), {"All panels are shown now.", "no configuration folder"}},
         {waiting_help(panels, config), {"port 2999 only during a match", "Hidden: the events panel (press 2)"}},
-        {preview_help(), {"PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest", "q, Esc"}},
+        {preview_help(), {"4          show or hide the match panel", "PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest", "q, Esc"}},
     };
     for (const Case& c : cases) {
         tui::Buffer buf = filled(80, 24);

@@ -153,8 +153,18 @@ void DemoMatch::build_timeline() {
         {{300, "Fire"}, {630, "Water"}, {960, "Earth"}, {1290, "Air"}, {1620, "Elder"}}};
     for (const auto& [t, type] : dragons) {
         const bool order = dice.chance(0.6);
+        const bool stolen = t == 1290;  // one smite steal per match
         add(t * scale, {{"EventName", "DragonKill"}, {"EventTime", t * scale},
-                        {"KillerName", game_name(order ? 1 : team_size + 1)}, {"DragonType", type}, {"Stolen", "False"}});
+                        {"KillerName", game_name(order ? 1 : team_size + 1)}, {"DragonType", type},
+                        {"Stolen", stolen ? "True" : "False"}});
+    }
+    // Void grubs, two camps of three; one of the second camp is stolen.
+    for (int grub = 0; grub < 6; ++grub) {
+        const double t = (grub < 3 ? 370.0 : 650.0) * scale + 2.5 * (grub % 3);
+        const bool stolen = grub == 5;
+        add(t, {{"EventName", "HordeKill"}, {"EventTime", t},
+                {"KillerName", game_name(grub < 3 || stolen ? 1 : team_size + 1)}, {"Stolen", stolen ? "True" : "False"},
+                {"Assisters", json::array()}});
     }
     for (double t : {480.0, 840.0}) {
         const bool order = dice.chance(0.5);
@@ -176,15 +186,26 @@ void DemoMatch::build_timeline() {
                                  ? std::string("Minion_T") + (by_order ? "100" : "200") + "L" + std::to_string(lane) +
                                        "S" + std::to_string(10 + turret_serial) + "N0" + std::to_string(300 + turret_serial)
                                  : game_name((by_order ? 0 : team_size) + dice.index(team_size));
+        if (turret_serial == 0) {
+            add(t * scale + 0.001, {{"EventName", "FirstBrick"}, {"EventTime", t * scale + 0.001}, {"KillerName", killer}});
+        }
         add(t * scale, {{"EventName", "TurretKilled"}, {"EventTime", t * scale}, {"KillerName", std::move(killer)},
                         {"TurretKilled", std::move(turret)}, {"Assisters", json::array()}});
-        if (turret_serial == 0) add(t * scale + 0.001, {{"EventName", "FirstBrick"}, {"EventTime", t * scale + 0.001}});
         ++turret_serial;
     }
     add(1600.0 * scale, {{"EventName", "InhibKilled"}, {"EventTime", 1600.0 * scale}, {"KillerName", game_name(3)},
                          {"InhibKilled", "Barracks_T2_L1"}, {"Assisters", json::array()}});
     add(1690.0 * scale, {{"EventName", "InhibKilled"}, {"EventTime", 1690.0 * scale}, {"KillerName", game_name(0)},
-                         {"InhibKilled", "Barracks_T2_L0"}, {"Assisters", json::array()}});
+                         {"InhibKilled", "Barracks_T2_C1"}, {"Assisters", json::array()}});
+    // An inhibitor of ORDER's that comes back: the game announces it shortly before, and
+    // respawns it 300 s of game time after it fell, whatever the demo's time scale.
+    const double inhib_down = 1000.0 * scale;
+    add(inhib_down, {{"EventName", "InhibKilled"}, {"EventTime", inhib_down}, {"KillerName", game_name(8)},
+                     {"InhibKilled", "Barracks_T1_R1"}, {"Assisters", json::array()}});
+    add(inhib_down + 270.0, {{"EventName", "InhibRespawningSoon"}, {"EventTime", inhib_down + 270.0},
+                             {"InhibRespawningSoon", "Barracks_T1_R1"}});
+    add(inhib_down + 300.0, {{"EventName", "InhibRespawned"}, {"EventTime", inhib_down + 300.0},
+                             {"InhibRespawned", "Barracks_T1_R1"}});
 
     // Fights, in time order so that only living champions take part.
     const double chaos_ace = 0.45 * end;

@@ -30,6 +30,7 @@ struct Config {
     int port = 2999;
     double speed = 10.0;
     double length_minutes = 30.0;
+    double start_minutes = 0.0;
     double loading_seconds = 5.0;
     double ended_seconds = 5.0;
     double no_game_seconds = 20.0;
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.01, 10000.0))->capture_default_str();
     app.add_option("--length", config.length_minutes, "Match length in minutes of game time")
         ->check(CLI::Range(0.1, 600.0))->capture_default_str();
+    app.add_option("--start", config.start_minutes,
+                   "Minutes of game time already played when the match is first served (as when the dashboard "
+                   "starts during a match)")
+        ->check(CLI::Range(0.0, 600.0))->capture_default_str();
     app.add_option("--loading", config.loading_seconds, "Real seconds of loading screen")
         ->check(CLI::Range(0.0, 3600.0))->capture_default_str();
     app.add_option("--ended", config.ended_seconds, "Real seconds the finished match is still served")
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
     schedule.loading_seconds = config.loading_seconds;
     schedule.speed = config.speed;
     schedule.length_seconds = config.length_minutes * 60.0;
+    schedule.start_seconds = config.start_minutes * 60.0;
     schedule.ended_seconds = config.ended_seconds;
     schedule.no_game_seconds = config.no_game_seconds;
     schedule.loop = config.loop;

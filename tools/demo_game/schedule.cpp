@@ -6,7 +6,8 @@
 namespace lanewatch::demo {
 
 Moment moment_at(const ScheduleOptions& options, double real_seconds) {
-    const double running = options.length_seconds / options.speed;
+    const double start = std::clamp(options.start_seconds, 0.0, options.length_seconds);
+    const double running = (options.length_seconds - start) / options.speed;
     const double cycle = options.loading_seconds + running + options.ended_seconds + options.no_game_seconds;
     Moment moment;
     double t = std::max(0.0, real_seconds);
@@ -23,7 +24,7 @@ Moment moment_at(const ScheduleOptions& options, double real_seconds) {
     t -= options.loading_seconds;
     if (t < running) {
         moment.stage = Stage::Running;
-        moment.game_time = t * options.speed;
+        moment.game_time = start + t * options.speed;
         return moment;
     }
     t -= running;

@@ -11,6 +11,7 @@ struct ScheduleOptions {
     double loading_seconds = 5.0;   // real seconds of loading screen
     double speed = 10.0;            // game seconds per real second
     double length_seconds = 1800.0; // game time at the end of the match
+    double start_seconds = 0.0;     // game time when the running match is first served
     double ended_seconds = 5.0;     // real seconds the final state is still served
     double no_game_seconds = 20.0;  // real seconds without a game before the next match
     bool loop = false;

@@ -1,0 +1,295 @@
+#include "match/summary.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace lanewatch {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string_view before_hash(std::string_view name) { return name.substr(0, name.find('#')); }
+
+Side other_side(Side side) {
+    switch (side) {
+        case Side::Order: return Side::Chaos;
+        case Side::Chaos: return Side::Order;
+        case Side::Unknown: break;
+    }
+    return Side::Unknown;
+}
+
+// "Barracks_T1_L1": the team digit and the lane letter (L top, C middle, R bottom).
+Lane lane_of_inhibitor(std::string_view name) {
+    constexpr std::string_view prefixes[] = {"Barracks_T1_", "Barracks_T2_"};
+    for (std::string_view prefix : prefixes) {
+        if (name.size() > prefix.size() && name.starts_with(prefix)) {
+            switch (name[prefix.size()]) {
+                case 'L': return Lane::Top;
+                case 'C': return Lane::Middle;
+                case 'R': return Lane::Bottom;
+                default: return Lane::Unknown;
+            }
+        }
+    }
+    return Lane::Unknown;
+}
+
+MatchRows rows_of(MatchMode mode) {
+    switch (mode) {
+        case MatchMode::SummonersRift: return {true, true, true, true, true, true, true};
+        // One lane, no neutral objectives that count.
+        case MatchMode::Aram: return {.kills = true, .turrets = true, .firsts = true};
+        // Rounds between pairs: nothing of two sides to count.
+        case MatchMode::Arena: return {};
+        // The Rift without opponents: no score and no firsts to compete for.
+        case MatchMode::PracticeTool:
+            return {.dragons = true, .barons = true, .heralds = true, .grubs = true, .turrets = true};
+        case MatchMode::Other: break;
+    }
+    return {};
+}
+
+// For modes without a fixed set: the rows that have something to show.
+MatchRows rows_with_content(const SideTally& a, const SideTally& b) {
+    MatchRows rows;
+    rows.kills = a.kills > 0 || b.kills > 0;
+    rows.dragons = !a.dragons.empty() || !b.dragons.empty();
+    rows.barons = a.barons.count > 0 || b.barons.count > 0;
+    rows.heralds = a.heralds.count > 0 || b.heralds.count > 0;
+    rows.grubs = a.grubs.count > 0 || b.grubs.count > 0;
+    rows.turrets = a.turrets > 0 || b.turrets > 0;
+    rows.firsts = a.first_blood || b.first_blood || a.first_brick || b.first_brick;
+    return rows;
+}
+
+struct Roster {
+    struct Entry {
+        std::string_view name;  // without the tag line, as events name players
+        Side side;
+    };
+    std::vector<Entry> entries;
+
+    explicit Roster(const std::vector<LivePlayer>& players) {
+        entries.reserve(players.size());
+        for (const LivePlayer& p : players) entries.push_back({before_hash(p.name), side_of_team(p.team)});
+    }
+
+    // A player's side, else the side an object's name carries (minions, turrets).
+    Side side_of(std::string_view name) const {
+        if (name.empty()) return Side::Unknown;  // not a player without a name
+        for (const Entry& e : entries) {
+            if (e.name == name) return e.side;
+        }
+        return side_of_object(name);
+    }
+};
+
+struct FallenInhibitor {
+    std::string_view object;
+    Side side;
+    double fell;
+    bool soon = false;
+};
+
+void count(Taken& taken, bool stolen) {
+    ++taken.count;
+    if (stolen) ++taken.stolen;
+}
+
+}  // namespace
+
+MatchMode match_mode(std::string_view game_mode) {
+    constexpr std::array rift{std::string_view("CLASSIC"), std::string_view("SWIFTPLAY"), std::string_view("URF"),
+                              std::string_view("ARURF"), std::string_view("ONEFORALL"), std::string_view("ULTBOOK")};
+    if (std::find(rift.begin(), rift.end(), game_mode) != rift.end() || game_mode.starts_with("TUTORIAL")) {
+        return MatchMode::SummonersRift;
+    }
+    if (game_mode == "ARAM" || game_mode == "KINGPORO") return MatchMode::Aram;
+    if (game_mode == "CHERRY") return MatchMode::Arena;
+    if (game_mode == "PRACTICETOOL") return MatchMode::PracticeTool;
+    return MatchMode::Other;
+}
+
+const char* side_name(Side side) {
+    switch (side) {
+        case Side::Order: return "ORDER";
+        case Side::Chaos: return "CHAOS";
+        case Side::Unknown: break;
+    }
+    return "";
+}
+
+Side side_of_team(std::string_view team) {
+    if (team == "ORDER") return Side::Order;
+    if (team == "CHAOS") return Side::Chaos;
+    return Side::Unknown;
+}
+
+Side side_of_object(std::string_view name) {
+    struct Prefix {
+        std::string_view text;
+        Side side;
+    };
+    constexpr Prefix prefixes[] = {
+        {"Minion_T100", Side::Order},   {"Minion_T200", Side::Chaos},   {"Turret_T1_", Side::Order},
+        {"Turret_T2_", Side::Chaos},    {"Turret_TOrder_", Side::Order}, {"Turret_TChaos_", Side::Chaos},
+        {"Barracks_T1_", Side::Order},  {"Barracks_T2_", Side::Chaos},
+    };
+    for (const Prefix& p : prefixes) {
+        if (name.starts_with(p.text)) return p.side;
+    }
+    return Side::Unknown;
+}
+
+const char* lane_name(Lane lane) {
+    switch (lane) {
+        case Lane::Top: return "top";
+        case Lane::Middle: return "mid";
+        case Lane::Bottom: return "bot";
+        case Lane::Unknown: break;
+    }
+    return "";
+}
+
+double match_clock(const MatchSummary& summary, double seconds_since_answer) {
+    // Past the game's end nothing counts down any more; a clock that went back counts as none.
+    if (summary.ended || !(seconds_since_answer > 0.0)) return summary.game_time;
+    return summary.game_time + seconds_since_answer;
+}
+
+std::int64_t seconds_until(double back_at, double clock) {
+    const double left = back_at - clock;
+    if (!(left > 0.0)) return 0;  // NaN too
+    return static_cast<std::int64_t>(std::ceil(std::min(left, 1e15)));
+}
+
+MatchSummary derive_match_summary(const LiveState& live) {
+    MatchSummary summary;
+    summary.game_time = live.game_time;
+    summary.mode = match_mode(live.game_mode);
+    const Roster roster(live.players);
+    const std::string_view own_name = before_hash(live.active_name);
+    if (!own_name.empty()) {
+        for (const Roster::Entry& e : roster.entries) {
+            if (e.name == own_name) {
+                summary.own_side = e.side;
+                break;
+            }
+        }
+    }
+    const auto tally = [&](Side side) -> SideTally* {
+        switch (side) {
+            case Side::Order: return &summary.order;
+            case Side::Chaos: return &summary.chaos;
+            case Side::Unknown: break;
+        }
+        return nullptr;
+    };
+
+    std::vector<FallenInhibitor> fallen;
+    const auto find_fallen = [&](std::string_view object) {
+        return std::find_if(fallen.begin(), fallen.end(),
+                            [&](const FallenInhibitor& f) { return !object.empty() && f.object == object; });
+    };
+    for (const GameEvent& event : live.events) {
+        std::visit(
+            Overloaded{
+                [&](const events::DragonKill& e) {
+                    if (SideTally* t = tally(roster.side_of(e.killer))) t->dragons.push_back({e.dragon_type, e.stolen});
+                },
+                [&](const events::BaronKill& e) {
+                    if (SideTally* t = tally(roster.side_of(e.killer))) count(t->barons, e.stolen);
+                },
+                [&](const events::HeraldKill& e) {
+                    if (SideTally* t = tally(roster.side_of(e.killer))) count(t->heralds, e.stolen);
+                },
+                [&](const events::HordeKill& e) {
+                    if (SideTally* t = tally(roster.side_of(e.killer))) count(t->grubs, e.stolen);
+                },
+                [&](const events::TurretKilled& e) {
+                    // The turret's own name says whose it was; the killer only when it does not.
+                    const Side owner = side_of_object(e.turret);
+                    const Side taker = owner != Side::Unknown ? other_side(owner) : roster.side_of(e.killer);
+                    if (SideTally* t = tally(taker)) ++t->turrets;
+                },
+                [&](const events::FirstBlood& e) {
+                    if (SideTally* t = tally(roster.side_of(e.recipient))) t->first_blood = true;
+                },
+                [&](const events::FirstBrick& e) {
+                    if (SideTally* t = tally(roster.side_of(e.killer))) t->first_brick = true;
+                },
+                [&](const events::InhibKilled& e) {
+                    Side owner = side_of_object(e.inhib);
+                    if (owner == Side::Unknown) owner = other_side(roster.side_of(e.killer));
+                    const FallenInhibitor entry{e.inhib, owner, e.time};
+                    if (auto it = find_fallen(e.inhib); it != fallen.end()) {
+                        *it = entry;  // down again after it came back
+                    } else {
+                        fallen.push_back(entry);
+                    }
+                },
+                [&](const events::InhibRespawningSoon& e) {
+                    if (auto it = find_fallen(e.inhib); it != fallen.end()) it->soon = true;
+                },
+                [&](const events::InhibRespawned& e) {
+                    if (auto it = find_fallen(e.inhib); it != fallen.end()) fallen.erase(it);
+                },
+                [&](const events::GameEnd&) { summary.ended = true; },
+                [](const auto&) {},
+            },
+            event);
+    }
+
+    for (const LivePlayer& p : live.players) {
+        if (SideTally* t = tally(side_of_team(p.team))) t->kills += p.kills;
+    }
+    for (SideTally* t : {&summary.order, &summary.chaos}) {
+        int elemental = 0;
+        for (const Dragon& d : t->dragons) {
+            if (d.type != "Elder" && ++elemental == 4) t->soul = d.type;
+        }
+    }
+    summary.rows = summary.mode == MatchMode::Other ? rows_with_content(summary.order, summary.chaos)
+                                                     : rows_of(summary.mode);
+
+    const bool respawns = summary.mode != MatchMode::Arena;  // Arena eliminates for the round
+    for (const LivePlayer& p : live.players) {
+        if (!p.is_dead) continue;
+        DeadPlayer d;
+        d.name = std::string(before_hash(p.name));
+        d.champion = p.champion_name;
+        d.side = side_of_team(p.team);
+        d.is_active = !own_name.empty() && d.name == own_name;
+        if (respawns) d.back_at = live.game_time + p.respawn_timer;
+        summary.deaths.push_back(std::move(d));
+    }
+    std::stable_sort(summary.deaths.begin(), summary.deaths.end(), [](const DeadPlayer& a, const DeadPlayer& b) {
+        return a.back_at.value_or(0.0) < b.back_at.value_or(0.0);
+    });
+
+    // An inhibitor whose respawn event is missing is back when its time is up.
+    for (const FallenInhibitor& f : fallen) {
+        const double back_at = f.fell + kInhibitorRespawnSecs;
+        if (!(back_at > live.game_time)) continue;
+        DownInhibitor inhibitor;
+        inhibitor.side = f.side;
+        inhibitor.lane = lane_of_inhibitor(f.object);
+        if (inhibitor.lane == Lane::Unknown) inhibitor.object = std::string(f.object);
+        inhibitor.back_at = back_at;
+        inhibitor.soon = f.soon;
+        summary.inhibitors.push_back(std::move(inhibitor));
+    }
+    std::stable_sort(summary.inhibitors.begin(), summary.inhibitors.end(),
+                     [](const DownInhibitor& a, const DownInhibitor& b) { return a.back_at < b.back_at; });
+    return summary;
+}
+
+}  // namespace lanewatch

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "views/in_game.hpp"
+#include "views/match_panel.hpp"
+#include "views/screen.hpp"
+
+namespace lanewatch {
+namespace {
+
+using tui::Color;
+
+constexpr double kNow = 1500.0;
+
+// A late game on the Rift, seen from ORDER.
+MatchSummary late_game() {
+    MatchSummary s;
+    s.game_time = kNow;
+    s.mode = MatchMode::SummonersRift;
+    s.own_side = Side::Order;
+    s.rows = {true, true, true, true, true, true, true};
+    s.deaths = {{"Vexmoor", "Syndra", Side::Chaos, false, kNow + 3.2},
+                {"Lanewatcher", "Ahri", Side::Order, true, kNow + 17},
+                {"Hollowleaf", "Thresh", Side::Chaos, false, kNow + 38}};
+    s.inhibitors = {{Side::Chaos, Lane::Top, "", kNow + 42, true}, {Side::Order, Lane::Bottom, "", kNow + 251, false}};
+    s.order.kills = 21;
+    s.order.dragons = {{"Fire", false}, {"Water", false}, {"Earth", false}, {"Earth", false}, {"Elder", false}};
+    s.order.soul = "Earth";
+    s.order.barons = {1, 0};
+    s.order.heralds = {1, 0};
+    s.order.grubs = {4, 0};
+    s.order.turrets = 8;
+    s.order.first_blood = true;
+    s.chaos.kills = 14;
+    s.chaos.dragons = {{"Air", true}};
+    s.chaos.barons = {1, 1};
+    s.chaos.heralds = {1, 0};
+    s.chaos.grubs = {2, 1};
+    s.chaos.turrets = 3;
+    s.chaos.first_brick = true;
+    return s;
+}
+
+std::vector<std::string> drawn(const MatchSummary& s, std::uint16_t width, std::uint16_t height,
+                               double clock = kNow) {
+    tui::Buffer buf({0, 0, width, height});
+    render_match_panel(buf, buf.area(), s, clock);
+    return buf.lines();
+}
+
+TEST(MatchPanel, LateGameOnTheRift) {
+    const std::vector<std::string> expected = {
+        "┌ Match ─────────────────────────────────┐",
+        "│            ORDER         CHAOS         │",
+        "│Kills       21            14            │",
+        "│Dragons     5             1 (1*)        │",
+        "│  ORDER Fire Water Earth Earth Elder    │",
+        "│  CHAOS Air*                            │",
+        "│Soul        Earth                       │",
+        "│Barons      1             1 (1*)        │",
+        "│Heralds     1             1             │",
+        "│Void grubs  4             2 (1*)        │",
+        "│Turrets     8             3             │",
+        "│First       blood         brick         │",
+        "│* stolen                                │",
+        "│                                        │",
+        "│Dead                                    │",
+        "│Vexmoor          Syndra               4s│",
+        "│Lanewatcher      Ahri                17s│",
+        "│Hollowleaf       Thresh              38s│",
+        "│                                        │",
+        "│Inhibitors down                         │",
+        "│CHAOS top                      soon 0:42│",
+        "│ORDER bot                           4:11│",
+        "│                                        │",
+        "└────────────────────────────────────────┘",
+    };
+    EXPECT_EQ(drawn(late_game(), 42, 24), expected);
+}
+
+TEST(MatchPanel, CountdownsFollowTheClock) {
+    // 3.5 s on: 3.2 s left shows 0 (not below), an inhibitor whose time is up is gone.
+    MatchSummary s = late_game();
+    s.inhibitors[0].back_at = kNow + 3.0;
+    const std::vector<std::string> lines = drawn(s, 42, 24, kNow + 3.5);
+    EXPECT_EQ(lines[15], "│Vexmoor          Syndra               0s│");
+    EXPECT_EQ(lines[16], "│Lanewatcher      Ahri                14s│");
+    EXPECT_EQ(lines[20], "│ORDER bot                           4:08│");
+    EXPECT_EQ(lines[21], "│                                        │");
+    // With every inhibitor back, so is its heading.
+    EXPECT_EQ(drawn(s, 42, 24, kNow + 300)[19], "│                                        │");
+}
+
+TEST(MatchPanel, NarrowAndShortBoxesWrapTheDragonsAndCutTheRest) {
+    const std::vector<std::string> expected = {
+        "┌ Match ─────────────────────┐",
+        "│            ORDER   CHAOS   │",
+        "│Kills       21      14      │",
+        "│Dragons     5       1 (1*)  │",
+        "│  ORDER Fire Water Earth    │",
+        "│        Earth Elder         │",
+        "│  CHAOS Air*                │",
+        "└────────────────────────────┘",
+    };
+    EXPECT_EQ(drawn(late_game(), 30, 8), expected);
+    // Narrower than a row: cells are cut at the border, right-aligned times from their start.
+    tui::Buffer narrow({0, 0, 16, 30});
+    render_match_panel(narrow, narrow.area(), late_game(), kNow);
+    const std::vector<std::string> lines = narrow.lines();
+    EXPECT_EQ(lines[1], "│            OC│");
+    // Name, champion and time share what there is, a space apart.
+    const auto dead = test::find(narrow, "Vexm");
+    ASSERT_TRUE(dead);
+    EXPECT_EQ(lines[dead->y], "│Vexm Synd   4s│");
+}
+
+TEST(MatchPanel, TooSmallToHoldItDrawsWhatFits) {
+    EXPECT_EQ(drawn(late_game(), 5, 2), (std::vector<std::string>{"┌ Ma┐", "└───┘"}));
+    EXPECT_EQ(drawn(late_game(), 1, 1).size(), 1u);
+    tui::Buffer buf({0, 0, 10, 4});
+    render_match_panel(buf, tui::Rect{3, 1, 0, 0}, late_game(), kNow);
+    EXPECT_TRUE(test::all_blank(buf));
+}
+
+TEST(MatchPanel, EachModeShowsItsOwnRows) {
+    MatchSummary aram = late_game();
+    aram.mode = MatchMode::Aram;
+    aram.rows = {.kills = true, .turrets = true, .firsts = true};
+    aram.inhibitors.clear();
+    aram.deaths.resize(1);
+    EXPECT_EQ(drawn(aram, 42, 12), (std::vector<std::string>{
+                                       "┌ Match ─────────────────────────────────┐",
+                                       "│            ORDER         CHAOS         │",
+                                       "│Kills       21            14            │",
+                                       "│Turrets     8             3             │",
+                                       "│First       blood         brick         │",
+                                       "│                                        │",
+                                       "│Dead                                    │",
+                                       "│Vexmoor          Syndra               4s│",
+                                       "│                                        │",
+                                       "│                                        │",
+                                       "│                                        │",
+                                       "└────────────────────────────────────────┘",
+                                   }));
+
+    MatchSummary arena;
+    arena.mode = MatchMode::Arena;
+    arena.own_side = Side::Unknown;
+    arena.deaths = {{"Kestrel", "Jinx", Side::Unknown, false, std::nullopt}};
+    EXPECT_EQ(drawn(arena, 42, 5), (std::vector<std::string>{
+                                        "┌ Match ─────────────────────────────────┐",
+                                        "│Dead                                    │",
+                                        "│Kestrel          Jinx                out│",
+                                        "│                                        │",
+                                        "└────────────────────────────────────────┘",
+                                    }));
+    arena.deaths.clear();
+    EXPECT_EQ(drawn(arena, 42, 3)[1], "│Nothing to show yet                     │");
+}
+
+TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
+    tui::Buffer buf({0, 0, 42, 24});
+    render_match_panel(buf, buf.area(), late_game(), kNow);
+    const auto at = [&](std::string_view text) {
+        const auto pos = test::find(buf, text);
+        EXPECT_TRUE(pos) << text;
+        return pos ? test::style_at(buf, pos->x, pos->y) : tui::Style{};
+    };
+    EXPECT_EQ(at("ORDER "), tui::fg(Color::Blue).with_bold());
+    EXPECT_EQ(at("CHAOS "), tui::fg(Color::Red).with_bold());
+    EXPECT_EQ(at("Vexmoor"), tui::fg(Color::Red));
+    EXPECT_EQ(at("Lanewatcher"), tui::fg(Color::LightBlue).with_bold());
+    EXPECT_EQ(at("soon"), tui::fg(Color::Yellow));
+    EXPECT_EQ(at("Air*"), tui::fg(Color::Green));
+
+    MatchSummary spectated = late_game();
+    spectated.own_side = Side::Unknown;
+    spectated.deaths[1].is_active = false;
+    buf.reset();
+    render_match_panel(buf, buf.area(), spectated, kNow);
+    EXPECT_EQ(at("ORDER "), tui::fg(Color::Gray).with_bold());
+    EXPECT_EQ(at("Lanewatcher"), tui::fg(Color::Gray));
+}
+
+TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
+    const std::string title = " Match ";
+    App app;
+    const MatchSummary s = late_game();
+    tui::Buffer buf({0, 0, 120, 40});
+    render_in_game(buf, buf.area(), app, MatchPanelInput{s, kNow});
+    EXPECT_EQ(test::find(buf, "┌ Match "), (test::Pos{78, 0}));
+    EXPECT_EQ(buf.at(119, 39).symbol(), "┘");
+    EXPECT_EQ(test::find(buf, "┌ Events "), (test::Pos{0, 0}));
+    EXPECT_EQ(buf.at(77, 0).symbol(), "┐");  // the summoners' box ends where the match panel starts
+
+    // A narrow screen narrows the match panel first; alone, it takes the whole body.
+    tui::Buffer narrow({0, 0, 60, 30});
+    render_in_game(narrow, narrow.area(), app, MatchPanelInput{s, kNow});
+    EXPECT_EQ(test::find(narrow, "┌ Match "), (test::Pos{40, 0}));
+    app.show_cs_panel = app.show_events = app.show_summoners = false;
+    tui::Buffer alone({0, 0, 60, 30});
+    render_in_game(alone, alone.area(), app, MatchPanelInput{s, kNow});
+    EXPECT_EQ(test::find(alone, "┌ Match "), (test::Pos{0, 0}));
+    EXPECT_EQ(alone.at(59, 29).symbol(), "┘");
+}
+
+}  // namespace
+}  // namespace lanewatch
