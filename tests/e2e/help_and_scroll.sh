@@ -51,7 +51,7 @@ tmx send-keys -t help:dash 2
 wait_for_no_text help:dash " Events " 10
 tmx send-keys -t help:dash F1
 wait_for_text help:dash " Keys: dashboard " 10
-for text in "Hidden now: the events panel (press 2)." "CS (OCR): read off the game's screen" "CS (API): from the game client"; do
+for text in "Hidden now: the events panel (press 2), the match panel (press 4)." "CS (OCR): read off the game's screen" "CS (API): from the game client"; do
   screen_of help:dash | grep -qF -- "$text" || fail "dashboard help lacks '$text'"
 done
 wait_for_change 10 "$(status_line help:dash)" status_line help:dash || fail "the game clock stopped under the help"

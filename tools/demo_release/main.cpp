@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     }
 
     std::error_code ec;
+    std::string unstamped;  // the program offered that could not be stamped with the release's version
     if (!dist.empty()) {
         config.dist = dist;
     } else if (std::filesystem::is_directory("dist", ec) && !std::filesystem::is_empty("dist", ec)) {
@@ -139,16 +140,19 @@ int main(int argc, char** argv) {
         // program is offered as a build of that version.
         if (config.latest != lanewatch::CURRENT_VERSION &&
             stamp_version(config.program, lanewatch::CURRENT_VERSION, config.latest) == 0) {
-            std::fprintf(stderr,
-                         "lanewatch-demo-release: note: %s does not carry version %s where %s could go; the updater "
-                         "will refuse it as a build of %s\n",
-                         source.string().c_str(), config.latest.c_str(), lanewatch::CURRENT_VERSION,
-                         config.latest.c_str());
+            unstamped = source.string();
         }
     }
 
     Shutdown shutdown;
     StopOnSignal signals(shutdown);
+    // Only now: a script may stop the server as soon as it prints anything.
+    if (!unstamped.empty()) {
+        std::fprintf(stderr,
+                     "lanewatch-demo-release: note: %s does not carry version %s where %s could go; the updater "
+                     "will refuse it as a build of %s\n",
+                     unstamped.c_str(), config.latest.c_str(), lanewatch::CURRENT_VERSION, config.latest.c_str());
+    }
     httplib::Server server;
     const std::string url = fmt::format("http://127.0.0.1:{}", port);
     const auto names = latest_asset_names(config);
