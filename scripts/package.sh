@@ -32,7 +32,8 @@ build_if_missing release "$linux_bin"
 build_if_missing windows "$windows_exe"
 
 mkdir -p "$stage/windows" "$stage/linux" dist
-quiet x86_64-w64-mingw32-strip -o "$stage/windows/lanewatch.exe" "$windows_exe"
+# strip writes the time of the strip into the PE header unless told a time: none, as the link.
+SOURCE_DATE_EPOCH=0 quiet x86_64-w64-mingw32-strip -o "$stage/windows/lanewatch.exe" "$windows_exe"
 quiet strip -o "$stage/linux/lanewatch" "$linux_bin"
 cp README.md "$stage/windows/README.txt"
 chmod 0755 "$stage/windows/lanewatch.exe" "$stage/linux/lanewatch"
