@@ -9,15 +9,22 @@
 # costs nothing. build/deps/<target> in the clone links to the prefix in use; the CMake presets
 # read it there.
 #
+# Prefixes of other keys that no run has used for a few days are removed.
+#
 # Usage: scripts/build-deps.sh [host|windows]...        (default: host windows)
-# Environment: LANEWATCH_DEPS_CACHE  where prefixes live (default /var/cache/lanewatch-deps)
-#              LANEWATCH_DEPS_JOBS   parallel jobs (default: the CPUs this process may use)
+#        scripts/build-deps.sh --list-packages [host|windows]...
+#            prints the Debian packages the targets need installed (all in scripts/install-deps.sh)
+# Environment: LANEWATCH_DEPS_CACHE      where prefixes live (default /var/cache/lanewatch-deps)
+#              LANEWATCH_DEPS_JOBS       parallel jobs (default: the CPUs this process may use)
+#              LANEWATCH_DEPS_KEEP_DAYS  days an unused prefix of another key is kept (default 7)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${LANEWATCH_DEPS_CACHE:-/var/cache/lanewatch-deps}
 jobs=${LANEWATCH_DEPS_JOBS:-$(nproc)}
 mingw=x86_64-w64-mingw32
+list_packages=""
+[ "${1:-}" = --list-packages ] && { list_packages=1; shift; }
 targets=("$@")
 ((${#targets[@]})) || targets=(host windows)
 
@@ -39,28 +46,35 @@ windows_sources=(
   nlohmann-json3:nlohmann-json3-dev cli11:libcli11-dev
 )
 
+# What the recipes run or read beyond those libraries.
+host_tools=(build-essential dpkg-dev autoconf automake libtool patch pkg-config)
+windows_tools=("${host_tools[@]}" cmake ninja-build g++-mingw-w64-x86-64-posix)
+
 installed_source_version() {
   dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || die "$1 is not installed (run scripts/install-deps.sh)"
 }
 
-# Source entries derived from the machine's own binary entries, so no mirror is named here.
+# Source entries derived from the machine's own binary entries (scripts/deps/deb-src-entries.sh),
+# so no mirror is named here.
 enable_source_entries() {
   apt-cache showsrc tesseract 2>/dev/null | grep -q '^Package:' && return 0
-  local d=/etc/apt/sources.list.d tmp
+  local d=/etc/apt/sources.list.d tmp f files=()
   tmp=$(mktemp)
   for f in "$d"/*.sources; do
-    [ -e "$f" ] && [ "$(basename "$f")" != lanewatch-deb-src.sources ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:([^\n]*[ \t])?deb([ \t][^\n]*)?(\n|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
+    [ -e "$f" ] && [ "$(basename "$f")" != lanewatch-deb-src.sources ] && files+=("$f")
   done
-  "${sudo_cmd[@]}" install -m 644 "$tmp" "$d/lanewatch-deb-src.sources"
-  : >"$tmp"
+  "$root/scripts/deps/deb-src-entries.sh" "${files[@]}" >"$tmp"
+  [ -s "$tmp" ] && "${sudo_cmd[@]}" install -m 644 "$tmp" "$d/lanewatch-deb-src.sources"
+  files=()
   for f in /etc/apt/sources.list "$d"/*.list; do
-    [ -e "$f" ] && [ "$(basename "$f")" != lanewatch-deb-src.list ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$tmp"
+    [ -e "$f" ] && [ "$(basename "$f")" != lanewatch-deb-src.list ] && files+=("$f")
   done
+  "$root/scripts/deps/deb-src-entries.sh" "${files[@]}" >"$tmp"
   [ -s "$tmp" ] && "${sudo_cmd[@]}" install -m 644 "$tmp" "$d/lanewatch-deb-src.list"
   rm -f "$tmp"
   "${sudo_cmd[@]}" apt-get update -qq
+  apt-cache showsrc tesseract 2>/dev/null | grep -q '^Package:' ||
+    die "no source entries: none of the apt sources in $d or /etc/apt/sources.list has a deb entry to copy"
 }
 
 # The versions to try, best first: the installed one, then (when the archive no longer carries
@@ -267,10 +281,14 @@ build_windows() {
 
 declare -A versions
 load_versions() {
-  local -n list="${1}_sources"
+  local -n list="${1}_sources" tools="${1}_tools"
   local entry
   for entry in "${list[@]}"; do
     versions[${entry%%:*}]=$(installed_source_version "${entry#*:}")
+  done
+  for entry in "${tools[@]}"; do
+    dpkg-query -W -f='${Status}' "$entry" 2>/dev/null | grep -q 'install ok installed' ||
+      die "$entry is not installed (run scripts/install-deps.sh)"
   done
 }
 
@@ -280,18 +298,54 @@ recipe_key() {
   {
     for entry in "${list[@]}"; do echo "${entry%%:*} ${versions[${entry%%:*}]}"; done
     if [ "$1" = windows ]; then "$mingw-g++-posix" --version | head -1; else g++ --version | head -1; fi
-    cat "$root/scripts/build-deps.sh" "$root"/scripts/deps/*
+    # The package list too: a prefix is reused only where the same install step made the machine,
+    # so a change to it builds from empty once (and a missing package shows there).
+    cat "$root/scripts/build-deps.sh" "$root"/scripts/deps/* "$root/scripts/install-deps.sh"
   } | sha256sum | cut -c1-16
 }
+
+# Prefixes of other keys that no run has used (linked) for $keep_days days go; each run marks the
+# ones it links. A run reusing a prefix holds its lock shared while it checks and marks it, a
+# build holds it exclusively, so neither loses the prefix to a prune running beside it. The lock
+# files stay: a run waiting on one must find the same file as the next.
+prune_cache() {
+  local keep_days=${LANEWATCH_DEPS_KEEP_DAYS:-7} dir stamp
+  for dir in "$cache"/host-* "$cache"/windows-*; do
+    [ -d "$dir" ] || continue
+    stamp=$dir/USED
+    [ -e "$stamp" ] || stamp=$dir/COMPLETE
+    [ -n "$(find "$stamp" -maxdepth 0 -mmin +$((keep_days * 1440)) 2>/dev/null)" ] || [ ! -e "$stamp" ] || continue
+    (
+      flock -n -x 8 || exit 0
+      [ -e "$stamp" ] && [ -z "$(find "$stamp" -maxdepth 0 -mmin +$((keep_days * 1440)))" ] && exit 0
+      rm -rf "$dir" && echo "== dependencies: removed $dir, unused for $keep_days days"
+    ) 8>"$dir.lock"
+  done
+  # Scratch folders of builds that stopped half-way (a build writes its log as it goes).
+  find "$cache" -mindepth 1 -maxdepth 1 -name 'work-*' -type d -mmin +$((keep_days * 1440)) -exec rm -rf {} + 2>/dev/null || true
+}
+
+if [ -n "$list_packages" ]; then
+  for target in "${targets[@]}"; do
+    case $target in host | windows) ;; *) die "unknown target $target (host or windows)" ;; esac
+    declare -n sources="${target}_sources" tools="${target}_tools"
+    for entry in "${sources[@]}"; do echo "${entry#*:}"; done
+    printf '%s\n' "${tools[@]}"
+    unset -n sources tools
+  done | sort -u
+  exit 0
+fi
 
 for target in "${targets[@]}"; do
   case $target in host | windows) ;; *) die "unknown target $target (host or windows)" ;; esac
   load_versions "$target"
   prefix="$cache/$target-$(recipe_key "$target")"
   link="$root/build/deps/$target"
+  mkdir -p "$cache" 2>/dev/null || { "${sudo_cmd[@]}" mkdir -p "$cache" && "${sudo_cmd[@]}" chown "$(id -u):$(id -g)" "$cache"; }
+  exec 9>"$prefix.lock"
+  flock -s 9
   if [ ! -e "$prefix/COMPLETE" ]; then
-    mkdir -p "$cache" 2>/dev/null || { "${sudo_cmd[@]}" mkdir -p "$cache" && "${sudo_cmd[@]}" chown "$(id -u):$(id -g)" "$cache"; }
-    exec 9>"$prefix.lock"
+    flock -u 9
     flock 9
     if [ ! -e "$prefix/COMPLETE" ]; then
       echo "== dependencies ($target): building into $prefix"
@@ -309,8 +363,10 @@ for target in "${targets[@]}"; do
       rm -rf "$work"
       echo "== dependencies ($target): built in $((SECONDS - started)) s"
     fi
-    exec 9>&-
   fi
+  touch "$prefix/USED"
+  exec 9>&-
   mkdir -p "$(dirname "$link")"
   ln -sfn "$prefix" "$link"
 done
+prune_cache

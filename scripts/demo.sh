@@ -14,7 +14,9 @@ cd "$root"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build-deps.sh" host
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only what the demo runs: the program, its peers and the fake game window (not the tests).
+cmake --build --preset release --target lanewatch lanewatch-demo-game lanewatch-demo-summoners \
+  lanewatch-demo-release lanewatch-fake-game-window
 
 bin="$root/build/release/bin"
 summoner_port=${LANEWATCH_DEMO_SUMMONER_PORT:-8787}

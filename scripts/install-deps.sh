@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Brings every Debian package the build, tests, tools and benchmarks need onto a Debian 12 machine.
-# Idempotent and quiet: packages already present are left alone.
+# Idempotent and quiet: packages already present are left alone. With --list it prints the
+# packages and installs nothing.
 set -euo pipefail
 
 packages=(
@@ -12,9 +13,14 @@ packages=(
   libarchive-dev libcpp-httplib-dev libpng-dev googletest
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxrandr-dev xvfb x11-utils
-  tmux python3
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
+  tmux iproute2 python3
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip unzip
 )
+
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -33,7 +33,8 @@ build_if_missing release "$linux_bin"
 build_if_missing windows "$windows_exe"
 
 mkdir -p "$stage/windows" "$stage/linux" dist
-quiet x86_64-w64-mingw32-strip -o "$stage/windows/lanewatch.exe" "$windows_exe"
+# strip writes the time of the strip into the PE header unless told a time: none, as the link.
+SOURCE_DATE_EPOCH=0 quiet x86_64-w64-mingw32-strip -o "$stage/windows/lanewatch.exe" "$windows_exe"
 quiet strip -o "$stage/linux/lanewatch" "$linux_bin"
 player_readme() { sed -e "s/@VERSION@/$version/" -e "s/^@$1 //" -e "s/^@$1\$//" -e t -e '/^@/d' docs/README-player.txt; }
 player_readme windows | sed 's/$/\r/' >"$stage/windows/README.txt"

@@ -25,7 +25,7 @@ run_preset() {
   fi
   grep -E 'warning:' "$log" || true
   echo "== $preset: tests"
-  ctest --preset "$preset" -j"$jobs" "$@"
+  ctest --preset "$preset" -j"$jobs" "$@" | tee "build/$preset-tests.log"
 }
 
 # The Windows tests run under wine in a prefix of their own, removed afterwards.
@@ -43,6 +43,8 @@ run_windows() {
   wineserver -p
   setarch "$(uname -m)" -R wine cmd /c exit
   run_preset windows
+  # The preset runs a test that timed out once more; the count says when that can go.
+  echo "== windows: $(grep -c -F '***Timeout' build/windows-tests.log || true) time-out(s) run again"
 }
 
 run_preset asan -LE e2e

@@ -10,6 +10,7 @@ source "$here/tmux_helpers.bash"
 
 need_commands tmux Xvfb
 need_built lanewatch lanewatch-demo-game lanewatch-fake-game-window
+private_network "$@"
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
 # The demo reports a CS of 0 to 20 in its first minutes at real-time speed; the screen value must

@@ -14,6 +14,25 @@ need_built() {
   for exe; do [ -x "$BIN_DIR/$exe" ] || { echo "SKIP: $BIN_DIR/$exe is not built"; exit 77; }; done
 }
 
+# Runs the script again, with the arguments given, in a network namespace of its own whose
+# loopback nothing else shares: the game client's port 2999 (fixed; the program always polls it)
+# is then never taken by another test run, a demo or a game running on this machine, nor ours
+# seen by them. Where no namespace can be made (no privilege for one), the test is skipped.
+private_network() {
+  [ -n "${LANEWATCH_PRIVATE_NETWORK:-}" ] && return 0
+  command -v ip >/dev/null || fail "ip is not installed (iproute2: run scripts/install-deps.sh)"
+  local how
+  if unshare -n true 2>/dev/null; then
+    how=(unshare -n)
+  elif unshare -cn true 2>/dev/null; then
+    how=(unshare -cn)  # an unprivileged user: in a user namespace of its own, as itself
+  else
+    echo "SKIP: no private network namespace can be made here (unshare -n and unshare -cn were refused), so port 2999 might not be this test's alone"
+    exit 77
+  fi
+  exec env LANEWATCH_PRIVATE_NETWORK=1 "${how[@]}" bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+}
+
 # Makes the folder $work (named after $1) and the name of a private tmux server; the server, every
 # process in pids and the folder are gone when the script exits.
 make_work_dir() {

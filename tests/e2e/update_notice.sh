@@ -11,6 +11,7 @@ source "$here/tmux_helpers.bash"
 need_commands tmux
 need_built lanewatch lanewatch-demo-release
 
+private_network "$@"
 # The dashboard polls the game client on this port; a game there would leave the waiting screen.
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 

@@ -22,6 +22,7 @@ done
 for exe in lanewatch-demo-game lanewatch-demo-summoners; do
   [ -x "$host_bin/$exe" ] || { echo "SKIP: $host_bin/$exe is not built (the Linux release build)"; exit 77; }
 done
+private_network "$@"
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
 # Within 20 below to 30 above the demo's CS of its first minutes, so the screen value is preferred.
