@@ -11,6 +11,7 @@ source "$here/tmux_helpers.bash"
 
 need_commands tmux
 need_built lanewatch lanewatch-demo-game
+private_network "$@"
 if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
 
 make_work_dir lanewatch-e2e-match
