@@ -398,7 +398,10 @@ TEST_F(HttpClientTest, HungPeerFailsWithinTheTimeouts) {
         auto r = client(o).get(std::string(scheme) + "://127.0.0.1:" + std::to_string(silent.port()) + "/");
         ASSERT_FALSE(r.has_value()) << scheme;
         EXPECT_EQ(r.error().kind, kind) << scheme << ": " << r.error().description;
-        EXPECT_NE(r.error().description.find("timed out"), std::string::npos) << r.error().description;
+        // curl words it by the phase the clock ran out in: "Operation timed out after …", or
+        // "SSL connection timeout" when a loaded machine lets the handshake's own limit go first.
+        const std::string& text = r.error().description;
+        EXPECT_TRUE(text.find("timed out") != std::string::npos || text.find("timeout") != std::string::npos) << text;
     }
     EXPECT_EQ(silent.accepted(), 2);
 }
