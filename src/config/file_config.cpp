@@ -11,26 +11,13 @@
 #include <fmt/format.h>
 
 #include <toml++/toml.h>
-#include <utf8proc.h>
 
 #include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
+#include "support/text.hpp"
 
 namespace lanewatch {
 namespace {
-
-bool valid_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t offset = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(text.size());
-    while (offset < size) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(bytes + offset, size - offset, &cp);
-        if (n <= 0) return false;
-        offset += n;
-    }
-    return true;
-}
 
 std::string os_error_text(int code) { return std::generic_category().message(code); }
 
@@ -181,7 +168,7 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
             break;
         }
     }
-    if (!valid_utf8(text)) {
+    if (!well_formed_utf8(text)) {
         return std::unexpected(Error("stream did not contain valid UTF-8").caused_by("reading " + platform::path_display(path)));
     }
     return std::optional<std::string>(std::move(text));

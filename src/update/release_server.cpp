@@ -3,32 +3,15 @@
 #include <cstdlib>
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
 #include "support/text.hpp"
 #include "update/link_header.hpp"
 
 namespace lanewatch::update {
-namespace {
-
-bool valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string update_base_url() {
     const char* value = std::getenv("LANEWATCH_UPDATE_HOST");
-    if (value != nullptr && *value != '\0' && valid_utf8(value)) return value;
+    if (value != nullptr && *value != '\0' && well_formed_utf8(value)) return value;
     return DEFAULT_UPDATE_BASE_URL;
 }
 
