@@ -28,6 +28,10 @@ run_preset() {
   ctest --preset "$preset" -j"$jobs" "$@" | tee "build/$preset-tests.log"
 }
 
+# The end-to-end scripts mostly wait on a demo match's clock, each in a private network, tmux
+# server and display, so they run side by side beyond the processor count.
+e2e_jobs=$((jobs > 6 ? jobs : 6))
+
 # The Windows tests run under wine in a prefix of their own, removed afterwards.
 run_windows() {
   local home
@@ -49,7 +53,9 @@ run_windows() {
 
 run_preset asan -LE e2e
 run_preset tsan
-run_preset release
+run_preset release -LE e2e
+echo "== release: end-to-end tests"
+ctest --preset release -j"$e2e_jobs" -L e2e | tee build/release-e2e-tests.log
 # After the release build: the Windows end-to-end runs use its demo peers and tools. In a
 # subshell, so the wine prefix's variables and its clean-up stay with it.
 (run_windows)
