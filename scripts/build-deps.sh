@@ -9,7 +9,8 @@
 # costs nothing. build/deps/<target> in the clone links to the prefix in use; the CMake presets
 # read it there.
 #
-# Prefixes of other keys that no run has used for a few days are removed.
+# Prefixes of other keys, and downloaded source packages, that no run has used for a few days are
+# removed.
 #
 # Usage: scripts/build-deps.sh [host|windows]...        (default: host windows)
 #        scripts/build-deps.sh --list-packages [host|windows]...
@@ -91,6 +92,9 @@ candidate_versions() {
 unpack() {
   local pkg=$1 want=$2 ver dsc=""
   mkdir -p "$cache/src"
+  # Held (shared) while the files are fetched and unpacked, so a prune never takes them away.
+  exec 7>"$cache/src.lock"
+  flock -s 7
   for ver in $(candidate_versions "$pkg" "$want"); do
     dsc="$cache/src/${pkg}_${ver#*:}.dsc"
     [ -e "$dsc" ] && break
@@ -101,9 +105,19 @@ unpack() {
   [ -n "$dsc" ] || die "no source package $pkg ${want%-*} could be fetched; see $log"
   [ "$ver" = "$want" ] || echo "build-deps: $pkg $want is not in the archive; built $ver" >>"$log"
   echo "$pkg $ver" >>"$stage/SOURCES"
+  mark_source_used "$dsc"
   rm -rf "${work:?}/$pkg"
   dpkg-source -x "$dsc" "$work/$pkg" >>"$log" 2>&1 || die "unpacking $dsc failed; see $log"
   echo "$work/$pkg"
+}
+
+# The source package's files (the .dsc and those it lists) count as used now, for prune_cache.
+mark_source_used() {
+  local dsc=$1 name
+  touch "$dsc"
+  sed -n '/^Files:/,/^[^ ]/ s/^ [0-9a-f]* [0-9]* //p' "$dsc" | while read -r name; do
+    [ -e "$cache/src/$name" ] && touch "$cache/src/$name"
+  done
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -321,6 +335,14 @@ prune_cache() {
       rm -rf "$dir" && echo "== dependencies: removed $dir, unused for $keep_days days"
     ) 8>"$dir.lock"
   done
+  # Downloaded source packages no build has used for as long; skipped while a build unpacks.
+  if [ -d "$cache/src" ]; then
+    (
+      flock -n -x 7 || exit 0
+      find "$cache/src" -maxdepth 1 -type f -mmin +$((keep_days * 1440)) -print -delete |
+        sed 's|^|== dependencies: removed |; s|$|, unused for '"$keep_days"' days|'
+    ) 7>"$cache/src.lock"
+  fi
   # Scratch folders of builds that stopped half-way (a build writes its log as it goes).
   find "$cache" -mindepth 1 -maxdepth 1 -name 'work-*' -type d -mmin +$((keep_days * 1440)) -exec rm -rf {} + 2>/dev/null || true
 }
