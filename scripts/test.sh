@@ -47,8 +47,6 @@ run_windows() {
   wineserver -p
   setarch "$(uname -m)" -R wine cmd /c exit
   run_preset windows
-  # The preset runs a test that timed out once more; the count says when that can go.
-  echo "== windows: $(grep -c -F '***Timeout' build/windows-tests.log || true) time-out(s) run again"
 }
 
 run_preset asan -LE e2e
