@@ -146,12 +146,10 @@ Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state
             draw_preview(buf, state, view);
         });
         if (!drawn) return std::unexpected(drawn.error());
-        auto ready = terminal.poll_event(kInputWait);
-        if (!ready) return std::unexpected(ready.error());
-        if (!*ready) continue;
-        auto event = terminal.read_event();
+        auto event = terminal.wait_event(kInputWait);
         if (!event) return std::unexpected(event.error());
-        if (const auto* key = std::get_if<tui::KeyEvent>(&*event);
+        if (!*event) continue;
+        if (const auto* key = std::get_if<tui::KeyEvent>(&**event);
             key != nullptr && handle_preview_key(view, *key, page_rows, shown) == PreviewKey::Quit) {
             return {};
         }
