@@ -203,12 +203,10 @@ Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App
             return std::unexpected(drawn.error());
         }
         ++app.tick;
-        auto ready = terminal.poll_event(kInputWait);
-        if (!ready) return std::unexpected(ready.error());
-        if (!*ready) continue;
-        auto event = terminal.read_event();
+        auto event = terminal.wait_event(kInputWait);
         if (!event) return std::unexpected(event.error());
-        if (handle_event(app, *event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) {
+        if (!*event) continue;
+        if (handle_event(app, **event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) {
             end_match_on_quit(app, tracking);
             hand_over_records(app, recorder);
             return {};

@@ -60,12 +60,10 @@ Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, 
             if (show_help) render_help_overlay(buf, buf.area(), history_help(path_text));
         });
         if (!drawn) return std::unexpected(drawn.error());
-        auto ready = terminal.poll_event(kInputWait);
-        if (!ready) return std::unexpected(ready.error());
-        if (!*ready) continue;
-        auto event = terminal.read_event();
+        auto event = terminal.wait_event(kInputWait);
         if (!event) return std::unexpected(event.error());
-        const auto* key = std::get_if<tui::KeyEvent>(&*event);
+        if (!*event) continue;
+        const auto* key = std::get_if<tui::KeyEvent>(&**event);
         if (key == nullptr || key->kind != tui::KeyEvent::Kind::Press) continue;
         if (show_help) {
             show_help = false;

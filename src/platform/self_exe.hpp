@@ -56,6 +56,8 @@ public:
 
 private:
     explicit NewFile(std::unique_ptr<Handle> handle);
+    // The name of one attempt: the stem, "-" and 12 random hex digits.
+    static std::string unique_name(const std::string& stem);
     std::unique_ptr<Handle> handle_;
 };
 

@@ -2,6 +2,7 @@
 // SHA-256 over a stream of bytes, from the system's cryptography (OpenSSL's libcrypto on
 // POSIX, CNG on Windows).
 
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <span>
@@ -25,7 +26,10 @@ public:
     struct State;
 
 private:
+    static constexpr std::size_t kDigestSize = 32;
     explicit Sha256(std::unique_ptr<State> state);
+    // Ends the hashing into `digest`; false when any step failed. The hasher is spent.
+    bool finish(std::span<unsigned char, kDigestSize> digest);
     std::unique_ptr<State> state_;
 };
 

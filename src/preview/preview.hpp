@@ -21,9 +21,6 @@ struct PreviewState {
 // Reads, parses and converts the snapshot at `path`; the errors name the path as given.
 Result<PreviewState> load_preview(const std::filesystem::path& path);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 // What the user changed on the screen: how far the events are scrolled, and the key help.
 struct PreviewView {
     std::size_t skip = 0;    // shown events above the box's first line, newest first

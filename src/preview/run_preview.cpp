@@ -16,6 +16,7 @@
 #include "platform/console.hpp"
 #include "platform/file_paths.hpp"
 #include "preview/preview.hpp"
+#include "support/text.hpp"
 #include "tui/layout.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "views/events_panel.hpp"
@@ -42,7 +43,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     const int code = errno != 0 ? errno : EIO;
     std::fclose(file);
     if (failed) return fail(os_error_text(code));  // e.g. the path is a directory
-    if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+    if (!well_formed_utf8(text)) return fail("stream did not contain valid UTF-8");
     return text;
 }
 
@@ -53,37 +54,6 @@ std::string display_file_name(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    while (i < text.size()) {
-        const unsigned char lead = byte(i);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            len = 2, cp = lead & 0x1F, min = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            len = 3, cp = lead & 0x0F, min = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            len = 4, cp = lead & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - i < len) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (byte(i + k) & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
 
 Result<PreviewState> load_preview(const std::filesystem::path& path) {
     const std::string shown = platform::path_display(path);
@@ -176,12 +146,10 @@ Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state
             draw_preview(buf, state, view);
         });
         if (!drawn) return std::unexpected(drawn.error());
-        auto ready = terminal.poll_event(kInputWait);
-        if (!ready) return std::unexpected(ready.error());
-        if (!*ready) continue;
-        auto event = terminal.read_event();
+        auto event = terminal.wait_event(kInputWait);
         if (!event) return std::unexpected(event.error());
-        if (const auto* key = std::get_if<tui::KeyEvent>(&*event);
+        if (!*event) continue;
+        if (const auto* key = std::get_if<tui::KeyEvent>(&**event);
             key != nullptr && handle_preview_key(view, *key, page_rows, shown) == PreviewKey::Quit) {
             return {};
         }

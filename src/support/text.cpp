@@ -6,26 +6,47 @@
 
 namespace lanewatch {
 
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Calls `visit` with each step through `text`, front to back, while it returns true; whether
+// it reached the end.
+template <typename Visit>
+bool each_utf8_step(std::string_view text, Visit visit) {
+    while (!text.empty()) {
+        const Utf8Step step = first_utf8_step(text);
+        if (!visit(step)) return false;
+        text.remove_prefix(step.bytes.size());
+    }
+    return true;
+}
+
+}  // namespace
+
+Utf8Step first_utf8_step(std::string_view text) {
+    if (text.empty()) return {};
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                                   static_cast<utf8proc_ssize_t>(text.size()), &cp);
+    if (used <= 0) return {text.substr(0, 1), std::nullopt};
+    return {text.substr(0, static_cast<std::size_t>(used)), static_cast<char32_t>(cp)};
+}
+
 std::string upper_case(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &cp);
-        if (used <= 0) {
-            out += static_cast<char>(*bytes);
-            ++bytes;
-            --left;
-            continue;
+    each_utf8_step(text, [&](const Utf8Step& step) {
+        if (step.code_point) {
+            utf8proc_uint8_t encoded[4];
+            const utf8proc_ssize_t n =
+                utf8proc_encode_char(utf8proc_toupper(static_cast<utf8proc_int32_t>(*step.code_point)), encoded);
+            out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(n));
+        } else {
+            out += step.bytes;
         }
-        utf8proc_uint8_t encoded[4];
-        const utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_toupper(cp), encoded);
-        out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(n));
-        bytes += used;
-        left -= used;
-    }
+        return true;
+    });
     return out;
 }
 
@@ -36,62 +57,28 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 std::string printable_line(std::string_view text) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &cp);
-        if (used <= 0) {
-            out += replacement;
-            ++bytes;
-            --left;
-            continue;
-        }
-        if (utf8proc_category(cp) == UTF8PROC_CATEGORY_CC) {
-            out += replacement;
-        } else {
-            out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(used));
-        }
-        bytes += used;
-        left -= used;
-    }
+    each_utf8_step(text, [&](const Utf8Step& step) {
+        const bool control =
+            step.code_point && utf8proc_category(static_cast<utf8proc_int32_t>(*step.code_point)) == UTF8PROC_CATEGORY_CC;
+        out += !step.code_point || control ? kReplacement : step.bytes;
+        return true;
+    });
     return out;
 }
 
 bool well_formed_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &cp);
-        if (used <= 0) return false;
-        bytes += used;
-        left -= used;
-    }
-    return true;
+    return each_utf8_step(text, [](const Utf8Step& step) { return step.code_point.has_value(); });
 }
 
 std::string replace_invalid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &cp);
-        if (used <= 0) {
-            out += "\xef\xbf\xbd";
-            ++bytes;
-            --left;
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(used));
-        bytes += used;
-        left -= used;
-    }
+    each_utf8_step(text, [&](const Utf8Step& step) {
+        out += step.code_point ? step.bytes : kReplacement;
+        return true;
+    });
     return out;
 }
 

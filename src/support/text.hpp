@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers shared by the modules that compare or show names.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,13 @@ bool well_formed_utf8(std::string_view text);
 
 // The text with each byte that is not part of a well-formed UTF-8 sequence shown as U+FFFD.
 std::string replace_invalid_utf8(std::string_view text);
+
+// The front of UTF-8 text: one code point and the bytes that spell it, or, where no
+// well-formed sequence starts, the first byte alone and no code point.
+struct Utf8Step {
+    std::string_view bytes;  // empty only for empty text
+    std::optional<char32_t> code_point;
+};
+Utf8Step first_utf8_step(std::string_view text);
 
 }  // namespace lanewatch

@@ -263,6 +263,15 @@ Result<bool> Terminal::poll_event(std::chrono::milliseconds timeout) { return im
 
 Result<Event> Terminal::read_event() { return impl_->backend->read_event(); }
 
+Result<std::optional<Event>> Terminal::wait_event(std::chrono::milliseconds timeout) {
+    auto ready = poll_event(timeout);
+    if (!ready) return std::unexpected(ready.error());
+    if (!*ready) return std::nullopt;
+    auto event = read_event();
+    if (!event) return std::unexpected(event.error());
+    return std::optional<Event>(std::move(*event));
+}
+
 Result<void> Terminal::restore() {
     if (!impl_ || !impl_->entered) {
         return {};

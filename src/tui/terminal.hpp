@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/error.hpp"
@@ -56,6 +57,8 @@ public:
     Result<void> draw(const std::function<void(Buffer&)>& render);
     Result<bool> poll_event(std::chrono::milliseconds timeout);
     Result<Event> read_event();
+    // The next input event, or none when `timeout` passes without one.
+    Result<std::optional<Event>> wait_event(std::chrono::milliseconds timeout);
     // Leaves raw mode and the alternate screen, shows the cursor. Idempotent.
     Result<void> restore();
 

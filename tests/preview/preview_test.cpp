@@ -78,21 +78,6 @@ TEST_F(PreviewTest, LoadsASnapshotInAnyMemberOrder) {
     EXPECT_EQ(loaded->live.events.size(), 2u);
 }
 
-TEST(Utf8, AcceptsOnlyWellFormedText) {
-    struct Case {
-        const char* text;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"plain", true},          {"Bj\xc3\xb6rn \xe2\x80\x94 \xf0\x9f\x98\x80", true},
-        {"\xc3", false},          {"\xc0\xaf", false},  // overlong "/"
-        {"\xed\xa0\x80", false},  // surrogate
-        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
-        {"\x80", false},          {"\xe2\x28\xa1", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
-}
-
 tui::Event key(char32_t c) {
     tui::KeyEvent k;
     k.code = tui::KeyEvent::Code::Char;

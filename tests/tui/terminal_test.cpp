@@ -148,6 +148,9 @@ TEST(TuiTerminal, EventsAndRestoreOnDestruction) {
     q.code = KeyEvent::Code::Char;
     q.ch = U'q';
     state->events.push_back(q);
+    KeyEvent x = q;
+    x.ch = U'x';
+    state->events.push_back(x);
     {
         auto term = Terminal::with_backend(std::move(backend), true);
         ASSERT_TRUE(term);
@@ -157,6 +160,12 @@ TEST(TuiTerminal, EventsAndRestoreOnDestruction) {
         auto e = term->read_event();
         ASSERT_TRUE(e);
         EXPECT_TRUE(std::get<KeyEvent>(*e).is_press_of(U'q'));
+        auto next = term->wait_event(std::chrono::milliseconds(0));
+        ASSERT_TRUE(next && next->has_value());
+        EXPECT_TRUE(std::get<KeyEvent>(**next).is_press_of(U'x'));
+        auto none = term->wait_event(std::chrono::milliseconds(0));
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(none->has_value());
         EXPECT_FALSE(*term->poll_event(std::chrono::milliseconds(0)));
         Terminal moved = std::move(*term);
         EXPECT_TRUE(state->entered);

@@ -15,10 +15,13 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/run_program.hpp"
 #include "platform/self_exe.hpp"
+#include "platform/sha256.hpp"
 #include "testkit/scratch.hpp"
 
 namespace lanewatch::platform {
@@ -88,6 +91,27 @@ TEST(RunProgram, ReadsWhatTheProgramPrintsWithinItsLimit) {
     EXPECT_FALSE(run_program(dir.path() / "missing", {"--version"}, dir.path(), limit));
 }
 
+// The published test vectors, given whole or in pieces; the hasher is spent by its digest.
+TEST(Sha256, GivesTheKnownDigestsInLowerCaseHex) {
+    struct Case {
+        std::vector<std::string_view> pieces;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {{}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {{"abc"}, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {{"abcdbcdecdefdefgefghfghighijhijki", "", "jkljklmklmnlmnomnopnopq"},
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    };
+    for (const auto& c : cases) {
+        auto hasher = Sha256::create();
+        ASSERT_TRUE(hasher);
+        for (std::string_view piece : c.pieces) hasher->update(piece);
+        EXPECT_EQ(hasher->hex_digest(), c.hex);
+        EXPECT_EQ(hasher->hex_digest(), "");
+    }
+}
+
 TEST(NewFile, EachRunHasFilesOfItsOwnThatNoCleanUpRemovesWhileHeld) {
     Scratch dir;
     std::set<std::string> names;
@@ -100,6 +124,9 @@ TEST(NewFile, EachRunHasFilesOfItsOwnThatNoCleanUpRemovesWhileHeld) {
         for (const auto* f : {&*a, &*b}) {
             const std::string name = f->path().filename().string();
             EXPECT_TRUE(name.starts_with("lanewatch.download-")) << name;
+            const std::string suffix = name.substr(name.find('-') + 1);
+            EXPECT_EQ(suffix.size(), 12u) << name;
+            EXPECT_EQ(suffix.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
             names.insert(name);
         }
         ASSERT_TRUE(a->write(std::string_view("abc")));

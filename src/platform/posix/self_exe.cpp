@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -40,22 +39,6 @@ const char* os_word() { return "linux"; }
 const char* exe_suffix() { return ""; }
 
 namespace {
-
-std::string fmt_hex(std::uint64_t bits) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out(12, '0');
-    for (auto& c : out) {
-        c = digits[bits & 0xf];
-        bits >>= 4;
-    }
-    return out;
-}
-
-std::string random_suffix() {
-    std::random_device random;
-    const std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) ^ random();
-    return fmt_hex(bits);
-}
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -89,7 +72,7 @@ std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesy
                                                                const std::string& stem) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         auto handle = std::make_unique<Handle>();
-        handle->path = dir / (stem + "-" + random_suffix());
+        handle->path = dir / unique_name(stem);
         // Owner only, and runnable: the new program is tried before it is swapped in.
         handle->fd = ::open(handle->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
         if (handle->fd < 0) {

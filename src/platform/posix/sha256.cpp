@@ -1,5 +1,7 @@
 #include "platform/sha256.hpp"
 
+#include <algorithm>
+
 #include <openssl/evp.h>
 
 namespace lanewatch::platform {
@@ -28,18 +30,14 @@ void Sha256::update(std::span<const char> bytes) {
     if (state_->ok && !bytes.empty()) state_->ok = EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size()) == 1;
 }
 
-std::string Sha256::hex_digest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+bool Sha256::finish(std::span<unsigned char, kDigestSize> digest) {
+    unsigned char full[EVP_MAX_MD_SIZE];  // what the call may write, whatever the digest
     unsigned int length = 0;
-    if (!state_->ok || EVP_DigestFinal_ex(state_->ctx, digest, &length) != 1) return {};
+    if (!state_->ok || EVP_DigestFinal_ex(state_->ctx, full, &length) != 1) return false;
     state_->ok = false;
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    if (length != digest.size()) return false;
+    std::copy_n(full, digest.size(), digest.begin());
+    return true;
 }
 
 }  // namespace lanewatch::platform

@@ -43,43 +43,39 @@ std::string utf8_keeping_surrogates(std::wstring_view wide) {
     return out;
 }
 
+// A lone surrogate as utf8_keeping_surrogates spells it (0xED, 0xA0 to 0xBF, a continuation
+// byte), which well-formed UTF-8 leaves out.
+std::optional<char32_t> spelled_surrogate(std::string_view text) {
+    if (text.size() < 3) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    if (lead != 0xED || (second & 0xE0) != 0xA0 || (third & 0xC0) != 0x80) return std::nullopt;
+    return static_cast<char32_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F));
+}
+
 // The reverse: well-formed UTF-8, lone surrogates spelled so included; nothing for anything
 // else (stray or missing continuation bytes, overlong forms, beyond U+10FFFF, NUL).
 std::optional<std::wstring> utf16_keeping_surrogates(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (lead == 0) return std::nullopt;
-        if (lead < 0x80) {
-            len = 1, cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            len = 2, cp = lead & 0x1F, min = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            len = 3, cp = lead & 0x0F, min = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            len = 4, cp = lead & 0x07, min = 0x10000;
+    while (!text.empty()) {
+        if (text.front() == '\0') return std::nullopt;
+        const Utf8Step step = first_utf8_step(text);
+        std::optional<char32_t> cp = step.code_point;
+        std::size_t used = step.bytes.size();
+        if (!cp) {
+            cp = spelled_surrogate(text);
+            used = 3;
+        }
+        if (!cp) return std::nullopt;
+        if (*cp >= 0x10000) {
+            out += static_cast<wchar_t>(0xD800 + ((*cp - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((*cp - 0x10000) & 0x3FF));
         } else {
-            return std::nullopt;
+            out += static_cast<wchar_t>(*cp);
         }
-        if (text.size() - i < len) return std::nullopt;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF) return std::nullopt;
-        if (cp >= 0x10000) {
-            out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<wchar_t>(cp);
-        }
-        i += len;
+        text.remove_prefix(used);
     }
     return out;
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,18 +72,6 @@ const char* exe_suffix() { return ".exe"; }
 
 namespace {
 
-std::wstring random_suffix() {
-    std::random_device random;
-    std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) ^ random();
-    static constexpr wchar_t digits[] = L"0123456789abcdef";
-    std::wstring out(12, L'0');
-    for (auto& c : out) {
-        c = digits[bits & 0xf];
-        bits >>= 4;
-    }
-    return out;
-}
-
 struct FileId {
     DWORD volume = 0;
     DWORD high = 0;
@@ -148,10 +135,9 @@ struct NewFile::Handle {
 
 std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesystem::path& dir,
                                                                const std::string& stem) {
-    const std::filesystem::path base = dir / std::filesystem::path(std::u8string(stem.begin(), stem.end()));
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path path = base;
-        path += L"-" + random_suffix();
+        const std::string name = unique_name(stem);
+        std::filesystem::path path = dir / std::filesystem::path(std::u8string(name.begin(), name.end()));
         // No sharing while it is written: nothing else may run or read a half-written file.
         HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {

@@ -45,17 +45,13 @@ void Sha256::update(std::span<const char> bytes) {
     }
 }
 
-std::string Sha256::hex_digest() {
-    unsigned char digest[32];
-    if (!state_->ok || !BCRYPT_SUCCESS(::BCryptFinishHash(state_->hash, digest, sizeof digest, 0))) return {};
-    state_->ok = false;
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
+bool Sha256::finish(std::span<unsigned char, kDigestSize> digest) {
+    if (!state_->ok ||
+        !BCRYPT_SUCCESS(::BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+        return false;
     }
-    return out;
+    state_->ok = false;
+    return true;
 }
 
 }  // namespace lanewatch::platform
