@@ -38,20 +38,6 @@ Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
     return file;
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), created_(std::move(other.created_)) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        created_ = std::move(other.created_);
-    }
-    return *this;
-}
-
-AppendFile::~AppendFile() { close(); }
-
 void AppendFile::close() noexcept {
     if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
 }
