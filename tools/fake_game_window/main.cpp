@@ -18,6 +18,7 @@
 #include <string>
 
 #include "hud.hpp"
+#include "options.hpp"
 #include "value_file.hpp"
 
 namespace {
@@ -36,29 +37,16 @@ unsigned long shift_into(std::uint8_t value, unsigned long mask) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t value = 57;
-    std::string title = "League of Legends (TM) Client";
-    std::string klass = "League of Legends";
-    bool count_up = false;
-    std::string value_file;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--value" && i + 1 < argc) {
-            value = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (arg == "--count-up") {
-            count_up = true;
-        } else if (arg == "--value-file" && i + 1 < argc) {
-            value_file = argv[++i];
-        } else if (arg == "--title" && i + 1 < argc) {
-            title = argv[++i];
-        } else if (arg == "--class" && i + 1 < argc) {
-            klass = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--value-file PATH] "
-                                 "[--title TEXT] [--class TEXT]\n");
-            return 2;
-        }
+    auto options = lanewatch::fake_game::parse_window_options(argc, argv, true);
+    if (!options) {
+        std::fputs(options.error().c_str(), stderr);
+        return 2;
     }
+    std::uint32_t value = options->value;
+    const bool count_up = options->count_up;
+    const std::string& value_file = options->value_file;
+    const std::string& title = options->title;
+    std::string& klass = options->klass;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "lanewatch-fake-game-window: cannot open the X display\n");
