@@ -18,22 +18,25 @@ std::expected<WindowOptions, std::string> parse(std::vector<std::string> args, b
 }
 
 TEST(FakeWindowOptions, DefaultsAndEveryOption) {
-    const auto defaults = parse({}, true);
-    ASSERT_TRUE(defaults.has_value());
-    EXPECT_EQ(defaults->value, 57u);
-    EXPECT_FALSE(defaults->count_up);
-    EXPECT_EQ(defaults->value_file, "");
-    EXPECT_EQ(defaults->title, "League of Legends (TM) Client");
-    EXPECT_EQ(defaults->klass, "League of Legends");
-
-    const auto all = parse({"--value", "168", "--count-up", "--value-file", "cs.txt", "--title", "T", "--class", "C"},
-                           true);
-    ASSERT_TRUE(all.has_value());
-    EXPECT_EQ(all->value, 168u);
-    EXPECT_TRUE(all->count_up);
-    EXPECT_EQ(all->value_file, "cs.txt");
-    EXPECT_EQ(all->title, "T");
-    EXPECT_EQ(all->klass, "C");
+    const struct {
+        std::vector<std::string> args;
+        bool with_class;
+        WindowOptions expected;
+    } cases[] = {
+        {{}, true, WindowOptions{}},
+        {{"--value", "168", "--count-up", "--value-file", "cs.txt", "--title", "T", "--class", "C"}, true,
+         WindowOptions{.value = 168, .count_up = true, .value_file = "cs.txt", .title = "T", .klass = "C"}},
+        {{"--value-file", "cs.txt", "--title", "T"}, false, WindowOptions{.value_file = "cs.txt", .title = "T"}},
+    };
+    EXPECT_EQ(WindowOptions{}.value, 57u);
+    EXPECT_EQ(WindowOptions{}.title, "League of Legends (TM) Client");
+    EXPECT_EQ(WindowOptions{}.klass, "League of Legends");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const auto parsed = parse(c.args, c.with_class);
+        ASSERT_TRUE(parsed.has_value()) << parsed.error();
+        EXPECT_TRUE(*parsed == c.expected);
+    }
 }
 
 TEST(FakeWindowOptions, RefusesWithTheUsageOfItsSystem) {

@@ -84,8 +84,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::uint32_t value = options->value;
-    const bool count_up = options->count_up;
-    const std::string& title = options->title;
     g_value_file = options->value_file;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
@@ -113,13 +111,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Shown only once the frame is ready, so nobody ever sees a counterless window.
-    const HWND window = CreateWindowExW(0, window_class.lpszClassName, widen(title).c_str(), WS_POPUP, 0, 0, width,
-                                        height, nullptr, nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0, window_class.lpszClassName, widen(options->title).c_str(), WS_POPUP, 0, 0,
+                                        width, height, nullptr, nullptr, instance, nullptr);
     if (!window) {
         std::fprintf(stderr, "lanewatch-fake-game-window: CreateWindowExW failed (%lu)\n", GetLastError());
         return 1;
     }
-    if (count_up) SetTimer(window, kCountTimer, 1000, nullptr);
+    if (options->count_up) SetTimer(window, kCountTimer, 1000, nullptr);
     if (!g_value_file.empty()) SetTimer(window, kFileTimer, 200, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);

@@ -14,6 +14,7 @@ struct WindowOptions {
     std::string value_file;  // empty: none
     std::string title = "League of Legends (TM) Client";
     std::string klass = "League of Legends";
+    friend bool operator==(const WindowOptions&, const WindowOptions&) = default;
 };
 
 // The options, or the usage line ("usage: …\n") for an unknown option or one without its value.
