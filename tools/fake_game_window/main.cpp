@@ -18,9 +18,12 @@
 #include <string>
 
 #include "hud.hpp"
+#include "options.hpp"
 #include "value_file.hpp"
 
 namespace {
+
+using lanewatch::fake_game::read_value_file;
 
 volatile std::sig_atomic_t stop_requested = 0;
 void on_signal(int) { stop_requested = 1; }
@@ -36,29 +39,12 @@ unsigned long shift_into(std::uint8_t value, unsigned long mask) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t value = 57;
-    std::string title = "League of Legends (TM) Client";
-    std::string klass = "League of Legends";
-    bool count_up = false;
-    std::string value_file;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--value" && i + 1 < argc) {
-            value = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (arg == "--count-up") {
-            count_up = true;
-        } else if (arg == "--value-file" && i + 1 < argc) {
-            value_file = argv[++i];
-        } else if (arg == "--title" && i + 1 < argc) {
-            title = argv[++i];
-        } else if (arg == "--class" && i + 1 < argc) {
-            klass = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--value-file PATH] "
-                                 "[--title TEXT] [--class TEXT]\n");
-            return 2;
-        }
+    auto options = lanewatch::fake_game::parse_window_options(argc, argv, true);
+    if (!options) {
+        std::fputs(options.error().c_str(), stderr);
+        return 2;
     }
+    std::uint32_t value = options->value;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "lanewatch-fake-game-window: cannot open the X display\n");
@@ -72,11 +58,12 @@ int main(int argc, char** argv) {
 
     Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 0,
                                         BlackPixel(display, screen));
+    const std::string& title = options->title;
     XStoreName(display, window, title.c_str());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
                     XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-    XClassHint hint{const_cast<char*>("league of legends.exe"), klass.data()};
+    XClassHint hint{const_cast<char*>("league of legends.exe"), options->klass.data()};
     XSetClassHint(display, window, &hint);
     XSelectInput(display, window, ExposureMask);
 
@@ -95,7 +82,7 @@ int main(int argc, char** argv) {
             }
         }
     };
-    if (!value_file.empty()) value = lanewatch::fake_game::read_value_file(value_file).value_or(0);
+    if (!options->value_file.empty()) value = read_value_file(options->value_file).value_or(0);
     paint(value, 0, height);
     GC gc = XCreateGC(display, window, 0, nullptr);
 
@@ -114,15 +101,15 @@ int main(int argc, char** argv) {
     while (!stop_requested) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if (count_up && (now.tv_sec > next_step.tv_sec ||
-                         (now.tv_sec == next_step.tv_sec && now.tv_nsec >= next_step.tv_nsec))) {
+        if (options->count_up && (now.tv_sec > next_step.tv_sec ||
+                                  (now.tv_sec == next_step.tv_sec && now.tv_nsec >= next_step.tv_nsec))) {
             next_step.tv_sec += 1;
             value = (value + 1) % 1000;
             paint(value, 0, counter_rows);
             XPutImage(display, window, gc, image, 0, 0, 0, 0, width, counter_rows);
         }
-        if (!value_file.empty()) {
-            if (auto kept = lanewatch::fake_game::read_value_file(value_file); kept && *kept != value) {
+        if (!options->value_file.empty()) {
+            if (auto kept = read_value_file(options->value_file); kept && *kept != value) {
                 value = *kept;
                 paint(value, 0, counter_rows);
                 XPutImage(display, window, gc, image, 0, 0, 0, 0, width, counter_rows);
@@ -143,7 +130,7 @@ int main(int argc, char** argv) {
         fd_set fds;
         FD_ZERO(&fds);
         FD_SET(fd, &fds);
-        timeval timeout{0, count_up ? 20000 : 200000};
+        timeval timeout{0, options->count_up ? 20000 : 200000};
         select(fd + 1, &fds, nullptr, nullptr, &timeout);
     }
     XFreeGC(display, gc);

@@ -7,10 +7,10 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "hud.hpp"
+#include "options.hpp"
 #include "value_file.hpp"
 
 namespace {
@@ -77,24 +77,14 @@ std::wstring widen(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t value = 57;
-    std::string title = "League of Legends (TM) Client";
-    bool count_up = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--value" && i + 1 < argc) {
-            value = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (arg == "--count-up") {
-            count_up = true;
-        } else if (arg == "--value-file" && i + 1 < argc) {
-            g_value_file = argv[++i];
-        } else if (arg == "--title" && i + 1 < argc) {
-            title = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: lanewatch-fake-game-window [--value N] [--count-up] [--value-file PATH] [--title TEXT]\n");
-            return 2;
-        }
+    // No --class: a Win32 window's class name is the program's own.
+    auto options = lanewatch::fake_game::parse_window_options(argc, argv, false);
+    if (!options) {
+        std::fputs(options.error().c_str(), stderr);
+        return 2;
     }
+    std::uint32_t value = options->value;
+    g_value_file = options->value_file;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     if (width <= 0 || height <= 0) {
@@ -121,13 +111,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Shown only once the frame is ready, so nobody ever sees a counterless window.
-    const HWND window = CreateWindowExW(0, window_class.lpszClassName, widen(title).c_str(), WS_POPUP, 0, 0, width,
-                                        height, nullptr, nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0, window_class.lpszClassName, widen(options->title).c_str(), WS_POPUP, 0, 0,
+                                        width, height, nullptr, nullptr, instance, nullptr);
     if (!window) {
         std::fprintf(stderr, "lanewatch-fake-game-window: CreateWindowExW failed (%lu)\n", GetLastError());
         return 1;
     }
-    if (count_up) SetTimer(window, kCountTimer, 1000, nullptr);
+    if (options->count_up) SetTimer(window, kCountTimer, 1000, nullptr);
     if (!g_value_file.empty()) SetTimer(window, kFileTimer, 200, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);

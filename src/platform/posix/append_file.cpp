@@ -6,19 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <system_error>
 #include <utility>
+
+#include "platform/posix/file_io.hpp"
 
 namespace lanewatch::platform {
 
-namespace {
-
-std::unexpected<Error> os_error(int code, std::source_location where = std::source_location::current()) {
-    return fail(std::generic_category().message(code), where);
-}
-
-}  // namespace
+using posix::os_error;
 
 Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
     // O_APPEND: every write lands at the end as it is then, whoever wrote last.
@@ -37,20 +31,6 @@ Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
     if (!S_ISREG(info.st_mode)) return os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     return file;
 }
-
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), created_(std::move(other.created_)) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        created_ = std::move(other.created_);
-    }
-    return *this;
-}
-
-AppendFile::~AppendFile() { close(); }
 
 void AppendFile::close() noexcept {
     if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
@@ -80,27 +60,13 @@ Result<std::string> AppendFile::read_at(std::uint64_t offset, std::size_t count)
 }
 
 Result<void> AppendFile::append(std::string_view bytes) {
-    // One write; a regular file takes it whole unless the disk is full or a signal cuts it
-    // short, and then the rest follows at once (the lock keeps other writers out meanwhile).
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // One write as a rule; should a signal cut it short, the lock keeps other writers out
+    // until the rest is in.
+    if (auto written = posix::write_all(static_cast<int>(handle_), bytes); !written) return written;
     if (::fsync(static_cast<int>(handle_)) != 0) return os_error(errno);
     if (!created_.empty()) {
-        // A new file's name survives a crash only once its folder is synced too. Some file
-        // systems cannot sync a folder (EINVAL); there is nothing more to do on those.
-        const auto dir = created_.parent_path();
-        const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir_fd < 0) return os_error(errno);
-        const int synced = ::fsync(dir_fd);
-        const int code = errno;
-        ::close(dir_fd);
-        if (synced != 0 && code != EINVAL) return os_error(code);
+        // A new file's name survives a crash only once its folder is synced too.
+        if (auto synced = posix::sync_directory(created_.parent_path()); !synced) return synced;
         created_.clear();
     }
     return {};

@@ -4,28 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
+
+#include "platform/posix/file_io.hpp"
 
 namespace lanewatch::platform {
 
 namespace {
 
-std::unexpected<Error> os_error(int code, std::source_location where = std::source_location::current()) {
-    return fail(std::generic_category().message(code), where);
-}
-
-// Makes a rename in `dir` survive a crash. Some file systems cannot sync a directory (EINVAL);
-// there is nothing more to do on those.
-Result<void> sync_directory(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return os_error(errno);
-    const int synced = ::fsync(fd);
-    const int code = errno;
-    ::close(fd);
-    if (synced != 0 && code != EINVAL) return os_error(code);
-    return {};
-}
+using posix::os_error;
 
 // Flushes and closes; the descriptor is gone either way.
 Result<void> sync_and_close(std::intptr_t& handle) {
@@ -51,17 +38,7 @@ Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
     return os_error(code);
 }
 
-Result<void> TempFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
+Result<void> TempFile::write(std::string_view bytes) { return posix::write_all(static_cast<int>(handle_), bytes); }
 
 Result<void> TempFile::commit(const std::filesystem::path& target) {
     if (auto closed = sync_and_close(handle_); !closed) {
@@ -74,7 +51,8 @@ Result<void> TempFile::commit(const std::filesystem::path& target) {
         return os_error(code);
     }
     path_.clear();
-    return sync_directory(target.parent_path());
+    // The rename survives a crash only once the folder is synced.
+    return posix::sync_directory(target.parent_path());
 }
 
 Result<std::filesystem::path> TempFile::keep() {

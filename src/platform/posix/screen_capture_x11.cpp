@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/monitor_area.hpp"
 #include "platform/posix/screen_capture_x11_geometry.hpp"
 
 namespace lanewatch::platform {
@@ -97,11 +98,6 @@ std::vector<unsigned long> property_longs(const Property& property) {
     return {values, values + property.items};
 }
 
-struct MonitorArea {
-    MonitorInfo info;
-    Rect rect;
-};
-
 class X11ScreenCapture final : public ScreenCapture {
 public:
     explicit X11ScreenCapture(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
@@ -148,13 +144,7 @@ public:
         return out;
     }
 
-    std::expected<std::vector<MonitorInfo>, std::string> monitors() override {
-        auto areas = monitor_areas();
-        if (!areas) return std::unexpected(std::move(areas.error()));
-        std::vector<MonitorInfo> out;
-        for (auto& area : *areas) out.push_back(std::move(area.info));
-        return out;
-    }
+    std::expected<std::vector<MonitorInfo>, std::string> monitors() override { return monitor_infos(monitor_areas()); }
 
     std::expected<MonitorInfo, std::string> monitor_of(WindowId window) override {
         auto areas = monitor_areas();
@@ -208,7 +198,7 @@ private:
         auto areas = monitor_areas();
         if (!areas) return std::unexpected(std::move(areas.error()));
         auto found = std::find_if(areas->begin(), areas->end(),
-                                  [&](const MonitorArea& area) { return area.info.id == monitor; });
+                                  [&](const MonitorArea<Rect>& area) { return area.info.id == monitor; });
         if (found == areas->end()) return std::unexpected(std::string("the monitor is no longer connected"));
         const Rect screen = root_rect();
         const std::int64_t x0 = std::clamp<std::int64_t>(found->rect.x, 0, screen.width);
@@ -307,16 +297,16 @@ private:
         return hidden;
     }
 
-    std::expected<std::vector<MonitorArea>, std::string> monitor_areas() {
+    MonitorAreas<Rect> monitor_areas() {
         if (connection_.lost) return std::unexpected(lost_text());
-        std::vector<MonitorArea> out;
+        std::vector<MonitorArea<Rect>> out;
         if (has_monitors_) {
             ErrorTrap trap(display_);
             int count = 0;
             XRRMonitorInfo* list = XRRGetMonitors(display_, root_, True, &count);
             for (int i = 0; list && i < count; ++i) {
                 const XRRMonitorInfo& m = list[i];
-                MonitorArea area;
+                MonitorArea<Rect> area;
                 area.info.id = MonitorId{static_cast<std::uint64_t>(m.name)};
                 if (char* name = XGetAtomName(display_, m.name)) {
                     area.info.name = std::string(name);
@@ -331,7 +321,7 @@ private:
         }
         if (out.empty()) {
             // No RandR monitor: the whole root window is the one monitor.
-            MonitorArea area;
+            MonitorArea<Rect> area;
             area.info.id = MonitorId{0};
             area.info.name = "screen " + std::to_string(DefaultScreen(display_));
             area.info.primary = true;

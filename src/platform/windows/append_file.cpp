@@ -53,20 +53,6 @@ Result<AppendFile> AppendFile::open_locked(const std::filesystem::path& path) {
     return out;
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), created_(std::move(other.created_)) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        created_ = std::move(other.created_);
-    }
-    return *this;
-}
-
-AppendFile::~AppendFile() { close(); }
-
 void AppendFile::close() noexcept {
     // Closing the handle releases its lock.
     if (handle_ != kNoHandle) CloseHandle(as_handle(std::exchange(handle_, kNoHandle)));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/monitor_area.hpp"
 #include "platform/windows/screen_capture_pixels.hpp"
 #include "platform/windows/system_text.hpp"
 
@@ -146,16 +147,11 @@ std::map<std::wstring, std::wstring> friendly_monitor_names() {
     return out;
 }
 
-struct MonitorArea {
-    MonitorInfo info;
-    RECT rect{};
-};
-
-std::optional<MonitorArea> monitor_area(HMONITOR monitor, const std::map<std::wstring, std::wstring>* friendly) {
+std::optional<MonitorArea<RECT>> monitor_area(HMONITOR monitor, const std::map<std::wstring, std::wstring>* friendly) {
     MONITORINFOEXW details{};
     details.cbSize = sizeof details;
     if (!GetMonitorInfoW(monitor, &details)) return std::nullopt;
-    MonitorArea area;
+    MonitorArea<RECT> area;
     area.info.id = MonitorId{reinterpret_cast<std::uintptr_t>(monitor)};
     area.info.primary = (details.dwFlags & MONITORINFOF_PRIMARY) != 0;
     const std::wstring device = details.szDevice;
@@ -251,13 +247,7 @@ public:
         return out;
     }
 
-    std::expected<std::vector<MonitorInfo>, std::string> monitors() override {
-        auto areas = monitor_areas();
-        if (!areas) return std::unexpected(std::move(areas.error()));
-        std::vector<MonitorInfo> out;
-        for (auto& area : *areas) out.push_back(std::move(area.info));
-        return out;
-    }
+    std::expected<std::vector<MonitorInfo>, std::string> monitors() override { return monitor_infos(monitor_areas()); }
 
     std::expected<MonitorInfo, std::string> monitor_of(WindowId window) override {
         const HWND handle = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window.value));
@@ -313,12 +303,12 @@ private:
         return std::unexpected(std::string("the monitor is no longer connected"));
     }
 
-    std::expected<std::vector<MonitorArea>, std::string> monitor_areas(bool with_names = true) {
+    MonitorAreas<RECT> monitor_areas(bool with_names = true) {
         std::vector<HMONITOR> handles;
         if (!EnumDisplayMonitors(nullptr, nullptr, &collect_monitor, reinterpret_cast<LPARAM>(&handles)))
             return std::unexpected(last_error_text("EnumDisplayMonitors failed"));
         const auto friendly = with_names ? friendly_monitor_names() : std::map<std::wstring, std::wstring>{};
-        std::vector<MonitorArea> out;
+        std::vector<MonitorArea<RECT>> out;
         for (HMONITOR handle : handles) {
             if (auto area = monitor_area(handle, with_names ? &friendly : nullptr)) out.push_back(std::move(*area));
         }
