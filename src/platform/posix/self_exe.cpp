@@ -11,19 +11,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix/file_io.hpp"
+
 namespace lanewatch::platform {
 
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
-
-// Makes a rename in `dir` survive a power cut.
-void sync_directory(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 }  // namespace
 
@@ -178,7 +172,9 @@ std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& ex
         return std::unexpected(SwapFailure{last_error(), true, "moving the new executable into place"});
     }
     held.keep = true;
-    sync_directory(exe.parent_path());
+    // The swap is done either way; a folder that cannot be synced only risks the old name
+    // coming back after a power cut.
+    (void)posix::sync_directory(exe.parent_path());
     return {};
 }
 
