@@ -106,6 +106,8 @@ inline bool sleep_unless_stopping(const LoopbackServer& server, std::chrono::mil
 // A loopback port with nothing listening on it (bound to port 0, read back, closed).
 int unused_port();
 
+class AcceptLoop;
+
 // A raw TCP peer on 127.0.0.1 that misbehaves on purpose. Silent: accepts connections and
 // never sends or reads anything (a hung peer). Reset: accepts each connection, waits for the
 // client's first bytes (an HTTP request, or a TLS ClientHello), reads them and closes the
@@ -119,21 +121,18 @@ public:
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
 
-    int port() const noexcept { return port_; }
+    int port() const noexcept;
     int accepted() const noexcept { return accepted_.load(); }
     // Closes the listener and every accepted connection; idempotent.
     void stop();
 
 private:
-    void run();
+    void take(int conn);
 
     Mode mode_;
-    int listen_fd_ = -1;
-    int wake_pipe_[2] = {-1, -1};
-    int port_ = 0;
     std::atomic<int> accepted_{0};
     std::vector<int> connections_;  // touched by the accept thread only, then by stop()
-    std::thread thread_;
+    std::unique_ptr<AcceptLoop> accept_;  // last: it stops before the members it uses go
 };
 
 // The hung peer: accepts and never answers.
