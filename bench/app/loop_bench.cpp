@@ -99,6 +99,16 @@ struct TestScreen {
     std::optional<tui::Terminal> terminal;
 };
 
+// The draw alone, into a buffer of `width` x `height`: no diff, no output.
+void draw_into_buffer(benchmark::State& bench, const App& app, std::uint16_t width, std::uint16_t height) {
+    tui::Buffer buf(tui::Rect{0, 0, width, height});
+    for (auto _ : bench) {
+        buf.reset();
+        draw_screen(buf, app);
+        benchmark::DoNotOptimize(buf);
+    }
+}
+
 // One frame as the loop renders it: the draw, the diff against the last frame and the output.
 bool draw_frame(benchmark::State& bench, tui::Terminal& terminal, App& app) {
     auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
@@ -185,12 +195,7 @@ BENCHMARK(BM_UpdateOnly)->Unit(benchmark::kMicrosecond);
 void BM_DrawOnly(benchmark::State& bench) {
     App app = shown_match(busy_match(), 25);
     app.show_events = bench.range(0) != 0;  // 0: the events panel hidden, to see its share
-    tui::Buffer buf(tui::Rect{0, 0, 120, 40});
-    for (auto _ : bench) {
-        buf.reset();
-        draw_screen(buf, app);
-        benchmark::DoNotOptimize(buf);
-    }
+    draw_into_buffer(bench, app, 120, 40);
 }
 BENCHMARK(BM_DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -243,12 +248,7 @@ void BM_DrawWithMatchPanel(benchmark::State& bench) {
     app.game_time = app.live->game_time;
     app.live_age = 1.5;
     app.show_match_panel = bench.range(0) != 0;
-    tui::Buffer buf(tui::Rect{0, 0, 200, 60});
-    for (auto _ : bench) {
-        buf.reset();
-        draw_screen(buf, app);
-        benchmark::DoNotOptimize(buf);
-    }
+    draw_into_buffer(bench, app, 200, 60);
 }
 BENCHMARK(BM_DrawWithMatchPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

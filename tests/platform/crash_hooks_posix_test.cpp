@@ -15,28 +15,25 @@ void write_marker() noexcept { (void)!::write(2, "terminal restored\n", 18); }
 
 namespace {
 
+// `sig` raised with the hooks installed still ends the process by `sig`, and stderr matches `output`.
+void expect_raised_signal_to_end_with(int sig, const char* output) {
+    EXPECT_EXIT(
+        {
+            install_with_marker();
+            std::raise(sig);
+        },
+        ::testing::KilledBySignal(sig), output)
+        << sig;
+}
+
 TEST_F(CrashHooks, FatalSignalRunsRestoreActionsBeforeTheReportAndKeepsTheSignal) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        EXPECT_EXIT(
-            {
-                install_with_marker();
-                std::raise(sig);
-            },
-            ::testing::KilledBySignal(sig), "terminal restored\nlanewatch crashed: fatal signal SIG")
-            << sig;
+        expect_raised_signal_to_end_with(sig, "terminal restored\nlanewatch crashed: fatal signal SIG");
     }
 }
 
 TEST_F(CrashHooks, TerminationSignalsRestoreWithoutACrashReport) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        EXPECT_EXIT(
-            {
-                install_with_marker();
-                std::raise(sig);
-            },
-            ::testing::KilledBySignal(sig), "^terminal restored\n$")
-            << sig;
-    }
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) expect_raised_signal_to_end_with(sig, "^terminal restored\n$");
 }
 
 TEST_F(CrashHooks, UncaughtExceptionReportsItsMessageAfterRestoring) {
