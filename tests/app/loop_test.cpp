@@ -51,7 +51,7 @@ std::optional<std::string> take_lookup(Receiver<std::optional<std::string>>& loo
     return lookups.get_and_mark_seen();
 }
 
-// The loop's side of the channels and one match's tracking, fed a poll at a time.
+// The channels, the App and one match's tracking, fed a poll at a time.
 class EventLoop : public ::testing::Test {
 protected:
     // One pass of the loop, 200 ms after the last.

@@ -17,7 +17,7 @@
 namespace lanewatch::testkit {
 
 struct KeepAliveServer::Tls {
-    TempDir dir;
+    ScratchDir dir;
     SSL_CTX* ctx = nullptr;
     Tls() {
         const TlsCert cert = make_self_signed_cert(dir.path());

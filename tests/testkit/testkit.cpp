@@ -144,19 +144,6 @@ TlsCert make_self_signed_cert(const std::filesystem::path& dir) {
     return out;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lanewatch-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 std::unique_ptr<LoopbackServer> LoopbackServer::http() {
     std::unique_ptr<LoopbackServer> s(new LoopbackServer());
     s->server_ = std::make_unique<httplib::Server>();
@@ -166,7 +153,7 @@ std::unique_ptr<LoopbackServer> LoopbackServer::http() {
 std::unique_ptr<LoopbackServer> LoopbackServer::https() {
     std::unique_ptr<LoopbackServer> s(new LoopbackServer());
     s->tls_ = true;
-    s->cert_dir_ = std::make_unique<TempDir>();
+    s->cert_dir_ = std::make_unique<ScratchDir>();
     s->cert_ = make_self_signed_cert(s->cert_dir_->path());
     auto ssl = std::make_unique<httplib::SSLServer>(s->cert_.cert_file.c_str(), s->cert_.key_file.c_str());
     if (!ssl->is_valid()) throw std::runtime_error("SSL server could not load the test certificate");

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/scratch.hpp"
+
 namespace lanewatch::testkit {
 
 struct TlsCert {
@@ -40,19 +42,6 @@ struct TlsCert {
 // self-signed X.509 v3 certificate for CN=127.0.0.1 with subjectAltName IP:127.0.0.1 and
 // DNS:localhost, valid from one day ago for 30 days. Throws std::runtime_error on failure.
 TlsCert make_self_signed_cert(const std::filesystem::path& dir);
-
-// A fresh empty directory under the system temp dir, removed by its destructor.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // An HTTP or HTTPS server on 127.0.0.1 and an ephemeral port, listening in its own thread.
 class LoopbackServer {
@@ -87,7 +76,7 @@ public:
 private:
     LoopbackServer() = default;
 
-    std::unique_ptr<TempDir> cert_dir_;
+    std::unique_ptr<ScratchDir> cert_dir_;
     TlsCert cert_;
     bool tls_ = false;
     std::unique_ptr<httplib::Server> server_;

@@ -21,7 +21,7 @@ Buffer filled(Rect area, std::initializer_list<const char*> rows) {
     return buf;
 }
 
-// A terminal on a test backend of `width` x `height`; `state` is left with the backend's side.
+// A terminal on a test backend of `width` x `height`; `state` gets the backend's side.
 lanewatch::Result<Terminal> on_test_backend(std::uint16_t width, std::uint16_t height, bool enter,
                                             std::shared_ptr<TestBackend::State>& state) {
     auto backend = std::make_unique<TestBackend>(width, height);
