@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/draw.hpp"
@@ -73,10 +74,54 @@ PartyGame loaded_party(const LiveState& live) {
     return game;
 }
 
+// The screen as the loop shows it during `live`, with a loaded party and a CS history of
+// `minutes`: what the draw benchmarks draw.
+App shown_match(LiveState live, int minutes) {
+    App app;
+    app.events = live.events;
+    app.players = live.players;
+    app.active_name = live.active_name;
+    app.party = party_status::Loaded{loaded_party(live)};
+    app.live = std::move(live);
+    app.in_game = true;
+    for (int m = 1; m <= minutes; ++m) app.cs_history.push_back({m + 0.0, 7.0, 7 * m});
+    return app;
+}
+
+// A terminal on an in-memory screen of `width` x `height`.
+struct TestScreen {
+    TestScreen(std::uint16_t width, std::uint16_t height) {
+        auto backend = std::make_unique<tui::TestBackend>(width, height);
+        state = backend->state();
+        terminal.emplace(std::move(tui::Terminal::with_backend(std::move(backend), true)).value());
+    }
+    std::shared_ptr<tui::TestBackend::State> state;
+    std::optional<tui::Terminal> terminal;
+};
+
+// The draw alone, into a buffer of `width` x `height`: no diff, no output.
+void draw_into_buffer(benchmark::State& bench, const App& app, std::uint16_t width, std::uint16_t height) {
+    tui::Buffer buf(tui::Rect{0, 0, width, height});
+    for (auto _ : bench) {
+        buf.reset();
+        draw_screen(buf, app);
+        benchmark::DoNotOptimize(buf);
+    }
+}
+
+// One frame as the loop renders it: the draw, the diff against the last frame and the output.
+bool draw_frame(benchmark::State& bench, tui::Terminal& terminal, App& app) {
+    auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
+    if (!drawn) {
+        bench.SkipWithError("draw failed");
+        return false;
+    }
+    ++app.tick;
+    return true;
+}
+
 void BM_LoopIteration(benchmark::State& bench) {
-    auto backend = std::make_unique<tui::TestBackend>(120, 40);
-    auto screen = backend->state();
-    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+    TestScreen screen(120, 40);
 
     AppChannels wiring = make_app_channels();
     auto& live_tx = wiring.live;
@@ -92,15 +137,10 @@ void BM_LoopIteration(benchmark::State& bench) {
     std::size_t bytes = 0;
     for (auto _ : bench) {
         update_app(app, channels, tracking, std::chrono::steady_clock::now());
-        auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
-        if (!drawn) {
-            bench.SkipWithError("draw failed");
-            break;
-        }
-        ++app.tick;
-        bytes += terminal->last_write_size();
-        screen->written.clear();
-        screen->writes.clear();
+        if (!draw_frame(bench, *screen.terminal, app)) break;
+        bytes += screen.terminal->last_write_size();
+        screen.state->written.clear();
+        screen.state->writes.clear();
     }
     bench.counters["bytes_per_frame"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
@@ -109,9 +149,7 @@ BENCHMARK(BM_LoopIteration)->Unit(benchmark::kMicrosecond);
 
 // The same with the clock advancing every iteration, so every frame writes its changes.
 void BM_LoopIterationChangingClock(benchmark::State& bench) {
-    auto backend = std::make_unique<tui::TestBackend>(120, 40);
-    auto screen = backend->state();
-    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+    TestScreen screen(120, 40);
 
     AppChannels wiring = make_app_channels();
     auto& live_tx = wiring.live;
@@ -126,18 +164,13 @@ void BM_LoopIterationChangingClock(benchmark::State& bench) {
         live.game_time += 1.0;
         live.active_cs += 1;
         live_tx.send(live);
-        screen->written.clear();
-        screen->writes.clear();
+        screen.state->written.clear();
+        screen.state->writes.clear();
         bench.ResumeTiming();
 
         update_app(app, channels, tracking, std::chrono::steady_clock::now());
-        auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
-        if (!drawn) {
-            bench.SkipWithError("draw failed");
-            break;
-        }
-        ++app.tick;
-        bytes += terminal->last_write_size();
+        if (!draw_frame(bench, *screen.terminal, app)) break;
+        bytes += screen.terminal->last_write_size();
     }
     bench.counters["bytes_per_frame"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
@@ -160,21 +193,9 @@ void BM_UpdateOnly(benchmark::State& bench) {
 BENCHMARK(BM_UpdateOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawOnly(benchmark::State& bench) {
-    App app;
-    app.live = busy_match();
-    app.events = app.live->events;
-    app.players = app.live->players;
-    app.active_name = app.live->active_name;
-    app.party = party_status::Loaded{loaded_party(*app.live)};
-    app.in_game = true;
+    App app = shown_match(busy_match(), 25);
     app.show_events = bench.range(0) != 0;  // 0: the events panel hidden, to see its share
-    for (int m = 1; m <= 25; ++m) app.cs_history.push_back({m + 0.0, 7.0, 7 * m});
-    tui::Buffer buf(tui::Rect{0, 0, 120, 40});
-    for (auto _ : bench) {
-        buf.reset();
-        draw_screen(buf, app);
-        benchmark::DoNotOptimize(buf);
-    }
+    draw_into_buffer(bench, app, 120, 40);
 }
 BENCHMARK(BM_DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -222,54 +243,28 @@ BENCHMARK(BM_DeriveMatchSummary)->Unit(benchmark::kMicrosecond);
 // One frame at 200x60 with everything shown, the match panel hidden (0) or shown (1): its
 // share of a frame's render (the summary is derived once per answer, not per frame).
 void BM_DrawWithMatchPanel(benchmark::State& bench) {
-    App app;
-    app.live = late_game();
-    app.events = app.live->events;
-    app.players = app.live->players;
-    app.active_name = app.live->active_name;
+    App app = shown_match(late_game(), 40);
     app.match = derive_match_summary(*app.live);  // once per answer, in the loop
     app.game_time = app.live->game_time;
-    app.party = party_status::Loaded{loaded_party(*app.live)};
-    app.in_game = true;
     app.live_age = 1.5;
     app.show_match_panel = bench.range(0) != 0;
-    for (int m = 1; m <= 40; ++m) app.cs_history.push_back({m + 0.0, 7.0, 7 * m});
-    tui::Buffer buf(tui::Rect{0, 0, 200, 60});
-    for (auto _ : bench) {
-        buf.reset();
-        draw_screen(buf, app);
-        benchmark::DoNotOptimize(buf);
-    }
+    draw_into_buffer(bench, app, 200, 60);
 }
 BENCHMARK(BM_DrawWithMatchPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same as the terminal renders a frame: the draw, the diff against the last frame and
 // the output, with the match clock moving every frame (as between polls).
 void BM_FrameWithMatchPanel(benchmark::State& bench) {
-    auto backend = std::make_unique<tui::TestBackend>(200, 60);
-    auto screen = backend->state();
-    auto terminal = tui::Terminal::with_backend(std::move(backend), true);
-    App app;
-    app.live = late_game();
-    app.events = app.live->events;
-    app.players = app.live->players;
-    app.active_name = app.live->active_name;
+    TestScreen screen(200, 60);
+    App app = shown_match(late_game(), 40);
     app.game_time = app.live->game_time;
-    app.party = party_status::Loaded{loaded_party(*app.live)};
-    app.in_game = true;
     app.match = derive_match_summary(*app.live);
     app.show_match_panel = bench.range(0) != 0;
-    for (int m = 1; m <= 40; ++m) app.cs_history.push_back({m + 0.0, 7.0, 7 * m});
     for (auto _ : bench) {
         app.live_age += 1.0;
-        auto drawn = terminal->draw([&](tui::Buffer& buf) { draw_screen(buf, app); });
-        if (!drawn) {
-            bench.SkipWithError("draw failed");
-            break;
-        }
-        ++app.tick;
-        screen->written.clear();
-        screen->writes.clear();
+        if (!draw_frame(bench, *screen.terminal, app)) break;
+        screen.state->written.clear();
+        screen.state->writes.clear();
     }
 }
 BENCHMARK(BM_FrameWithMatchPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -51,21 +51,41 @@ std::optional<std::string> take_lookup(Receiver<std::optional<std::string>>& loo
     return lookups.get_and_mark_seen();
 }
 
-TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
+// The channels, the App and one match's tracking, fed a poll at a time.
+class EventLoop : public ::testing::Test {
+protected:
+    // One pass of the loop, 200 ms after the last.
+    void step() { update_app(app, w.loop, tracking, at += 200ms); }
+    // A poll's outcome as the poll task leaves it in the channels, then a pass of the loop.
+    void poll(std::optional<LiveState> live, std::optional<std::string> error = std::nullopt) {
+        w.live.send(std::move(live));
+        w.poll_error.send(std::move(error));
+        step();
+    }
+
     AppChannels w = wire();
     App app;
     MatchTracking tracking;
+    Clock::time_point at = kT0;
+};
 
+LiveState in_phase(GamePhase phase, double seconds) {
+    LiveState live = in_progress(seconds, 0);
+    live.phase = phase;
+    return live;
+}
+
+TEST_F(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     w.live.send(in_progress(120, 12));
-    w.ocr.send(OcrReading{kT0, 14});
-    update_app(app, w.loop, tracking, kT0);
+    w.ocr.send(OcrReading{at, 14});
+    update_app(app, w.loop, tracking, at);
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
     EXPECT_EQ(app.cs, 12);  // the reading was dropped by the reset of this very iteration
     EXPECT_EQ(app.cs_source, CsSource::Api);
 
-    update_app(app, w.loop, tracking, kT0 + 200ms);
+    step();
     EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
     EXPECT_EQ(app.cs, 14);
     EXPECT_EQ(app.cs_source, CsSource::Ocr);
@@ -75,12 +95,11 @@ TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
 
     PartyStatus loaded = party_status::Loaded{};
     w.party.send(loaded);
-    update_app(app, w.loop, tracking, kT0 + 400ms);
+    step();
     EXPECT_EQ(app.party, loaded);
 
     // The match ends (a poll finds no game): everything stays for the after-game screen.
-    w.live.send(std::nullopt);
-    update_app(app, w.loop, tracking, kT0 + 600ms);
+    poll(std::nullopt);
     EXPECT_FALSE(app.in_game);
     EXPECT_EQ(app.cs, 14);
     EXPECT_EQ(app.events.size(), 2u);
@@ -89,8 +108,7 @@ TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     EXPECT_TRUE(shows_in_game(app));
 
     // A new match clears the old one and looks the party up again.
-    w.live.send(in_progress(20, 0, "Other#NA1"));
-    update_app(app, w.loop, tracking, kT0 + 800ms);
+    poll(in_progress(20, 0, "Other#NA1"));
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Other#NA1"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
@@ -105,35 +123,21 @@ TEST(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
 
 // Failed polls in the middle of a match keep it: its history, its best figure and its
 // lookup. Only a good poll whose game time went back (a new match began meanwhile) resets.
-TEST(EventLoop, FailedPollsKeepTheMatchUntilTheGameTimeGoesBack) {
-    AppChannels w = wire();
-    App app;
-    MatchTracking tracking;
+TEST_F(EventLoop, FailedPollsKeepTheMatchUntilTheGameTimeGoesBack) {
     const std::string failure = "error sending request for url (https://127.0.0.1:2999/liveclientdata/allgamedata)";
-    auto poll_fails = [&] {
-        w.live.send(std::nullopt);
-        w.poll_error.send(failure);
-    };
-    auto poll_succeeds = [&](double seconds, std::int64_t cs) {
-        w.live.send(in_progress(seconds, cs));
-        w.poll_error.send(std::nullopt);
-    };
-    auto at = kT0;
-    auto step = [&] { update_app(app, w.loop, tracking, at += 200ms); };
+    auto poll_fails = [&] { poll(std::nullopt, failure); };
+    auto poll_succeeds = [&](double seconds, std::int64_t cs) { poll(in_progress(seconds, cs)); };
 
     poll_succeeds(120, 14);  // 7.0 CS/min
-    step();
     EXPECT_TRUE(take_lookup(w.lookups).has_value());
     const PartyStatus loaded = party_status::Loaded{};
     w.party.send(loaded);
     poll_succeeds(180, 18);  // 6.0 CS/min
-    step();
     ASSERT_EQ(app.cs_history.size(), 2u);
     EXPECT_EQ(app.max_cs_per_min, 7.0);
 
     for (int i = 0; i < 3; ++i) {  // the failure stays in its channel until the next poll
         poll_fails();
-        step();
         EXPECT_TRUE(app.in_game);
         EXPECT_EQ(app.error, failure);
         EXPECT_TRUE(shows_in_game(app));
@@ -147,12 +151,9 @@ TEST(EventLoop, FailedPollsKeepTheMatchUntilTheGameTimeGoesBack) {
     // last good poll is still the same match.
     for (double seconds : {184.0, 180.0}) {
         poll_succeeds(seconds, 20);
-        step();
         poll_fails();
-        step();
     }
     poll_succeeds(240, 28);
-    step();
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
     EXPECT_EQ(app.party, loaded);
@@ -162,9 +163,7 @@ TEST(EventLoop, FailedPollsKeepTheMatchUntilTheGameTimeGoesBack) {
 
     // A new match began while the client could not be reached.
     poll_fails();
-    step();
     poll_succeeds(30, 0);
-    step();
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
@@ -175,27 +174,18 @@ TEST(EventLoop, FailedPollsKeepTheMatchUntilTheGameTimeGoesBack) {
 
 // A game client that restarts between two polls shows no failed poll in between: the game
 // time going back more than 5 s is the only sign of the new match.
-TEST(EventLoop, AGoodPollWhoseGameTimeWentBackStartsANewMatch) {
-    AppChannels w = wire();
-    App app;
-    MatchTracking tracking;
-    auto at = kT0;
-    auto poll = [&](double seconds, std::int64_t cs) {
-        w.live.send(in_progress(seconds, cs));
-        update_app(app, w.loop, tracking, at += 200ms);
-    };
-
-    poll(120, 14);
+TEST_F(EventLoop, AGoodPollWhoseGameTimeWentBackStartsANewMatch) {
+    poll(in_progress(120, 14));
     EXPECT_TRUE(take_lookup(w.lookups).has_value());
     const PartyStatus loaded = party_status::Loaded{};
     w.party.send(loaded);
-    poll(180, 18);
-    poll(176, 18);  // 4 s back: the same match
+    poll(in_progress(180, 18));
+    poll(in_progress(176, 18));  // 4 s back: the same match
     EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
     EXPECT_EQ(app.party, loaded);
     EXPECT_EQ(app.max_cs_per_min, 7.0);
 
-    poll(170.5, 3);  // more than 5 s before the last good poll's 176
+    poll(in_progress(170.5, 3));  // more than 5 s before the last good poll's 176
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
@@ -205,21 +195,12 @@ TEST(EventLoop, AGoodPollWhoseGameTimeWentBackStartsANewMatch) {
     EXPECT_NE(app.max_cs_per_min, 7.0);
 }
 
-TEST(EventLoop, LoadingPhaseStartsAMatchAndUnknownEndsIt) {
-    AppChannels w = wire();
-    App app;
-    MatchTracking tracking;
-    LiveState loading = in_progress(0.5, 0);
-    loading.phase = GamePhase::Loading;
-    w.live.send(loading);
-    update_app(app, w.loop, tracking, kT0);
+TEST_F(EventLoop, LoadingPhaseStartsAMatchAndUnknownEndsIt) {
+    poll(in_phase(GamePhase::Loading, 0.5));
     EXPECT_TRUE(app.in_game);
     EXPECT_TRUE(take_lookup(w.lookups).has_value());
 
-    LiveState unknown = in_progress(0, 0);
-    unknown.phase = GamePhase::Unknown;
-    w.live.send(unknown);
-    update_app(app, w.loop, tracking, kT0 + 200ms);
+    poll(in_phase(GamePhase::Unknown, 0));
     EXPECT_FALSE(app.in_game);
     EXPECT_FALSE(tracking.lookup_sent);
 }
@@ -232,17 +213,9 @@ LiveState with_champion(LiveState live, std::string champion) {
     return live;
 }
 
-TEST(MatchRecords, EveryEndOfAMatchRecordsItOnce) {
-    AppChannels w = wire();
-    App app;
-    MatchTracking tracking;
-    auto at = kT0;
-    auto poll = [&](std::optional<LiveState> live, std::optional<std::string> error = std::nullopt) {
-        w.live.send(std::move(live));
-        w.poll_error.send(std::move(error));
-        update_app(app, w.loop, tracking, at += 200ms);
-    };
+using MatchRecords = EventLoop;
 
+TEST_F(MatchRecords, EveryEndOfAMatchRecordsItOnce) {
     // A poll without a game ends the match; the game's end event gave the result.
     poll(with_champion(in_progress(600, 60), "Ahri"));
     LiveState last = with_champion(in_progress(1200, 130), "Ahri");
@@ -275,65 +248,49 @@ TEST(MatchRecords, EveryEndOfAMatchRecordsItOnce) {
     app.finished_match.reset();
 
     // An unknown phase ends it too.
-    LiveState unknown = in_progress(0, 0);
-    unknown.phase = GamePhase::Unknown;
-    poll(unknown);
+    poll(in_phase(GamePhase::Unknown, 0));
     ASSERT_TRUE(app.finished_match);
     EXPECT_EQ(app.finished_match->champion, "Lux");
 }
 
-TEST(MatchRecords, NothingForAMatchThatNeverLeftLoading) {
-    AppChannels w = wire();
-    App app;
-    MatchTracking tracking;
-    LiveState loading = in_progress(0.5, 0);
-    loading.phase = GamePhase::Loading;
-    w.live.send(loading);
-    update_app(app, w.loop, tracking, kT0);
-    w.live.send(std::nullopt);
-    update_app(app, w.loop, tracking, kT0 + 200ms);
+TEST_F(MatchRecords, NothingForAMatchThatNeverLeftLoading) {
+    poll(in_phase(GamePhase::Loading, 0.5));
+    poll(std::nullopt);
     EXPECT_FALSE(app.in_game);
     EXPECT_FALSE(app.finished_match);
 }
 
-TEST(MatchRecords, QuittingRecordsAMatchOfFiveMinutesAsUnfinished) {
+TEST_F(MatchRecords, QuittingRecordsAMatchOfFiveMinutesAsUnfinished) {
     for (const auto& [seconds, recorded] : {std::pair{299.0, false}, std::pair{300.0, true}}) {
-        AppChannels w = wire();
-        App app;
-        MatchTracking tracking;
-        w.live.send(in_progress(seconds, 30));
-        update_app(app, w.loop, tracking, kT0);
-        end_match_on_quit(app, tracking);
-        ASSERT_EQ(app.finished_match.has_value(), recorded) << seconds;
+        AppChannels channels = wire();
+        App quitting;
+        MatchTracking match;
+        channels.live.send(in_progress(seconds, 30));
+        update_app(quitting, channels.loop, match, kT0);
+        end_match_on_quit(quitting, match);
+        ASSERT_EQ(quitting.finished_match.has_value(), recorded) << seconds;
         if (recorded) {
-            EXPECT_EQ(app.finished_match->result, history::MatchResult::Unfinished);
+            EXPECT_EQ(quitting.finished_match->result, history::MatchResult::Unfinished);
         }
     }
     // Not during a match: nothing.
-    App idle;
-    MatchTracking tracking;
-    end_match_on_quit(idle, tracking);
-    EXPECT_FALSE(idle.finished_match);
+    end_match_on_quit(app, tracking);
+    EXPECT_FALSE(app.finished_match);
 }
 
-TEST(MatchRecords, TheLoopHandsRecordsToTheRecorderAndShowsTheOutcome) {
+TEST_F(MatchRecords, TheLoopHandsRecordsToTheRecorderAndShowsTheOutcome) {
     const fs::path dir = testkit::make_temp_dir("lanewatch-loop-history");
     const fs::path file = dir / "lanewatch" / "history.jsonl";
     auto backend = std::make_unique<tui::TestBackend>(120, 40);
     auto state = backend->state();
     auto terminal = tui::Terminal::with_backend(std::move(backend), true);
     ASSERT_TRUE(terminal.has_value());
-    AppChannels w = wire();
-    App app;
     {
         history::Recorder recorder(file);
         // A match that ended before the loop's turn (its record waits in App), then the user
         // quits ten minutes into the next one.
-        MatchTracking tracking;
-        w.live.send(with_champion(in_progress(1500, 200), "Ahri"));
-        update_app(app, w.loop, tracking, kT0);
-        w.live.send(std::nullopt);
-        update_app(app, w.loop, tracking, kT0 + 200ms);
+        poll(with_champion(in_progress(1500, 200), "Ahri"));
+        poll(std::nullopt);
         ASSERT_TRUE(app.finished_match);
         w.live.send(with_champion(in_progress(600, 70), "Zed"));
         state->events = {press(U'x'), press(U'q')};
@@ -352,8 +309,7 @@ TEST(MatchRecords, TheLoopHandsRecordsToTheRecorderAndShowsTheOutcome) {
     fs::remove_all(dir, ignored);
 }
 
-TEST(EventLoop, EmptyListsKeepThePreviousCopies) {
-    App app;
+TEST_F(EventLoop, EmptyListsKeepThePreviousCopies) {
     LoopInputs first;
     first.live = in_progress(300, 40);
     apply_inputs(app, first, kT0);
@@ -369,8 +325,7 @@ TEST(EventLoop, EmptyListsKeepThePreviousCopies) {
     EXPECT_EQ(app.live->active_name, "Renamed#EUW");
 }
 
-TEST(EventLoop, StatusIsClearedAfterFiveWholeSecondsAndTheUpdateNoticeSticks) {
-    App app;
+TEST_F(EventLoop, StatusIsClearedAfterFiveWholeSecondsAndTheUpdateNoticeSticks) {
     app.status = StatusMessage{"Saved", kT0};
     LoopInputs inputs;
     inputs.update_notice = "1.4.0";
@@ -388,8 +343,7 @@ TEST(EventLoop, StatusIsClearedAfterFiveWholeSecondsAndTheUpdateNoticeSticks) {
     EXPECT_EQ(app.update_version, std::optional<std::string>("1.4.0"));
 }
 
-TEST(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
-    AppChannels w = wire();
+TEST_F(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
     w.party.send(PartyStatus{party_status::Error{"boom"}});
     EXPECT_TRUE(read_inputs(w.loop).party.has_value());
     EXPECT_FALSE(read_inputs(w.loop).party.has_value());
@@ -557,11 +511,8 @@ TEST(Draw, StatusBarFollowsLiveEvenAfterTheMatch) {
 
 // The match panel counts down from the instant the answer arrived, not from each copy of it,
 // through failed polls of a running match; after the match its time stands still.
-TEST(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
-    AppChannels w = wire();
-    App app;
+TEST_F(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
     app.show_match_panel = true;
-    MatchTracking tracking;
     LiveState live = in_progress(600, 40);
     live.players[1].is_dead = true;
     live.players[1].respawn_timer = 10.0;

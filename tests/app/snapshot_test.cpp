@@ -21,28 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        path_ = testkit::make_temp_dir("lanewatch-snapshot");
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testkit::read_all;
+using testkit::ScratchDir;
 
 std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};
@@ -87,7 +67,7 @@ TEST(SerializeSnapshot, RejectsStringsThatAreNotUtf8) {
     const auto text = serialize_snapshot(body);
     ASSERT_FALSE(text.has_value());
     EXPECT_NE(text.error().message().find("UTF-8"), std::string::npos) << text.error().message();
-    EXPECT_EQ(save_snapshot_in(body, TempDir().path(), std::chrono::system_clock::now()).rfind("Save failed: ", 0), 0u);
+    EXPECT_EQ(save_snapshot_in(body, ScratchDir().path(), std::chrono::system_clock::now()).rfind("Save failed: ", 0), 0u);
 }
 
 TEST(SnapshotFileName, UsesLocalTimeZeroPadded) {
@@ -96,7 +76,7 @@ TEST(SnapshotFileName, UsesLocalTimeZeroPadded) {
 }
 
 TEST(SaveSnapshot, WritesTheFileAndOverwritesWithinTheSameSecond) {
-    TempDir dir;
+    ScratchDir dir;
     const auto when = local_time(2024, 5, 17, 21, 3, 9);
     const std::string name = "live-client-data-2024-05-17_21-03-09.json";
 
@@ -108,11 +88,11 @@ TEST(SaveSnapshot, WritesTheFileAndOverwritesWithinTheSameSecond) {
     EXPECT_EQ(save_snapshot_in(second, dir.path(), when + std::chrono::milliseconds(400)),
               "Saved live client data to " + name);
     EXPECT_EQ(read_all(dir.path() / name), second.dump(2));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+    EXPECT_EQ(dir.entries(), 1u);
 }
 
 TEST(SaveSnapshot, ReportsWriteFailuresWithTheSystemText) {
-    TempDir dir;
+    ScratchDir dir;
     const auto when = local_time(2024, 5, 17, 21, 3, 9);
     const nlohmann::json body = {{"a", 1}};
 
@@ -127,11 +107,11 @@ TEST(SaveSnapshot, ReportsWriteFailuresWithTheSystemText) {
     const std::string blocked = save_snapshot_in(body, dir.path(), when);
     EXPECT_EQ(blocked.rfind("Save failed: ", 0), 0u) << blocked;
     EXPECT_GT(blocked.size(), std::string("Save failed: ").size());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+    EXPECT_EQ(dir.entries(), 1u);
 
 #ifndef _WIN32  // a read-only folder takes new files on Windows; root writes into them anyway
     if (geteuid() != 0) {
-        TempDir locked;
+        ScratchDir locked;
         fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(save_snapshot_in(body, locked.path(), when), "Save failed: Permission denied");
     }
@@ -141,7 +121,7 @@ TEST(SaveSnapshot, ReportsWriteFailuresWithTheSystemText) {
 // Two instances saving in one directory within the same second: every save succeeds, and the
 // published file is always one whole snapshot, never a mix or a part of one.
 TEST(SaveSnapshot, ConcurrentSavesNeverPublishAPartialFile) {
-    TempDir dir;
+    ScratchDir dir;
     const auto when = local_time(2024, 5, 17, 21, 3, 9);
     const fs::path target = dir.path() / snapshot_file_name(when);
     auto body_of = [](char fill) {
@@ -176,14 +156,14 @@ TEST(SaveSnapshot, ConcurrentSavesNeverPublishAPartialFile) {
     EXPECT_EQ(torn.load(), 0);
     const std::string last = read_all(target);
     EXPECT_TRUE(last == texts[0] || last == texts[1]);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);  // no leftovers
+    EXPECT_EQ(dir.entries(), 1u);  // no leftovers
 }
 
 // A symbolic link planted where the save writes, or in the snapshot's own place, is never
 // written through: the file it points to stays as it was.
 TEST(SaveSnapshot, PlantedSymbolicLinksAreNotFollowed) {
-    TempDir dir;
-    TempDir elsewhere;
+    ScratchDir dir;
+    ScratchDir elsewhere;
     const auto when = local_time(2024, 5, 17, 21, 3, 9);
     const std::string name = snapshot_file_name(when);
     const fs::path victim = elsewhere.path() / "victim";
@@ -207,7 +187,7 @@ TEST(SaveSnapshot, PlantedSymbolicLinksAreNotFollowed) {
 }
 
 TEST(SaveSnapshot, WritesIntoTheWorkingDirectory) {
-    TempDir dir;
+    ScratchDir dir;
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
     const std::string text = save_snapshot(nlohmann::json{{"a", 1}});

@@ -116,7 +116,7 @@ TEST_F(DemoGameFetch, MisbehavingModes) {
 }
 
 TEST_F(DemoGameFetch, FailsEveryNthPollOfAMatchAndKeepsTheExactCsInAFile) {
-    testkit::TempDir dir;
+    testkit::ScratchDir dir;
     const auto cs_file = dir.path() / "true-cs";
     const auto file_cs = [&] {
         std::ifstream in(cs_file);

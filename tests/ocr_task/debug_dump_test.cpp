@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "support/diag.hpp"
-#include "temp_dir.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch {
 namespace {
 
-using testing::TempDir;
+using testkit::ScratchDir;
 
 RgbaImage gradient(std::uint32_t width, std::uint32_t height) {
     RgbaImage image{width, height, {}};
@@ -33,7 +33,7 @@ TEST(DebugDump, FrameNames) {
 }
 
 TEST(DebugDump, OpensATimeStampedDirectory) {
-    TempDir temp;
+    ScratchDir temp;
     auto recorder = std::make_shared<diag::CapturingRecorder>();
     diag::set_recorder(recorder);
     auto dump = open_debug_dump(temp.path());
@@ -52,7 +52,7 @@ TEST(DebugDump, OpensATimeStampedDirectory) {
 }
 
 TEST(DebugDump, NoDumpWhenTheDirectoryCannotBeMade) {
-    TempDir temp;
+    ScratchDir temp;
     std::ofstream(temp.path() / "lanewatch_debug_ocr") << "a file in the way";
     auto recorder = std::make_shared<diag::CapturingRecorder>();
     diag::set_recorder(recorder);
@@ -62,7 +62,7 @@ TEST(DebugDump, NoDumpWhenTheDirectoryCannotBeMade) {
 }
 
 TEST(DebugDump, WritesTheWholeCaptureAsRgbaPng) {
-    TempDir temp;
+    ScratchDir temp;
     OcrDebugDump dump{temp.path(), 0};
     const RgbaImage capture = gradient(40, 30);
     save_debug_frame(dump, capture, 40, 30, DebugTag::Regress, 55);
@@ -93,7 +93,7 @@ TEST(DebugDump, WritesTheWholeCaptureAsRgbaPng) {
 }
 
 TEST(DebugDump, StopsAfterOneHundredAttempts) {
-    TempDir temp;
+    ScratchDir temp;
     OcrDebugDump dump{temp.path(), 0};
     const RgbaImage capture = gradient(4, 4);
     for (int i = 0; i < 105; ++i) save_debug_frame(dump, capture, 4, 4, DebugTag::Fail, 0);
@@ -105,7 +105,7 @@ TEST(DebugDump, StopsAfterOneHundredAttempts) {
 }
 
 TEST(DebugDump, FailedWriteWarnsAndStillCounts) {
-    TempDir temp;
+    ScratchDir temp;
     OcrDebugDump dump{temp.path() / "removed", 0};
     auto recorder = std::make_shared<diag::CapturingRecorder>();
     diag::set_recorder(recorder);

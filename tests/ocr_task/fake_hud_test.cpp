@@ -5,13 +5,13 @@
 #include "hud.hpp"
 #include "ocr/engine.hpp"
 #include "ocr/pipeline.hpp"
-#include "temp_dir.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch {
 namespace {
 
 TEST(FakeHud, TheRealReaderReadsThePaintedCounter) {
-    testing::TempDir temp;
+    testkit::ScratchDir temp;
     auto engine = init_digit_engine(temp.path());
     ASSERT_TRUE(engine.has_value());
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1920, 1080}, {2560, 1440}};

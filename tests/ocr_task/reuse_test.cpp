@@ -14,7 +14,7 @@
 #include "fake_capture.hpp"
 #include "ocr/engine.hpp"
 #include "ocr_task/worker.hpp"
-#include "temp_dir.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch {
 namespace {
@@ -43,7 +43,7 @@ struct Outcome {
 };
 
 Outcome run(DigitEngine& engine, const std::vector<Shot>& shots, bool reuse) {
-    testing::TempDir temp;
+    testkit::ScratchDir temp;
     Outcome out;
     auto [live_tx, live_rx] = make_channel<std::optional<LiveState>>(std::nullopt);
     auto [ocr_tx, ocr_rx] = make_channel<std::optional<OcrReading>>(std::nullopt);
@@ -94,7 +94,7 @@ Outcome run(DigitEngine& engine, const std::vector<Shot>& shots, bool reuse) {
 }
 
 TEST(OcrWorkerReuse, ARecordedMatchPublishesAndSavesTheSameWithAndWithoutReuse) {
-    testing::TempDir base;
+    testkit::ScratchDir base;
     std::optional<DigitEngine> engine = init_digit_engine(base.path());
     ASSERT_TRUE(engine);
     // Held counters, the same value with fresh noise, a drop, no counter, a jump, a drop again and

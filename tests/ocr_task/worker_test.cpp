@@ -10,7 +10,6 @@
 #include "fake_capture.hpp"
 #include "ocr/pipeline.hpp"
 #include "support/diag.hpp"
-#include "temp_dir.hpp"
 #include "testkit/scratch.hpp"
 
 namespace lanewatch {
@@ -18,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeCapture;
-using testing::TempDir;
+using testkit::ScratchDir;
 
 LiveState match_at(double game_time) {
     LiveState state;
@@ -129,7 +128,7 @@ public:
             if (event.level == diag::Level::Warn) out.push_back(event);
         return out;
     }
-    const TempDir& temp() const { return temp_; }
+    const ScratchDir& temp() const { return temp_; }
     void stop() { worker_.request_stop(); }
 
     // Set before start_match().
@@ -158,7 +157,7 @@ private:
         return value;
     }
 
-    TempDir temp_;
+    ScratchDir temp_;
     std::shared_ptr<diag::CapturingRecorder> recorder_ = std::make_shared<diag::CapturingRecorder>();
     std::vector<Step> script_;
     std::mutex lock_;
@@ -469,7 +468,7 @@ TEST(OcrWorker, StopEndsTheWorkerWithinAboutASecond) {
 }
 
 TEST(OcrWorker, EndsAtOnceWhenTheEngineCannotStart) {
-    TempDir temp;
+    ScratchDir temp;
     // A file where the language data directory would go.
     std::ofstream(temp.path() / "lanewatch_tessdata") << "not a directory";
     const testkit::ScopedEnv temp_dir(testkit::kTempDirVariable, temp.path().string());

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.hpp"
+#include "testkit/scratch.hpp"
 
 // The file-system calls that make a save durable, recorded in order. Defined here, they take
 // the place of the C library's for the code linked into this test.
@@ -52,6 +52,8 @@ namespace lanewatch::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::read_all;
+using testkit::ScratchDir;
 
 // Durable: the content reaches the disk before the rename publishes it, and the directory
 // after it, so a crash can neither publish an empty file nor lose the new name.

@@ -7,12 +7,14 @@
 #include <string>
 #include <thread>
 
-#include "scratch_dir.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::read_all;
+using testkit::ScratchDir;
 
 TEST(AtomicFile, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
     ScratchDir dir;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "platform/console.hpp"
 #include "support/crash.hpp"
 
@@ -75,6 +78,8 @@ protected:
         ASSERT_NE(before_.input_mode & ENABLE_QUICK_EDIT_MODE, 0u) << "the console keeps no Quick Edit mode";
     }
     void TearDown() override {
+        console.reset();  // restores while the console is still there
+        handles_.reset();
         if (input_ && input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
         if (output_ && output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
         FreeConsole();
@@ -94,16 +99,24 @@ protected:
         EXPECT_FALSE(now.cursor_visible);
     }
 
+    // The backend, entered on this console with the standard handles pointing at it until the
+    // test ends.
+    void enter_console() {
+        handles_.emplace(input_, output_);
+        console = make_console_backend();
+        auto entered = console->enter();
+        ASSERT_TRUE(entered.has_value()) << entered.error().report();
+    }
+
     HANDLE input_ = nullptr;
     HANDLE output_ = nullptr;
     ConsoleState before_;
+    std::optional<StdHandles> handles_;
+    std::unique_ptr<tui::Backend> console;
 };
 
 TEST_F(OwnConsole, EnterSetsRawModesAndRestorePutsBackEverything) {
-    StdHandles handles(input_, output_);
-    auto console = make_console_backend();
-    auto entered = console->enter();
-    ASSERT_TRUE(entered.has_value()) << entered.error().report();
+    ASSERT_NO_FATAL_FAILURE(enter_console());
     expect_raw();
     auto size = console->size();
     ASSERT_TRUE(size.has_value());
@@ -117,10 +130,7 @@ TEST_F(OwnConsole, EnterSetsRawModesAndRestorePutsBackEverything) {
 }
 
 TEST_F(OwnConsole, TheCrashHookRestoresToo) {
-    StdHandles handles(input_, output_);
-    auto console = make_console_backend();
-    auto entered = console->enter();
-    ASSERT_TRUE(entered.has_value()) << entered.error().report();
+    ASSERT_NO_FATAL_FAILURE(enter_console());
     expect_raw();
     run_restore_actions();  // what a crash report runs first
     EXPECT_EQ(state_of(input_, output_), before_);
@@ -129,10 +139,7 @@ TEST_F(OwnConsole, TheCrashHookRestoresToo) {
 }
 
 TEST_F(OwnConsole, KeysTypedIntoTheConsoleArriveAsEvents) {
-    StdHandles handles(input_, output_);
-    auto console = make_console_backend();
-    auto entered = console->enter();
-    ASSERT_TRUE(entered.has_value()) << entered.error().report();
+    ASSERT_NO_FATAL_FAILURE(enter_console());
     INPUT_RECORD records[4]{};
     for (auto& r : records) r.EventType = KEY_EVENT;
     records[0].Event.KeyEvent = {TRUE, 1, 'Q', 0, {}, 0};
@@ -167,10 +174,7 @@ TEST_F(OwnConsole, KeysTypedIntoTheConsoleArriveAsEvents) {
 }
 
 TEST_F(OwnConsole, ARecordWithARepeatCountGivesThatManyPresses) {
-    StdHandles handles(input_, output_);
-    auto console = make_console_backend();
-    auto entered = console->enter();
-    ASSERT_TRUE(entered.has_value()) << entered.error().report();
+    ASSERT_NO_FATAL_FAILURE(enter_console());
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent = {TRUE, 3, '2', 0, {}, 0};

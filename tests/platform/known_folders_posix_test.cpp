@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,58 +42,55 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-TEST(KnownFolders, RoamingConfigDirFollowsXdgThenHomeThenThePasswordDatabase) {
+// The home folder the password database gives this user.
+std::string passwd_home() {
     const passwd* pw = ::getpwuid(::getuid());
-    ASSERT_NE(pw, nullptr);
-    const std::string passwd_config = std::string(pw->pw_dir) + "/.config";
+    return pw != nullptr ? pw->pw_dir : "";
+}
 
-    struct Case {
-        const char* xdg;
-        const char* home;
-        std::string expected;
-    };
-    const Case cases[] = {
+// An XDG base directory as `dir` finds it with `variable` and HOME set (nullptr: unset) as given.
+struct XdgCase {
+    const char* xdg;
+    const char* home;
+    std::string expected;
+};
+
+void expect_xdg_dirs(const char* variable, std::optional<std::filesystem::path> (*dir)(),
+                     std::initializer_list<XdgCase> cases) {
+    for (const auto& c : cases) {
+        const std::string shown = std::string(c.xdg ? c.xdg : "(unset)") + " / " + (c.home ? c.home : "(unset)");
+        EnvOverride env;
+        env.set(variable, c.xdg);
+        env.set("HOME", c.home);
+        const auto found = dir();
+        ASSERT_TRUE(found.has_value()) << shown;
+        EXPECT_EQ(found->string(), c.expected) << shown;
+    }
+}
+
+TEST(KnownFolders, RoamingConfigDirFollowsXdgThenHomeThenThePasswordDatabase) {
+    ASSERT_NE(passwd_home(), "");
+    const std::string passwd_config = passwd_home() + "/.config";
+    expect_xdg_dirs("XDG_CONFIG_HOME", roaming_config_dir, {
         {"/xdg/conf", "/home/u", "/xdg/conf"},
         {"relative/conf", "/home/u", "/home/u/.config"},  // relative XDG value is ignored
         {"", "/home/u", "/home/u/.config"},
         {nullptr, "/home/u", "/home/u/.config"},
         {nullptr, "", passwd_config},
         {nullptr, nullptr, passwd_config},
-    };
-    for (const auto& c : cases) {
-        EnvOverride env;
-        env.set("XDG_CONFIG_HOME", c.xdg);
-        env.set("HOME", c.home);
-        const auto dir = roaming_config_dir();
-        ASSERT_TRUE(dir.has_value()) << (c.xdg ? c.xdg : "(unset)");
-        EXPECT_EQ(dir->string(), c.expected) << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
-    }
+    });
 }
 
 TEST(KnownFolders, LocalDataDirFollowsXdgThenHomeThenThePasswordDatabase) {
-    const passwd* pw = ::getpwuid(::getuid());
-    ASSERT_NE(pw, nullptr);
-    const std::string passwd_data = std::string(pw->pw_dir) + "/.local/share";
-    struct Case {
-        const char* xdg;
-        const char* home;
-        std::string expected;
-    };
-    const Case cases[] = {
+    ASSERT_NE(passwd_home(), "");
+    const std::string passwd_data = passwd_home() + "/.local/share";
+    expect_xdg_dirs("XDG_DATA_HOME", local_data_dir, {
         {"/xdg/data", "/home/u", "/xdg/data"},
         {"relative/data", "/home/u", "/home/u/.local/share"},
         {"", "/home/u", "/home/u/.local/share"},
         {nullptr, "/home/u", "/home/u/.local/share"},
         {nullptr, nullptr, passwd_data},
-    };
-    for (const auto& c : cases) {
-        EnvOverride env;
-        env.set("XDG_DATA_HOME", c.xdg);
-        env.set("HOME", c.home);
-        const auto dir = local_data_dir();
-        ASSERT_TRUE(dir.has_value());
-        EXPECT_EQ(dir->string(), c.expected) << (c.xdg ? c.xdg : "(unset)");
-    }
+    });
 }
 
 TEST(KnownFolders, TempDirUsesTmpdirAndFallsBackWhenItIsUnusable) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -21,25 +22,19 @@ fs::path from_environment(const wchar_t* name) {
     return value ? fs::path(value) : fs::path();
 }
 
-TEST(KnownFolders, RoamingConfigDirIsTheRoamingAppDataFolder) {
-    const auto dir = roaming_config_dir();
+// A known folder found: an existing absolute folder, the one the environment variable names.
+void expect_the_folder_in(const std::optional<fs::path>& dir, const wchar_t* variable) {
     ASSERT_TRUE(dir.has_value());
     EXPECT_TRUE(dir->is_absolute());
     EXPECT_TRUE(fs::is_directory(*dir));
-    const fs::path expected = from_environment(L"APPDATA");
+    const fs::path expected = from_environment(variable);
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(fs::equivalent(*dir, expected));
 }
 
-TEST(KnownFolders, LocalDataDirIsTheLocalAppDataFolder) {
-    const auto dir = local_data_dir();
-    ASSERT_TRUE(dir.has_value());
-    EXPECT_TRUE(dir->is_absolute());
-    EXPECT_TRUE(fs::is_directory(*dir));
-    const fs::path expected = from_environment(L"LOCALAPPDATA");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(fs::equivalent(*dir, expected));
-}
+TEST(KnownFolders, RoamingConfigDirIsTheRoamingAppDataFolder) { expect_the_folder_in(roaming_config_dir(), L"APPDATA"); }
+
+TEST(KnownFolders, LocalDataDirIsTheLocalAppDataFolder) { expect_the_folder_in(local_data_dir(), L"LOCALAPPDATA"); }
 
 TEST(KnownFolders, TempDirIsTheSystemsWithoutItsClosingSeparator) {
     const fs::path dir = temp_dir();

@@ -60,7 +60,7 @@ TEST(Diag, EventLineHasUtcTimeLevelTargetMessageAndQuotedStrings) {
 
 TEST(Diag, FileRecorderFromTheEnvironmentAppendsLines) {
     RecorderGuard guard;
-    testkit::TempDir dir;
+    testkit::ScratchDir dir;
     const auto path = dir.path() / "events.log";
     { std::ofstream(path) << "existing\n"; }
 

@@ -59,6 +59,20 @@ protected:
         o.total_timeout = 400ms;
         return o;
     }
+    // Starts `server` with "/fast", answered at once, and "/slow", answered far later than any
+    // test runs: only a time-out or a stop ends a request for it in time.
+    static std::unique_ptr<LoopbackServer> slow_and_fast(std::unique_ptr<LoopbackServer> server) {
+        auto* srv = server.get();
+        server->routes().Get("/slow", [srv](const httplib::Request&, httplib::Response& res) {
+            testkit::sleep_unless_stopping(*srv, 60s);
+            res.set_content("late", "text/plain");
+        });
+        server->routes().Get("/fast", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("fast", "text/plain");
+        });
+        server->start();
+        return server;
+    }
 };
 
 TEST_F(HttpClientTest, PassesStatusHeadersAndBodyThrough) {
@@ -407,16 +421,7 @@ TEST_F(HttpClientTest, HungPeerFailsWithinTheTimeouts) {
 }
 
 TEST_F(HttpClientTest, AnswerThatNeverComesOnAnEstablishedTlsConnectionIsOther) {
-    auto server = LoopbackServer::https();
-    auto* srv = server.get();
-    server->routes().Get("/slow", [srv](const httplib::Request&, httplib::Response& res) {
-        testkit::sleep_unless_stopping(*srv, 60s);
-        res.set_content("late", "text/plain");
-    });
-    server->routes().Get("/fast", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("fast", "text/plain");
-    });
-    server->start();
+    auto server = slow_and_fast(LoopbackServer::https());
     // Room for the handshake on a busy machine: a timed-out handshake would be Connect.
     HttpOptions o;
     o.total_timeout = 1s;
@@ -500,18 +505,7 @@ TEST_F(HttpClientTest, BodyCutOffAfterTheStatusLineCarriesTheStatus) {
 }
 
 TEST_F(HttpClientTest, StopAbortsAWaitingRequestAndTheClientStaysUsable) {
-    auto server = LoopbackServer::http();
-    auto* srv = server.get();
-    server->routes().Get("/slow", [srv](const httplib::Request&, httplib::Response& res) {
-        // Far longer than the test runs: only the stop can end the request in time.
-        testkit::sleep_unless_stopping(*srv, 60s);
-        res.set_content("late", "text/plain");
-    });
-    server->routes().Get("/fast", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("fast", "text/plain");
-    });
-    server->start();
-
+    auto server = slow_and_fast(LoopbackServer::http());
     HttpOptions o;
     o.total_timeout = 60s;
     auto c = client(o);

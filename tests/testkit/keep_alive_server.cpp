@@ -1,8 +1,5 @@
 #include "testkit/keep_alive_server.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,14 +10,14 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 
+#include "testkit/accept_loop.hpp"
 #include "testkit/testkit.hpp"
 
 namespace lanewatch::testkit {
 
 struct KeepAliveServer::Tls {
-    TempDir dir;
+    ScratchDir dir;
     SSL_CTX* ctx = nullptr;
     Tls() {
         const TlsCert cert = make_self_signed_cert(dir.path());
@@ -37,10 +34,6 @@ struct KeepAliveServer::Tls {
 };
 
 namespace {
-
-[[noreturn]] void throw_errno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), std::string("keep-alive server: ") + what);
-}
 
 // One accepted connection, plain or TLS.
 class Connection {
@@ -96,58 +89,20 @@ private:
 
 }  // namespace
 
-KeepAliveServer::KeepAliveServer(Options options) : options_(options) {
-    if (options_.tls) tls_ = std::make_unique<Tls>();
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd_ < 0) throw_errno("socket");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 16) != 0 ||
-        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        const int err = errno;
-        ::close(listen_fd_);
-        errno = err;
-        throw_errno("bind");
-    }
-    port_ = ntohs(addr.sin_port);
-    if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
-        const int err = errno;
-        ::close(listen_fd_);
-        errno = err;
-        throw_errno("pipe");
-    }
-    thread_ = std::thread([this] { run(); });
-}
+KeepAliveServer::KeepAliveServer(Options options)
+    : options_(options),
+      tls_(options_.tls ? std::make_unique<Tls>() : nullptr),
+      accept_(std::make_unique<AcceptLoop>([this](int fd) {
+          ++connections_;
+          serve(fd);
+      })) {}
 
-KeepAliveServer::~KeepAliveServer() {
-    const char byte = 1;
-    (void)!::write(wake_pipe_[1], &byte, 1);
-    thread_.join();
-    ::close(listen_fd_);
-    ::close(wake_pipe_[0]);
-    ::close(wake_pipe_[1]);
-}
+KeepAliveServer::~KeepAliveServer() = default;
+
+int KeepAliveServer::port() const noexcept { return accept_->port(); }
 
 std::string KeepAliveServer::base_url() const {
-    return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
-}
-
-void KeepAliveServer::run() {
-    for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        ++connections_;
-        serve(fd);
-    }
+    return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port());
 }
 
 void KeepAliveServer::serve(int fd) {
@@ -160,7 +115,7 @@ void KeepAliveServer::serve(int fd) {
         // Wait for the next request at most the idle limit (the stop pipe ends the wait too).
         while (pending.find("\r\n\r\n") == std::string::npos) {
             if (!conn.buffered()) {
-                pollfd fds[2] = {{conn.fd(), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+                pollfd fds[2] = {{conn.fd(), POLLIN, 0}, {accept_->stop_fd(), POLLIN, 0}};
                 const int ready = ::poll(fds, 2, pending.empty() ? static_cast<int>(options_.idle_limit.count()) : 2000);
                 if (ready < 0 && errno == EINTR) continue;
                 if (ready <= 0 || fds[1].revents != 0) {

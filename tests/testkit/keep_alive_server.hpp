@@ -12,9 +12,10 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace lanewatch::testkit {
+
+class AcceptLoop;
 
 class KeepAliveServer {
 public:
@@ -30,24 +31,20 @@ public:
     KeepAliveServer(const KeepAliveServer&) = delete;
     KeepAliveServer& operator=(const KeepAliveServer&) = delete;
 
-    int port() const noexcept { return port_; }
+    int port() const noexcept;
     std::string base_url() const;  // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT"
     int connections() const noexcept { return connections_.load(); }
     int answered() const noexcept { return answered_.load(); }
 
 private:
     struct Tls;
-    void run();
     void serve(int fd);
 
     Options options_;
     std::unique_ptr<Tls> tls_;
-    int listen_fd_ = -1;
-    int wake_pipe_[2] = {-1, -1};
-    int port_ = 0;
     std::atomic<int> connections_{0};
     std::atomic<int> answered_{0};
-    std::thread thread_;
+    std::unique_ptr<AcceptLoop> accept_;  // last: it stops before the members it uses go
 };
 
 }  // namespace lanewatch::testkit

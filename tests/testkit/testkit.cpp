@@ -1,4 +1,5 @@
 #include "testkit/testkit.hpp"
+#include "testkit/accept_loop.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -143,19 +144,6 @@ TlsCert make_self_signed_cert(const std::filesystem::path& dir) {
     return out;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lanewatch-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 std::unique_ptr<LoopbackServer> LoopbackServer::http() {
     std::unique_ptr<LoopbackServer> s(new LoopbackServer());
     s->server_ = std::make_unique<httplib::Server>();
@@ -165,7 +153,7 @@ std::unique_ptr<LoopbackServer> LoopbackServer::http() {
 std::unique_ptr<LoopbackServer> LoopbackServer::https() {
     std::unique_ptr<LoopbackServer> s(new LoopbackServer());
     s->tls_ = true;
-    s->cert_dir_ = std::make_unique<TempDir>();
+    s->cert_dir_ = std::make_unique<ScratchDir>();
     s->cert_ = make_self_signed_cert(s->cert_dir_->path());
     auto ssl = std::make_unique<httplib::SSLServer>(s->cert_.cert_file.c_str(), s->cert_.key_file.c_str());
     if (!ssl->is_valid()) throw std::runtime_error("SSL server could not load the test certificate");
@@ -233,14 +221,19 @@ int unused_port() {
     return port;
 }
 
-RawPeer::RawPeer(Mode mode) : mode_(mode) {
+AcceptLoop::AcceptLoop(std::function<void(int fd)> handle) : handle_(std::move(handle)) {
     listen_fd_ = loopback_socket_bound_to(0);
     if (::listen(listen_fd_, 16) != 0) {
         const int err = errno;
         ::close(listen_fd_);
         throw std::system_error(err, std::generic_category(), "listen");
     }
-    port_ = local_port(listen_fd_);
+    try {
+        port_ = local_port(listen_fd_);
+    } catch (...) {
+        ::close(listen_fd_);
+        throw;
+    }
     if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
         const int err = errno;
         ::close(listen_fd_);
@@ -249,9 +242,9 @@ RawPeer::RawPeer(Mode mode) : mode_(mode) {
     thread_ = std::thread([this] { run(); });
 }
 
-RawPeer::~RawPeer() { stop(); }
+AcceptLoop::~AcceptLoop() { stop(); }
 
-void RawPeer::run() {
+void AcceptLoop::run() {
     for (;;) {
         pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -261,35 +254,49 @@ void RawPeer::run() {
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) == 0) continue;
         const int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn < 0) continue;
-        ++accepted_;
-        if (mode_ == Mode::Reset) {
-            pollfd in{conn, POLLIN, 0};
-            if (::poll(&in, 1, 2000) > 0) {
-                char buf[4096];
-                (void)!::read(conn, buf, sizeof buf);
-            }
-            linger lg{1, 0};
-            ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-            ::close(conn);
-        } else {
-            connections_.push_back(conn);
-        }
+        if (conn >= 0) handle_(conn);
     }
 }
 
-void RawPeer::stop() {
+void AcceptLoop::stop() {
     if (thread_.joinable()) {
         const char byte = 1;
         (void)!::write(wake_pipe_[1], &byte, 1);
         thread_.join();
     }
-    for (int fd : connections_) ::close(fd);
-    connections_.clear();
     for (int* fd : {&listen_fd_, &wake_pipe_[0], &wake_pipe_[1]}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
+}
+
+RawPeer::RawPeer(Mode mode)
+    : mode_(mode), accept_(std::make_unique<AcceptLoop>([this](int conn) { take(conn); })) {}
+
+RawPeer::~RawPeer() { stop(); }
+
+int RawPeer::port() const noexcept { return accept_->port(); }
+
+void RawPeer::take(int conn) {
+    ++accepted_;
+    if (mode_ == Mode::Reset) {
+        pollfd in{conn, POLLIN, 0};
+        if (::poll(&in, 1, 2000) > 0) {
+            char buf[4096];
+            (void)!::read(conn, buf, sizeof buf);
+        }
+        linger lg{1, 0};
+        ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+        ::close(conn);
+    } else {
+        connections_.push_back(conn);
+    }
+}
+
+void RawPeer::stop() {
+    accept_->stop();
+    for (int fd : connections_) ::close(fd);
+    connections_.clear();
 }
 
 }  // namespace lanewatch::testkit

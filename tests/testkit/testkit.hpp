@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/scratch.hpp"
+
 namespace lanewatch::testkit {
 
 struct TlsCert {
@@ -40,19 +42,6 @@ struct TlsCert {
 // self-signed X.509 v3 certificate for CN=127.0.0.1 with subjectAltName IP:127.0.0.1 and
 // DNS:localhost, valid from one day ago for 30 days. Throws std::runtime_error on failure.
 TlsCert make_self_signed_cert(const std::filesystem::path& dir);
-
-// A fresh empty directory under the system temp dir, removed by its destructor.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // An HTTP or HTTPS server on 127.0.0.1 and an ephemeral port, listening in its own thread.
 class LoopbackServer {
@@ -87,7 +76,7 @@ public:
 private:
     LoopbackServer() = default;
 
-    std::unique_ptr<TempDir> cert_dir_;
+    std::unique_ptr<ScratchDir> cert_dir_;
     TlsCert cert_;
     bool tls_ = false;
     std::unique_ptr<httplib::Server> server_;
@@ -106,6 +95,8 @@ inline bool sleep_unless_stopping(const LoopbackServer& server, std::chrono::mil
 // A loopback port with nothing listening on it (bound to port 0, read back, closed).
 int unused_port();
 
+class AcceptLoop;
+
 // A raw TCP peer on 127.0.0.1 that misbehaves on purpose. Silent: accepts connections and
 // never sends or reads anything (a hung peer). Reset: accepts each connection, waits for the
 // client's first bytes (an HTTP request, or a TLS ClientHello), reads them and closes the
@@ -119,21 +110,18 @@ public:
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
 
-    int port() const noexcept { return port_; }
+    int port() const noexcept;
     int accepted() const noexcept { return accepted_.load(); }
     // Closes the listener and every accepted connection; idempotent.
     void stop();
 
 private:
-    void run();
+    void take(int conn);
 
     Mode mode_;
-    int listen_fd_ = -1;
-    int wake_pipe_[2] = {-1, -1};
-    int port_ = 0;
     std::atomic<int> accepted_{0};
     std::vector<int> connections_;  // touched by the accept thread only, then by stop()
-    std::thread thread_;
+    std::unique_ptr<AcceptLoop> accept_;  // last: it stops before the members it uses go
 };
 
 // The hung peer: accepts and never answers.

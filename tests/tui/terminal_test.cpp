@@ -21,6 +21,16 @@ Buffer filled(Rect area, std::initializer_list<const char*> rows) {
     return buf;
 }
 
+// A terminal on a test backend of `width` x `height`; `state` gets the backend's side.
+lanewatch::Result<Terminal> on_test_backend(std::uint16_t width, std::uint16_t height, bool enter,
+                                            std::shared_ptr<TestBackend::State>& state) {
+    auto backend = std::make_unique<TestBackend>(width, height);
+    state = backend->state();
+    return Terminal::with_backend(std::move(backend), enter);
+}
+
+void draw_ab(Buffer& buf) { buf.set_string(0, 0, "ab", {}); }
+
 }  // namespace
 
 TEST(TuiDiff, UnchangedFramesWriteNothing) {
@@ -91,9 +101,8 @@ TEST(TuiDiff, ReplayedOutputReproducesTheFrame) {
 }
 
 TEST(TuiTerminal, DrawWritesOnlyChangesAndRedrawsFullyOnResize) {
-    auto backend = std::make_unique<TestBackend>(10, 3);
-    auto state = backend->state();
-    auto term = Terminal::with_backend(std::move(backend), true);
+    std::shared_ptr<TestBackend::State> state;
+    auto term = on_test_backend(10, 3, true, state);
     ASSERT_TRUE(term);
     EXPECT_TRUE(state->entered);
 
@@ -127,17 +136,16 @@ TEST(TuiTerminal, DrawWritesOnlyChangesAndRedrawsFullyOnResize) {
 }
 
 TEST(TuiTerminal, WriteFailureIsReportedAndTheNextFrameRepaints) {
-    auto backend = std::make_unique<TestBackend>(5, 1);
-    auto state = backend->state();
-    auto term = Terminal::with_backend(std::move(backend), false);
+    std::shared_ptr<TestBackend::State> state;
+    auto term = on_test_backend(5, 1, false, state);
     ASSERT_TRUE(term);
     EXPECT_EQ(state->enter_calls, 0);
     state->fail_writes = true;
-    auto r = term->draw([](Buffer& buf) { buf.set_string(0, 0, "ab", {}); });
+    auto r = term->draw(draw_ab);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "failed to write to the terminal");
     state->fail_writes = false;
-    ASSERT_TRUE(term->draw([](Buffer& buf) { buf.set_string(0, 0, "ab", {}); }));
+    ASSERT_TRUE(term->draw(draw_ab));
     EXPECT_EQ(state->screen().lines(), (Lines{"ab   "}));
 }
 
@@ -175,11 +183,10 @@ TEST(TuiTerminal, EventsAndRestoreOnDestruction) {
 }
 
 TEST(TuiTerminal, ZeroSizedScreenDrawsNothing) {
-    auto backend = std::make_unique<TestBackend>(0, 0);
-    auto state = backend->state();
-    auto term = Terminal::with_backend(std::move(backend), false);
+    std::shared_ptr<TestBackend::State> state;
+    auto term = on_test_backend(0, 0, false, state);
     ASSERT_TRUE(term);
-    ASSERT_TRUE(term->draw([](Buffer& buf) { buf.set_string(0, 0, "x", {}); }));
-    ASSERT_TRUE(term->draw([](Buffer& buf) { buf.set_string(0, 0, "x", {}); }));
+    ASSERT_TRUE(term->draw(draw_ab));
+    ASSERT_TRUE(term->draw(draw_ab));
     EXPECT_TRUE(state->writes.empty());
 }

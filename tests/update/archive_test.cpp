@@ -32,7 +32,7 @@ struct Extracted {
 };
 
 // The archive as a finished download, held as the updater holds it.
-platform::NewFile downloaded(const testkit::TempDir& dir, const std::string& bytes) {
+platform::NewFile downloaded(const testkit::ScratchDir& dir, const std::string& bytes) {
     auto file = platform::NewFile::create_unique(dir.path(), "release.archive");
     EXPECT_TRUE(file);
     EXPECT_TRUE(file->write(bytes));
@@ -41,7 +41,7 @@ platform::NewFile downloaded(const testkit::TempDir& dir, const std::string& byt
 }
 
 Extracted extract_bytes(AssetKind kind, const std::string& bytes, std::uint64_t cap = 1 << 20) {
-    testkit::TempDir dir;
+    testkit::ScratchDir dir;
     auto archive = downloaded(dir, bytes);
     auto out = platform::NewFile::create_unique(dir.path(), "lanewatch.new");
     EXPECT_TRUE(out);

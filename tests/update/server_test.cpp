@@ -130,7 +130,7 @@ protected:
         EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"lanewatch"});
     }
 
-    testkit::TempDir dir_;
+    testkit::ScratchDir dir_;
     std::filesystem::path exe_;
 };
 
