@@ -144,10 +144,11 @@ start_release_server() {
   port=$peer_port
 }
 
-# The updater's new release: the program $1 with a marker appended (trailing bytes change how
-# neither an ELF nor a PE file runs), so a replaced copy is told apart from the old one, as
-# $work/new-build$2 ($2: the file name's ending); and as a build of the release's version, the
-# version the demo server offers it as, as $work/new-build-1.4.0$2, the copy an update installs.
+# The updater's new release, made from the program $1: $work/new-build$2 ($2: the file name's
+# ending) is it with a marker appended (trailing bytes change how neither an ELF nor a PE file
+# runs), so a replaced copy is told apart from the old one. The demo server offers it as a build
+# of the release's version: $work/new-build-1.4.0$2, the same with that version, is what an
+# update installs.
 make_new_build() {
   cp "$1" "$work/new-build$2"
   printf '\n#lanewatch-new-build\n' >>"$work/new-build$2"
