@@ -15,13 +15,14 @@ cd "$work"  # the release server would serve a ./dist folder
 # Waits up to $2 seconds for process $1 to end; fails naming $3 if it does not.
 wait_for_exit() {
   local pid=$1 timeout=$2 name=$3
-  for _ in $(seq 1 $((timeout * 10))); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return; }
-    sleep 0.1
-  done
+  if wait_until "$timeout" ended "$pid"; then
+    wait "$pid"
+    return
+  fi
   kill -KILL "$pid" 2>/dev/null || true
   fail "$name was still running ${timeout}s after SIGTERM"
 }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # A small file for the release server to offer, so it starts at once.
 printf 'not a program\n' >"$work/program"

@@ -10,27 +10,19 @@ source "$here/tmux_helpers.bash"
 
 need_commands tmux
 need_built lanewatch lanewatch-demo-game lanewatch-demo-summoners
-private_network "$@"
-if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
+private_game_network "$@"
 
 make_work_dir lanewatch-e2e
-mkdir -p "$work/home" "$work/config"
-summoner_port=$(free_port) || fail "no free port for the summoner service"
-start_peer "$summoner_port" "$work/summoners.log" "$BIN_DIR/lanewatch-demo-summoners" --port "$summoner_port"
+start_summoners
 # 8 minutes of game time at 30x: 16 s of match; every 4th poll of it fails.
-start_peer 2999 "$work/game.log" "$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 30 --length 8 --loading 1 \
-  --ended 3 --no-game 3600 --fail-every 4
-
-tmx new-session -d -s dash -x 120 -y 40 -c "$work" \
-  env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" TERM=screen-256color LANG=C.UTF-8 \
-  PS1='$ ' bash --norc --noprofile
-tmx set-option -t dash status off >/dev/null
-tmx send-keys -t dash "'$BIN_DIR/lanewatch' --url http://127.0.0.1:$summoner_port --no-update-check --poll-interval 1; echo EXIT=\$?" Enter
+start_game game.log --speed 30 --length 8 --loading 1 --ended 3 --no-game 3600 --fail-every 4
+start_session dash 120 40 "$work"
+run_dashboard dash --url "http://127.0.0.1:$summoner_port" --no-update-check --poll-interval 1
 
 echo "-- the match runs; a failed poll shows its error and the match goes on"
 wait_for_text dash "In game — " 20
 wait_for_text dash "Invalid JSON from Live Client API: error decoding response body" 15
-screen_of dash | grep -qF " CS/min " || fail "a failed poll left the in-game screen"
+screen_has dash " CS/min " || fail "a failed poll left the in-game screen"
 wait_for_text dash "In game — " 20
 
 echo "-- to the end of the match: one lookup for all of it"
@@ -41,6 +33,5 @@ failed=$(grep -c "answered with a broken body" "$work/game.log" || true)
 lookups=$(grep -c "^GET /data/" "$work/summoners.log" || true)
 [ "$lookups" = 1 ] || fail "$lookups summoner lookups for one match (with $failed failed polls)"
 
-tmx send-keys -t dash q
-wait_for_text dash "EXIT=0" 20
+press dash q "EXIT=0"
 echo "PASS ($failed failed polls, one lookup)"

@@ -11,33 +11,22 @@ source "$here/tmux_helpers.bash"
 
 need_commands tmux python3
 need_built lanewatch lanewatch-demo-game lanewatch-demo-summoners
-private_network "$@"
-if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
+private_game_network "$@"
 
 make_work_dir lanewatch-e2e-history
-mkdir -p "$work/run" "$work/home" "$work/config"
+mkdir -p "$work/run"
 history="$work/home/.local/share/lanewatch/history.jsonl"
-summoner_port=$(free_port) || fail "no free port for the summoner service"
-start_peer "$summoner_port" "$work/summoners.log" "$BIN_DIR/lanewatch-demo-summoners" --port "$summoner_port"
-
-tmx new-session -d -s hist -x 120 -y 40 -c "$work/run" \
-  env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" TERM=screen-256color LANG=C.UTF-8 \
-  PS1='$ ' bash --norc --noprofile
-tmx set-option -t hist status off >/dev/null
-tmx resize-window -t hist -x 120 -y 40 2>/dev/null || true
-run_dashboard() {
-  tmx send-keys -t hist "'$BIN_DIR/lanewatch' --url http://127.0.0.1:$summoner_port --no-update-check --poll-interval 1; echo EXIT=\$?" Enter
-}
+start_summoners
+start_session hist 120 40 "$work/run"
 lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+# lanewatch --history with the options given, as text into a pipe.
+history_text() { env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history "$@"; }
 
 echo "-- a whole match ends in one record"
-run_dashboard
+run_dashboard hist --url "http://127.0.0.1:$summoner_port" --no-update-check --poll-interval 1
 wait_for_text hist "Waiting for game to start..." 20
 # 12 minutes of game time at 30x: about 24 s, then 4 s of the finished match, then no game.
-"$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 30 --length 12 --loading 1 --ended 4 --no-game 3600 \
-  >"$work/game1.log" 2>&1 &
-game=$!
-pids+=("$game")
+start_game game1.log --speed 30 --length 12 --loading 1 --ended 4 --no-game 3600
 wait_for_text hist "In game — " 20
 wait_for_text hist "Match saved to history (CS " 90
 [ "$(lines_in "$history")" = 1 ] || fail "history after one match: $(lines_in "$history") lines"
@@ -66,35 +55,29 @@ sleep 6
 [ "$(lines_in "$history")" = 1 ] || fail "the ended match was recorded again"
 
 echo "-- quitting 5 game minutes into the next match records it as unfinished"
-kill "$game" 2>/dev/null || true
-wait "$game" 2>/dev/null || true
-"$BIN_DIR/lanewatch-demo-game" --port 2999 --speed 30 --length 30 --loading 1 --no-game 3600 \
-  >"$work/game2.log" 2>&1 &
-pids+=($!)
+stop_peer "$game_pid"
+start_game game2.log --speed 30 --length 30 --loading 1 --no-game 3600
 wait_for_text hist "In game — " 30
-for _ in $(seq 1 300); do status_line hist | grep -qE "In game — ([5-9]|1[0-9]):" && break; sleep 0.2; done
-status_line hist | grep -qE "In game — ([5-9]|1[0-9]):" || fail "the clock did not pass 5:00: $(status_line hist)"
-tmx send-keys -t hist q
-wait_for_text hist "EXIT=0" 20
+past_five_minutes() { status_line hist | grep -qE "In game — ([5-9]|1[0-9]):"; }
+wait_until 60 past_five_minutes || fail "the clock did not pass 5:00: $(status_line hist)"
+press hist q "EXIT=0"
 [ "$(lines_in "$history")" = 2 ] || fail "history after the quit: $(lines_in "$history") lines"
 tail -n 1 "$history" | grep -qF '"result":"unfinished"' || fail "the quit match: $(tail -n 1 "$history")"
 
 echo "-- lanewatch --history shows both, newest first"
 tmx send-keys -t hist "clear; '$BIN_DIR/lanewatch' --history; echo HISTORY_EXIT=\$?" Enter
 wait_for_text hist "Games (2), newest first" 20
-screen_of hist | grep -qE "Ahri +Mid +Unfinished" || fail "no unfinished row: $(screen_of hist)"
-screen_of hist | grep -qE "Ahri +Mid +Win +12:0[0-9]" || fail "no row of the whole match: $(screen_of hist)"
-screen_of hist | grep -qF "CS/min per game" || fail "no chart"
-tmx send-keys -t hist c
-wait_for_text hist "CS@10 per game" 20
-tmx send-keys -t hist q
-wait_for_text hist "HISTORY_EXIT=0" 20
+screen_matches hist "Ahri +Mid +Unfinished" || fail "no unfinished row: $(screen_of hist)"
+screen_matches hist "Ahri +Mid +Win +12:0[0-9]" || fail "no row of the whole match: $(screen_of hist)"
+screen_has hist "CS/min per game" || fail "no chart"
+press hist c "CS@10 per game"
+press hist q "HISTORY_EXIT=0"
 
 echo "-- as text into a pipe, and as CSV"
-env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history >"$work/history.txt"
+history_text >"$work/history.txt"
 head -n 1 "$work/history.txt" | grep -qE "^Date +Mode +Champion" || fail "text header: $(head -n 1 "$work/history.txt")"
 [ "$(wc -l <"$work/history.txt")" = 3 ] || fail "text rows: $(cat "$work/history.txt")"
-env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history --csv >"$work/games.csv"
+history_text --csv >"$work/games.csv"
 python3 - "$work/games.csv" "$history" <<'PY' || fail "CSV round trip"
 import csv, json, sys
 rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
@@ -105,8 +88,7 @@ for row, r in zip(rows, reversed(records)):
     assert int(row["CS"]) == r["cs"] and float(row["CS/min"]) == r["cs_per_min"], (row, r)
 assert rows[0]["Result"] == "Unfinished" and rows[1]["Result"] == "Win", rows
 PY
-env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history --csv --champion ahri --role jungle \
-  >"$work/none.csv"
+history_text --csv --champion ahri --role jungle >"$work/none.csv"
 [ "$(wc -l <"$work/none.csv")" = 1 ] || fail "filtered CSV: $(cat "$work/none.csv")"
 
 echo "PASS"

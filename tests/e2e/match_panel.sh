@@ -11,31 +11,22 @@ source "$here/tmux_helpers.bash"
 
 need_commands tmux
 need_built lanewatch lanewatch-demo-game
-private_network "$@"
-if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
+private_game_network "$@"
 
 make_work_dir lanewatch-e2e-match
-mkdir -p "$work/run" "$work/home" "$work/config/lanewatch"
+mkdir -p "$work/run" "$work/config/lanewatch"
 printf 'match_panel = true\n' >"$work/config/lanewatch/config.toml"
-
-tmx new-session -d -s match -x 120 -y 40 -c "$work/run" \
-  env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" TERM=screen-256color LANG=C.UTF-8 \
-  PS1='$ ' bash --norc --noprofile
-tmx set-option -t match status off >/dev/null
-tmx resize-window -t match -x 120 -y 40 2>/dev/null || true
+start_session match 120 40 "$work/run"
 # The default poll interval, 5 s: the countdowns must move between the answers.
-tmx send-keys -t match "'$BIN_DIR/lanewatch' --url http://127.0.0.1:9 --no-update-check; echo EXIT=\$?" Enter
+run_dashboard match --url http://127.0.0.1:9 --no-update-check
 wait_for_text match "Waiting for game to start..." 20
 
 # The demo match of 12 minutes (seed 2999): at 6:30 the CHAOS team aces ORDER, and ORDER's bottom
 # inhibitor falls at 6:40; it is announced at 11:10 and back at 11:40. Real time from 6:30 on.
-start_game() {
-  "$BIN_DIR/lanewatch-demo-game" --port 2999 --length 12 --loading 1 --ended 30 --no-game 3600 "$@" \
-    >>"$work/game.log" 2>&1 &
-  game_pid=$!
-  pids+=("$game_pid")
+start_match() {  # log, options
+  start_game "$1" --length 12 --loading 1 --ended 30 --no-game 3600 "${@:2}"
 }
-start_game --speed 1 --start 6.5
+start_match game1.log --speed 1 --start 6.5
 
 echo "-- shown at start by match_panel = true"
 wait_for_text match "In game — " 30
@@ -69,26 +60,18 @@ wait_for_text match "Inhibitors down" 30
 panel | grep -qE "ORDER bot +[45]:[0-5][0-9]" || { panel >&2; fail "ORDER's bottom inhibitor and its countdown"; }
 
 echo "-- 4 hides the panel and brings it back"
-tmx send-keys -t match 4
-wait_for_no_text match "┌ Match " 20 || fail "key 4 did not hide the match panel"
-screen_of match | grep -qF " Summoners " || fail "the other panels went with it"
-tmx send-keys -t match 4
-wait_for_text match "┌ Match " 20 || fail "key 4 did not bring the match panel back"
+press_away match 4 "┌ Match " || fail "key 4 did not hide the match panel"
+screen_has match " Summoners " || fail "the other panels went with it"
+press match 4 "┌ Match " || fail "key 4 did not bring the match panel back"
 
 echo "-- later in the match: the inhibitor is announced, then back"
-kill "$game_pid"
-wait "$game_pid" 2>/dev/null || true
+stop_peer "$game_pid"
 wait_for_text match "Waiting for game to start..." 30
-start_game --speed 3 --start 11
+start_match game2.log --speed 3 --start 11
 wait_for_text match "soon 0:" 60 || fail "the respawn was not announced"
 panel | grep -qE "ORDER bot +soon 0:[0-5][0-9]" || { panel >&2; fail "the announced inhibitor"; }
-waited=0
-while panel | grep -qF "ORDER bot"; do
-  sleep 0.2
-  waited=$((waited + 1))
-  ((waited <= 60 * 5)) || { panel >&2; fail "ORDER's inhibitor never came back"; }
-done
-screen_of match | grep -qF "Game Over" && fail "the inhibitor went only with the game"
+wait_until 60 screen_lacks match "ORDER bot" || { panel >&2; fail "ORDER's inhibitor never came back"; }
+screen_has match "Game Over" && fail "the inhibitor went only with the game"
 panel | grep -qE "CHAOS mid +[0-9]:[0-5][0-9]" || { panel >&2; fail "CHAOS's middle inhibitor"; }
 
 echo "-- after the game the time stands still"
@@ -99,6 +82,5 @@ before=$(seconds_of Wildroot)
 sleep 2.5
 [ "$(seconds_of Wildroot)" = "$before" ] || fail "the countdown ran on after the game: $before, then $(seconds_of Wildroot)"
 
-tmx send-keys -t match q
-wait_for_text match "EXIT=0" 20
+press match q "EXIT=0"
 echo "PASS"

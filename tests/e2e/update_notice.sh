@@ -10,24 +10,15 @@ source "$here/tmux_helpers.bash"
 
 need_commands tmux
 need_built lanewatch lanewatch-demo-release
-
-private_network "$@"
 # The dashboard polls the game client on this port; a game there would leave the waiting screen.
-if port_in_use 2999; then fail "port 2999 on 127.0.0.1 is taken; stop whatever listens there"; fi
+private_game_network "$@"
 
 make_work_dir lanewatch-notice
 cd "$work"
-
-port=$(free_port) || fail "no free port"
 printf 'not a program\n' >"$work/program"
-start_peer "$port" "$work/demo.log" "$BIN_DIR/lanewatch-demo-release" --port "$port" --program "$work/program" \
-  --packaging plain
-mkdir -p "$work/home" "$work/config/lanewatch"
-
-tmx new-session -d -s dash -x 120 -y 30 -c "$work" \
-  env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" TERM=screen-256color LANG=C.UTF-8 \
-  LANEWATCH_UPDATE_HOST="http://127.0.0.1:$port" PS1='$ ' bash --norc --noprofile
-tmx set-option -t dash status off >/dev/null
+start_release_server --program "$work/program" --packaging plain
+mkdir -p "$work/config/lanewatch"
+start_session dash 120 30 "$work" LANEWATCH_UPDATE_HOST="http://127.0.0.1:$port"
 
 list_requests() { grep -c 'GET /api/v1/repos/quillon/lanewatch/releases' "$work/demo.log" || true; }
 # Runs the dashboard with the given options until its waiting screen shows, for $2 seconds.
@@ -37,10 +28,7 @@ dashboard() {
   wait_for_text dash "Waiting for game to start..." 20
   sleep "$seconds"
 }
-quit() {
-  tmx send-keys -t dash q
-  wait_for_text dash "EXIT=0" 20
-}
+quit() { press dash q "EXIT=0"; }
 
 echo "-- the status bar announces the newer release"
 dashboard "" 0
@@ -52,7 +40,7 @@ quit
 
 echo "-- --no-update-check sends nothing"
 dashboard "--no-update-check" 2
-screen_of dash | grep -qF "update available" && fail "a notice without a check"
+screen_has dash "update available" && fail "a notice without a check"
 quit
 [ "$(list_requests)" = 1 ] || fail "--no-update-check still asked the server"
 

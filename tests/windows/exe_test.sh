@@ -3,12 +3,16 @@
 # folder. Uses $WINEPREFIX when set (the test run's private prefix), else makes its own.
 set -u
 exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export WINEDEBUG=-all
-if [ -z "${WINEPREFIX:-}" ]; then
-  export WINEPREFIX=$work/prefix
-  wineboot -i >/dev/null 2>&1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/e2e/tmux_helpers.bash
+source "$here/../e2e/tmux_helpers.bash"
+# shellcheck source=tests/e2e/wine_helpers.bash
+source "$here/../e2e/wine_helpers.bash"
+make_work_dir lanewatch-exe-test
+if [ -n "${WINEPREFIX:-}" ]; then
+  export WINEDEBUG=-all
+else
+  make_wine_prefix
 fi
 failures=0
 passes=0
