@@ -1,6 +1,5 @@
 #include "app/run_app.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -93,9 +92,7 @@ Result<void> run_app(Settings settings) {
     Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr);
 
     // The console comes back at once; the workers may take up to a capture cycle to end.
-    if (auto restored = terminal->restore(); !restored) {
-        std::fprintf(stderr, "failed to restore the terminal: %s\n", restored.error().message().c_str());
-    }
+    platform::restore_console(*terminal);
     // The match the user quit is on the disk before the program ends.
     if (recorder) recorder->wait();
     if (ocr_worker.joinable()) {

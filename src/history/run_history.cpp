@@ -115,13 +115,8 @@ Result<void> run_history(const HistoryOptions& options) {
         return {};
     }
 
-    auto terminal = platform::open_console_terminal();
-    if (!terminal) return std::unexpected(Error("failed to initialize terminal").caused_by(terminal.error()));
-    Result<void> result = run_history_loop(*terminal, *file, path_text, options.filter);
-    if (auto restored = terminal->restore(); !restored) {
-        std::fprintf(stderr, "failed to restore the terminal: %s\n", restored.error().message().c_str());
-    }
-    return result;
+    return platform::run_on_console(
+        [&](tui::Terminal& terminal) { return run_history_loop(terminal, *file, path_text, options.filter); });
 }
 
 }  // namespace lanewatch::history

@@ -1,6 +1,7 @@
 #pragma once
 // The platform console as a terminal backend, and a terminal opened on it.
 
+#include <functional>
 #include <memory>
 
 #include "support/error.hpp"
@@ -15,5 +16,13 @@ std::unique_ptr<tui::Backend> make_console_backend();
 // restore action that undoes all three; the returned terminal restores on restore() or
 // destruction and unregisters the action.
 Result<tui::Terminal> open_console_terminal();
+
+// Restores the console under `terminal`. A failure is told on stderr: the screen that could
+// show it is the one being left.
+void restore_console(tui::Terminal& terminal);
+
+// Opens the console terminal, runs `body` on it and restores the console however `body` ends;
+// what `body` returns.
+Result<void> run_on_console(const std::function<Result<void>(tui::Terminal&)>& body);
 
 }  // namespace lanewatch::platform

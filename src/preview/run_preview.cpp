@@ -160,14 +160,7 @@ Result<void> run_preview(const std::filesystem::path& path) {
     auto state = load_preview(path);
     if (!state) return std::unexpected(state.error());
 
-    auto terminal = platform::open_console_terminal();
-    if (!terminal) return std::unexpected(Error("failed to initialize terminal").caused_by(terminal.error()));
-
-    Result<void> result = run_preview_loop(*terminal, *state);
-    if (auto restored = terminal->restore(); !restored) {
-        std::fprintf(stderr, "failed to restore the terminal: %s\n", restored.error().message().c_str());
-    }
-    return result;
+    return platform::run_on_console([&](tui::Terminal& terminal) { return run_preview_loop(terminal, *state); });
 }
 
 }  // namespace lanewatch
