@@ -28,8 +28,9 @@ run_preset() {
   ctest --preset "$preset" -j"$jobs" "$@" | tee "build/$preset-tests.log"
 }
 
-# The end-to-end scripts mostly wait on a demo match's clock, each in a private network, tmux
-# server and display, so they run side by side beyond the processor count.
+# The end-to-end scripts mostly wait on a demo match's clock, each with its own tmux server and
+# display (the game's port in a private network, other peers on free ports), so they run side by
+# side beyond the processor count.
 e2e_jobs=$((jobs > 6 ? jobs : 6))
 
 # The Windows tests run under wine in a prefix of their own, removed afterwards.
