@@ -23,6 +23,7 @@ StatusBarInput status_bar_input(const App& app) {
     input.game_time = app.live ? app.live->game_time : 0.0;
     input.error = app.error;
     if (app.status) input.status = app.status->text;
+    input.status_is_warning = app.status && app.status->warning;
     input.update_version = app.update_version;
     return input;
 }

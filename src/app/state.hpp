@@ -16,10 +16,12 @@
 
 namespace lanewatch {
 
-// A transient status text (the save result), shown for 5 s.
+// A transient status text: the save result for 5 s; a problem found at start for longer.
 struct StatusMessage {
     std::string text;
     std::chrono::steady_clock::time_point created;
+    std::chrono::seconds lifetime{5};
+    bool warning = false;  // something went wrong that the user should fix
 };
 
 enum class CsSource : std::uint8_t { Ocr, Api, None };

@@ -47,6 +47,10 @@ void add_config_notes(std::vector<std::string>& notes, std::string_view config_f
 
 }  // namespace
 
+std::string config_file_label(std::string_view path, bool ignored) {
+    return std::string(path) + (ignored ? " (ignored)" : "");
+}
+
 HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file) {
     HelpContent help{" Keys: dashboard ", dashboard_keys(panels), {}};
     add_hidden_panels(help.notes, panels, " now");

@@ -23,6 +23,9 @@ HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_v
 // The waiting screen: the same keys, why it waits, and where the configuration file is.
 HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file);
 
+// The configuration file as the key help names it: its path, marked when it is ignored.
+std::string config_file_label(std::string_view path, bool ignored);
+
 // The preview: scrolling and quitting.
 HelpContent preview_help();
 

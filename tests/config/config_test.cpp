@@ -40,21 +40,21 @@ TEST(NormalizeRegion, RejectsOthersWithTheValueAsGiven) {
 }
 
 TEST(PollInterval, StrictDecimal) {
-    EXPECT_EQ(parse_poll_interval("0"), 0u);
-    EXPECT_EQ(parse_poll_interval("+7"), 7u);
-    EXPECT_EQ(parse_poll_interval("18446744073709551615"), UINT64_MAX);
-    EXPECT_EQ(parse_poll_interval("007"), 7u);
+    EXPECT_EQ(parse_count("0"), 0u);
+    EXPECT_EQ(parse_count("+7"), 7u);
+    EXPECT_EQ(parse_count("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(parse_count("007"), 7u);
     for (const char* bad : {"", "+", "-1", "-0", "1.5", " 5", "5 ", "0x10", "1e3", "18446744073709551616", "++1", "5s"}) {
-        EXPECT_FALSE(parse_poll_interval(bad)) << bad;
+        EXPECT_FALSE(parse_count(bad)) << bad;
     }
 }
 
 TEST(FileConfigParse, ReadsKeysAndIgnoresUnknownOnes) {
     auto c = parse_file_config("url = \"https://x\"\nregion = \"jp\"\npoll_interval = 10\nupdate_check = false\nother = 1\n");
-    EXPECT_EQ(c.url, "https://x");
-    EXPECT_EQ(c.region, "jp");
-    EXPECT_EQ(c.poll_interval, 10u);
-    EXPECT_EQ(c.update_check, false);
+    EXPECT_EQ(c.get(&Settings::url), "https://x");
+    EXPECT_EQ(c.get(&Settings::region), "jp");
+    EXPECT_EQ(c.get(&Settings::poll_interval), 10u);
+    EXPECT_EQ(c.get(&Settings::update_check), false);
 }
 
 TEST(FileConfigParse, AnyBadKeyOrSyntaxDiscardsTheWholeFile) {
@@ -64,7 +64,7 @@ TEST(FileConfigParse, AnyBadKeyOrSyntaxDiscardsTheWholeFile) {
                              // Non-ASCII where the parser looks for white space or a value's end.
                              "r\u00e9gion = \"EUW\"\n", "region = \u00abEUW\u00bb\n", "\u0131"}) {
         auto c = parse_file_config(text);
-        EXPECT_FALSE(c.url || c.region || c.poll_interval || c.update_check) << text;
+        EXPECT_TRUE(c.empty()) << text;
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(SettingsTest, CommandLineBeatsFileFieldByField) {
     EXPECT_EQ(s->poll_interval, 10u);
     EXPECT_EQ(s->region, "JP1");
     Cli cli;
-    cli.poll_interval = 2;
+    cli.command_line.set(&Settings::poll_interval, 2u);
     s = load_settings(cli, path);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->poll_interval, 2u);
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, CommandLineBeatsFileFieldByField) {
 
 TEST_F(SettingsTest, UpdateCheckCanOnlyBeTurnedOff) {
     Cli no_check;
-    no_check.no_update_check = true;
+    no_check.command_line.set(&Settings::update_check, false);
     auto on = write("update_check = true\n");
     EXPECT_FALSE(load_settings(no_check, on)->update_check);
     EXPECT_TRUE(load_settings(Cli{}, on)->update_check);
@@ -135,7 +135,7 @@ TEST_F(SettingsTest, HistoryAndMatchPanelSwitches) {
              {std::nullopt, "history = \"no\"\nmatch_panel = true\n", true, false},  // wrong type: file ignored
          }) {
         Cli cli;
-        cli.history = c.cli;
+        if (c.cli) cli.command_line.set(&Settings::history, *c.cli);
         auto s = load_settings(cli, write(c.file));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->history, c.history) << c.file;
@@ -147,7 +147,7 @@ TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
     auto bad = write("region = \"jp\xff\"\n");
     auto s = load_settings(Cli{}, bad);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().message(), "stream did not contain valid UTF-8");
+    EXPECT_EQ(s.error().message(), "the text is not UTF-8 (line 1): save the file as UTF-8");
 
     std::filesystem::remove(bad);
     std::filesystem::create_directory(bad);
@@ -192,25 +192,26 @@ TEST(ParseCli, BothValueFormsAndEnvironmentFallback) {
     EnvGuard poll("LANEWATCH_POLL_INTERVAL", "+9");
     EnvGuard url("LANEWATCH_URL", nullptr);
     auto cli = parse({"--region=br", "--url", "http://a", "--debug-ocr", "--preview", "x.json"});
-    EXPECT_EQ(cli.region, "br");
-    EXPECT_EQ(cli.url, "http://a");
-    EXPECT_EQ(cli.poll_interval, 9u);
-    EXPECT_TRUE(cli.debug_ocr);
+    EXPECT_EQ(cli.command_line.get(&Settings::region), "br");
+    EXPECT_EQ(cli.command_line.get(&Settings::url), "http://a");
+    EXPECT_EQ(cli.environment.get(&Settings::poll_interval), 9u);
+    EXPECT_EQ(cli.command_line.get(&Settings::debug_ocr), true);
     EXPECT_EQ(cli.preview, std::filesystem::path("x.json"));
-    EXPECT_EQ(parse({}).region, "kr");
+    EXPECT_EQ(parse({}).environment.get(&Settings::region), "kr");
 }
 
 TEST(ParseCli, HistoryFromFlagElseEnvironment) {
     EnvGuard env("LANEWATCH_HISTORY", nullptr);
-    EXPECT_EQ(parse({}).history, std::nullopt);
-    EXPECT_EQ(parse({"--no-history"}).history, false);
+    EXPECT_EQ(parse({}).environment.get(&Settings::history), std::nullopt);
+    EXPECT_EQ(parse({"--no-history"}).command_line.get(&Settings::history), false);
     for (const auto& [text, value] : std::vector<std::pair<const char*, bool>>{
              {"false", false}, {"OFF", false}, {"0", false}, {"True", true}, {"yes", true}}) {
         EnvGuard set("LANEWATCH_HISTORY", text);
-        EXPECT_EQ(parse({}).history, value) << text;
+        EXPECT_EQ(parse({}).environment.get(&Settings::history), value) << text;
     }
     EnvGuard on("LANEWATCH_HISTORY", "true");
-    EXPECT_EQ(parse({"--no-history"}).history, false);
+    EXPECT_EQ(parse({"--no-history"}).command_line.get(&Settings::history), false);
+    EXPECT_EQ(parse({"--no-history"}).environment.get(&Settings::history), std::nullopt);
     EnvGuard bad("LANEWATCH_HISTORY", "maybe");
     EXPECT_EQ(parse_status({}), 2);
 }
@@ -239,7 +240,7 @@ TEST(ParseCli, UsageErrorsExitWithTwo) {
     }
     EnvGuard bad("LANEWATCH_POLL_INTERVAL", "ten");
     EXPECT_EQ(parse_status({}), 2);
-    EXPECT_EQ(parse({"--poll-interval", "0"}).poll_interval, 0u);
+    EXPECT_EQ(parse({"--poll-interval", "0"}).command_line.get(&Settings::poll_interval), 0u);
 }
 
 TEST(ParseCli, TellsTheCommandLineFromTheEnvironment) {
@@ -249,17 +250,19 @@ TEST(ParseCli, TellsTheCommandLineFromTheEnvironment) {
     EnvGuard history("LANEWATCH_HISTORY", "off");
     // The same value both ways is still the command line's.
     auto cli = parse({"--url", "http://same", "--poll-interval=3"});
-    EXPECT_EQ(cli.sources.url, CliSource::CommandLine);
-    EXPECT_EQ(cli.region, "kr");
-    EXPECT_EQ(cli.sources.region, CliSource::Environment);
-    EXPECT_EQ(cli.sources.poll_interval, CliSource::CommandLine);
-    EXPECT_EQ(cli.sources.history, CliSource::Environment);
+    auto traced = trace_settings(cli, {});
+    EXPECT_EQ(traced.source_of(&Settings::url), SettingSource::CommandLine);
+    EXPECT_EQ(traced.settings.region, "kr");
+    EXPECT_EQ(traced.source_of(&Settings::region), SettingSource::Environment);
+    EXPECT_EQ(traced.source_of(&Settings::poll_interval), SettingSource::CommandLine);
+    EXPECT_EQ(traced.source_of(&Settings::history), SettingSource::Environment);
     cli = parse({"--region", "br", "--no-history"});
-    EXPECT_EQ(cli.url, "http://same");
-    EXPECT_EQ(cli.sources.url, CliSource::Environment);
-    EXPECT_EQ(cli.sources.region, CliSource::CommandLine);
-    EXPECT_EQ(cli.history, false);
-    EXPECT_EQ(cli.sources.history, CliSource::CommandLine);
+    traced = trace_settings(cli, {});
+    EXPECT_EQ(traced.settings.url, "http://same");
+    EXPECT_EQ(traced.source_of(&Settings::url), SettingSource::Environment);
+    EXPECT_EQ(traced.source_of(&Settings::region), SettingSource::CommandLine);
+    EXPECT_EQ(traced.settings.history, false);
+    EXPECT_EQ(traced.source_of(&Settings::history), SettingSource::CommandLine);
     EXPECT_TRUE(parse({"--check-config"}).check_config);
 }
 
@@ -324,7 +327,7 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
           "  url            https://file                       file",
           "  poll_interval  9                                  command line"}},
         {"unreadable: not UTF-8", "region = \"jp\xff\"\n", {}, nullptr, 1,
-         {"  exists but cannot be read: stream did not contain valid UTF-8"}},
+         {"  exists but cannot be read: the text is not UTF-8 (line 1): save the file as UTF-8"}},
         {"unreadable: a folder", "<dir>", {}, nullptr, 1, {"  exists but cannot be read: "}},
         {"unknown region", "region = \"EUN\"\n", {}, nullptr, 1,
          {"  region         EUN                                file", "lanewatch stops at start: Unknown region: EUN"}},

@@ -61,7 +61,7 @@ printf 'region = "filebad"\npoll_interval = "10"\n' >"$XDG_CONFIG_HOME/lanewatch
 expect wrong-type-ignores-file 1 err "failed to initialize terminal" --
 
 printf 'region = "jp\xff"\n' >"$XDG_CONFIG_HOME/lanewatch/config.toml"
-expect invalid-utf8 1 err "Error: stream did not contain valid UTF-8" --
+expect invalid-utf8 1 err "Error: the text is not UTF-8 (line 1): save the file as UTF-8" --
 rm "$XDG_CONFIG_HOME/lanewatch/config.toml"
 mkdir "$XDG_CONFIG_HOME/lanewatch/config.toml"
 expect directory 1 err "Error: Is a directory" --

@@ -1,0 +1,88 @@
+#include "config/setting_table.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace lanewatch {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+consteval bool names_are_unique() {
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        for (std::size_t j = i + 1; j < SETTING_COUNT; ++j) {
+            if (SETTINGS[i].name == SETTINGS[j].name || SETTINGS[i].field == SETTINGS[j].field) return false;
+            if (!SETTINGS[i].option.name.empty() && SETTINGS[i].option.name == SETTINGS[j].option.name) return false;
+            if (!SETTINGS[i].env.empty() && SETTINGS[i].env == SETTINGS[j].env) return false;
+        }
+    }
+    return true;
+}
+static_assert(names_are_unique(), "two settings share a member, a name, an option or a variable");
+
+}  // namespace
+
+bool SettingsLayer::empty() const {
+    return std::ranges::none_of(values_, [](const auto& value) { return value.has_value(); });
+}
+
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> parse_switch(std::string_view text) {
+    std::string lower;
+    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "true" || lower == "1" || lower == "yes" || lower == "on") return true;
+    if (lower == "false" || lower == "0" || lower == "no" || lower == "off") return false;
+    return std::nullopt;
+}
+
+std::optional<SettingValue> parse_setting(const SettingRow& row, std::string_view text) {
+    return std::visit(Overloaded{
+                          [&](std::string Settings::*) -> std::optional<SettingValue> { return std::string(text); },
+                          [&](std::uint64_t Settings::*) -> std::optional<SettingValue> {
+                              if (auto count = parse_count(text)) return *count;
+                              return std::nullopt;
+                          },
+                          [&](bool Settings::*) -> std::optional<SettingValue> {
+                              if (auto on = parse_switch(text)) return *on;
+                              return std::nullopt;
+                          },
+                      },
+                      row.field);
+}
+
+std::string_view expected_text(const SettingRow& row) {
+    return std::visit(Overloaded{
+                          [](std::string Settings::*) { return std::string_view("text"); },
+                          [](std::uint64_t Settings::*) { return std::string_view("a whole number, 0 or more"); },
+                          [](bool Settings::*) { return std::string_view("true or false"); },
+                      },
+                      row.field);
+}
+
+std::string setting_text(const SettingValue& value) {
+    return std::visit(Overloaded{
+                          [](const std::string& text) { return text; },
+                          [](std::uint64_t count) { return std::to_string(count); },
+                          [](bool on) { return std::string(on ? "true" : "false"); },
+                      },
+                      value);
+}
+
+}  // namespace lanewatch
