@@ -35,7 +35,8 @@ HelpContent help_content(const App& app) {
         {"3", "summoners table", app.show_summoners},
         {"4", "match panel", app.show_match_panel},
     };
-    return shows_in_game(app) ? dashboard_help(panels, app.config_file) : waiting_help(panels, app.config_file);
+    return shows_in_game(app) ? dashboard_help(panels, app.config_file, app.config_ignored)
+                              : waiting_help(panels, app.config_file, app.config_ignored);
 }
 
 void draw_screen(tui::Buffer& buf, const App& app) {

@@ -17,7 +17,6 @@
 #include "platform/thread.hpp"
 #include "support/text.hpp"
 #include "update/update.hpp"
-#include "views/help_screens.hpp"
 
 namespace lanewatch {
 
@@ -90,9 +89,8 @@ Result<void> run_app(Settings settings) {
 
     App app;
     app.show_match_panel = settings.match_panel;
-    if (settings.file.path) {
-        app.config_file = config_file_label(platform::path_display(*settings.file.path), settings.file.ignored.has_value());
-    }
+    if (settings.file.path) app.config_file = platform::path_display(*settings.file.path);
+    app.config_ignored = settings.file.ignored.has_value();
     if (settings.file.ignored) {
         app.status = StatusMessage{"Settings file ignored: " + printable_line(*settings.file.ignored) +
                                        ". Run lanewatch --check-config",

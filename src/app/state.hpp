@@ -67,6 +67,7 @@ struct App {
     bool in_game = false;
     bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
     std::string config_file;  // where the key help says the configuration file is
+    bool config_ignored = false;  // and that the program ignores it
     history::MatchFacts match_facts;                // what the history keeps of the current match
     std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
     // The match panel (key "4"): derived once per answer of a match, kept after it like the

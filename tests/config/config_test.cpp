@@ -330,7 +330,15 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
          {"  exists but cannot be read: the text is not UTF-8 (line 1): save the file as UTF-8"}},
         {"unreadable: a folder", "<dir>", {}, nullptr, 1, {"  exists but cannot be read: "}},
         {"unknown region", "region = \"EUN\"\n", {}, nullptr, 1,
-         {"  region         EUN                                file", "lanewatch stops at start: Unknown region: EUN"}},
+         {"  region         EUN                                file", "lanewatch stops at start: Unknown region: EUN",
+          "  region is one of: NA1 or NA, EUW1 or EUW, EUN1 or EUNE, KR, BR1 or BR, JP1 or JP, LA1 or LAN, LA2 or LAS, "
+          "OC1 or OCE, TR1 or TR, RU, SG2 or SG, TW2 or TW, VN2 or VN (in any case)$"}},
+        {"saved as config.toml.txt", "<txt>", {}, nullptr, 0,
+         {"  does not exist: the defaults apply.",
+          "  But config.toml.txt is there: its name ends in .txt, which Windows may hide.",
+          "  Rename it to config.toml (with file name extensions shown)."}},
+        {"a player's words for the parser's", "poll_interval = 2\nregion = euw\n", {}, nullptr, 1,
+         {"    line 2, column 10: text values go in quotes: region = \"euw\"$"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,7 +348,10 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
         EnvGuard history("LANEWATCH_HISTORY", nullptr);
         const auto path = dir_ / "config.toml";
         std::filesystem::remove_all(path);
-        if (c.file == "<dir>") {
+        std::filesystem::remove_all(dir_ / "config.toml.txt");
+        if (c.file == "<txt>") {
+            std::ofstream(dir_ / "config.toml.txt") << "region = \"euw\"\n";
+        } else if (c.file == "<dir>") {
             std::filesystem::create_directory(path);
         } else if (c.file) {
             write(*c.file);
@@ -357,6 +368,156 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
         }
     }
     EXPECT_EQ(check_config(Cli{}, std::nullopt, std::optional<std::string>{}).status, 0);
+}
+
+// UTF-16 text as Windows saves it: a byte-order mark, then each code unit in the given order.
+std::string utf16(std::u16string_view text, bool big_endian, bool mark = true) {
+    std::string out = !mark ? "" : big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += big_endian ? high : low;
+        out += big_endian ? low : high;
+    }
+    return out;
+}
+
+TEST(DecodeConfigText, ByteOrderMarksAndWhatIsNotUtf8) {
+    const std::string fix = ": save the file as UTF-8";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string decoded;  // empty: an error whose message is `error`
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"plain UTF-8", "region = \"euw\"\n", "region = \"euw\"\n", ""},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFregion = \"euw\"\n", "region = \"euw\"\n", ""},
+        {"UTF-16LE (Notepad's Unicode), CRLF", utf16(u"region = \"euw\"\r\nurl = \"Bj\u00f6rn \U0001F600\"\r\n", false),
+         "region = \"euw\"\r\nurl = \"Bj\u00f6rn \U0001F600\"\r\n", ""},
+        {"UTF-16BE", utf16(u"region = \"\u20ac\"\n", true), "region = \"\u20ac\"\n", ""},
+        {"only the mark", "\xFF\xFE", "", ""},
+        {"UTF-16LE without its mark", utf16(u"region = \"euw\"\n", false, false), "",
+         "the text has NUL bytes (line 1), as UTF-16 without a byte-order mark has" + fix},
+        {"UTF-16BE without its mark, on line 2", "\n" + utf16(u"a = 1", true, false), "",
+         "the text has NUL bytes (line 2), as UTF-16 without a byte-order mark has" + fix},
+        {"Latin-1 on line 2", "url = \"x\"\nregion = \"M\xfcnchen\"\n", "", "the text is not UTF-8 (line 2)" + fix},
+        {"a truncated sequence at the end", "region = \"\xe2\x82", "", "the text is not UTF-8 (line 1)" + fix},
+        {"a lone surrogate", utf16(u"a = 1\n", false) + std::string("\x00\xD8", 2), "", "the text is not valid UTF-16 (line 2)" + fix},
+        {"a reversed pair", utf16(u"a = 1", true) + std::string("\xDC\x00\xD8\x00", 4), "",
+         "the text is not valid UTF-16 (line 1)" + fix},
+        {"an odd last byte", utf16(u"a = 1", false) + "x", "", "the text is not valid UTF-16 (line 1)" + fix},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = decode_config_text(c.bytes);
+        if (c.error.empty()) {
+            ASSERT_TRUE(text) << text.error().message();
+            EXPECT_EQ(*text, c.decoded);
+        } else {
+            ASSERT_FALSE(text);
+            EXPECT_EQ(text.error().message(), c.error);
+        }
+    }
+}
+
+TEST_F(SettingsTest, NotepadsUnicodeFileIsUsed) {
+    auto path = write(utf16(u"region = \"jp\"\r\npoll_interval = 3\r\n", false));
+    auto s = load_settings(Cli{}, path);
+    ASSERT_TRUE(s) << s.error().message();
+    EXPECT_EQ(s->region, "JP1");
+    EXPECT_EQ(s->poll_interval, 3u);
+    EXPECT_FALSE(s->file.ignored);
+    EXPECT_EQ(s->file.path, path);
+
+    s = load_settings(Cli{}, write(utf16(u"region = \"jp\"\n", false, false)));
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(),
+              "the text has NUL bytes (line 1), as UTF-16 without a byte-order mark has: save the file as UTF-8");
+}
+
+TEST_F(SettingsTest, AnIgnoredFileSaysItsFirstReason) {
+    auto s = load_settings(Cli{}, write("region = \"jp\"\npoll_interval = \"2\"\nhistory = 1\n"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->region, "NA1");
+    EXPECT_EQ(s->file.ignored,
+              "poll_interval (line 2): expected a non-negative integer, got a string (no quotes: poll_interval = 2)");
+    s = load_settings(Cli{}, write("region = euw\n"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->file.ignored, "line 1, column 10: text values go in quotes: region = \"euw\"");
+    s = load_settings(Cli{}, dir_ / "missing.toml");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->file.ignored);
+}
+
+TEST(FileDiagnosis, ThePlayersWordsForCommonMistakes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"region = euw\n", "line 1, column 10: text values go in quotes: region = \"euw\""},
+        {"url = https://x.example # mine\n", "line 1, column 7: text values go in quotes: url = \"https://x.example\""},
+        {"regoin = euw\n", "line 1, column 10: text values go in quotes: regoin = \"euw\""},
+        {"region = \u201Ceuw\u201D\n", "line 1, column 10: text values go in straight double quotes: region = \"euw\""},
+        {"region = \u00abEUW\u00bb\n", "line 1, column 10: text values go in straight double quotes: region = \"EUW\""},
+        {"update_check = False\n", "line 1, column 16: a switch is true or false, in small letters: update_check = false"},
+        {"history = yes\n", "line 1, column 11: a switch is true or false, in small letters: history = true"},
+        {"history = maybe\n", "line 1, column 11: a switch is true or false, in small letters: history = true"},
+        {"poll_interval = 5s\n", "line 1, column 18: a number is digits only: poll_interval = 5"},
+        {"poll_interval = ten\n", "line 1, column 18: a number is digits only, such as: poll_interval = 5"},
+        {"region = \"jp\n", "line 1, column 13: the closing quote is missing: region = \"jp\""},
+        {"region = 'jp\n", "line 1, column 13: the closing quote is missing: region = 'jp'"},
+        {"region = \"jp\"\nregion = \"euw\"\n", "line 2, column 10: region is set twice: keep one of its lines"},
+        {"region \"jp\"\n", "line 1, column 8: a key and its value are joined by =: region = \"jp\""},
+        {"url = \"C:\\q\"\n",
+         "line 1, column 11: in double quotes a backslash starts an escape: write \\\\ for one, or use single quotes: "
+         "url = 'C:\\q'"},
+        // What it does not know keeps the parser's words.
+        {"[display\n", "line 1, column 9: Error while parsing table header: expected ']', saw '\\n'"},
+    };
+    for (const auto& [text, problem] : cases) {
+        const FileDiagnosis d = diagnose_file_config(text);
+        ASSERT_EQ(d.problems.size(), 1u) << text;
+        EXPECT_EQ(d.problems.front(), problem) << text;
+        EXPECT_TRUE(d.config.empty());
+    }
+}
+
+TEST(ParseCli, ABadVariableIsNamedAndAGivenOptionIgnoresIt) {
+    EnvGuard history("LANEWATCH_HISTORY", nullptr);
+    struct Case {
+        const char* variable;
+        const char* value;
+        std::vector<const char*> args;
+        std::string error;  // empty: parsed
+    };
+    const std::vector<Case> cases = {
+        {"LANEWATCH_POLL_INTERVAL", "ten", {}, "LANEWATCH_POLL_INTERVAL: expected a whole number, 0 or more, got: ten\n"},
+        {"LANEWATCH_POLL_INTERVAL", "-1", {}, "LANEWATCH_POLL_INTERVAL: expected a whole number, 0 or more, got: -1\n"},
+        {"LANEWATCH_POLL_INTERVAL", "5\x1b[2J", {}, "LANEWATCH_POLL_INTERVAL: expected a whole number, 0 or more, got: 5\xef\xbf\xbd[2J\n"},
+        {"LANEWATCH_HISTORY", "maybe", {}, "LANEWATCH_HISTORY: expected true or false, got: maybe\n"},
+        {"LANEWATCH_POLL_INTERVAL", "ten", {"--poll-interval", "3"}, ""},
+        {"LANEWATCH_HISTORY", "maybe", {"--no-history"}, ""},
+        {"LANEWATCH_POLL_INTERVAL", "", {}, ""},  // empty: unset
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        EnvGuard env(c.variable, c.value);
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "lanewatch");
+        ::testing::internal::CaptureStderr();
+        const auto parsed = parse_cli(static_cast<int>(args.size()), args.data());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.error.empty()) {
+            EXPECT_TRUE(std::holds_alternative<Cli>(parsed)) << err;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CliExit>(parsed));
+            EXPECT_EQ(std::get<CliExit>(parsed).status, 2);
+            EXPECT_EQ(err, c.error);
+        }
+    }
+    // The option's own bad value is the parser's usage error, naming the option.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(parse_status({"--poll-interval", "ten"}), 2);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("--poll-interval: invalid digit found in string: ten"),
+              std::string::npos);
 }
 
 }  // namespace
