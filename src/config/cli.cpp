@@ -49,7 +49,10 @@ void add_setting_option(CLI::App& app, OptionSlot& slot) {
         slot.option->check(CLI::Validator(
             [&row](std::string& value) -> std::string {
                 if (parse_setting(row, value)) return {};
-                return "invalid digit found in string: " + value;
+                if (std::holds_alternative<std::uint64_t Settings::*>(row.field)) {
+                    return "invalid digit found in string: " + value;
+                }
+                return "expected " + std::string(expected_text(row)) + ", got: " + value;
             },
             "", std::string(row.option.value_name)));
     }

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 namespace lanewatch {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 consteval bool names_are_unique() {
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
@@ -53,36 +47,39 @@ std::optional<bool> parse_switch(std::string_view text) {
 }
 
 std::optional<SettingValue> parse_setting(const SettingRow& row, std::string_view text) {
-    return std::visit(Overloaded{
-                          [&](std::string Settings::*) -> std::optional<SettingValue> { return std::string(text); },
-                          [&](std::uint64_t Settings::*) -> std::optional<SettingValue> {
-                              if (auto count = parse_count(text)) return *count;
-                              return std::nullopt;
-                          },
-                          [&](bool Settings::*) -> std::optional<SettingValue> {
-                              if (auto on = parse_switch(text)) return *on;
-                              return std::nullopt;
-                          },
-                      },
-                      row.field);
+    return std::visit(
+        [&]<class T>(T Settings::*) -> std::optional<SettingValue> {
+            if constexpr (std::is_same_v<T, std::string>) {
+                return std::string(text);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                if (auto on = parse_switch(text)) return *on;
+                return std::nullopt;
+            } else {
+                if (auto count = parse_count(text)) return *count;
+                return std::nullopt;
+            }
+        },
+        row.field);
 }
 
 std::string_view expected_text(const SettingRow& row) {
-    return std::visit(Overloaded{
-                          [](std::string Settings::*) { return std::string_view("text"); },
-                          [](std::uint64_t Settings::*) { return std::string_view("a whole number, 0 or more"); },
-                          [](bool Settings::*) { return std::string_view("true or false"); },
-                      },
-                      row.field);
+    return std::visit(
+        []<class T>(T Settings::*) -> std::string_view {
+            if constexpr (std::is_same_v<T, std::string>) return "text";
+            else if constexpr (std::is_same_v<T, bool>) return "true or false";
+            else return "a whole number, 0 or more";
+        },
+        row.field);
 }
 
 std::string setting_text(const SettingValue& value) {
-    return std::visit(Overloaded{
-                          [](const std::string& text) { return text; },
-                          [](std::uint64_t count) { return std::to_string(count); },
-                          [](bool on) { return std::string(on ? "true" : "false"); },
-                      },
-                      value);
+    return std::visit(
+        []<class T>(const T& v) -> std::string {
+            if constexpr (std::is_same_v<T, std::string>) return v;
+            else if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+            else return std::to_string(v);
+        },
+        value);
 }
 
 }  // namespace lanewatch
