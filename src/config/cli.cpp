@@ -52,7 +52,7 @@ void add_setting_option(CLI::App& app, OptionSlot& slot) {
                 if (std::holds_alternative<std::uint64_t Settings::*>(row.field)) {
                     return "invalid digit found in string: " + value;
                 }
-                return "expected " + std::string(expected_text(row)) + ", got: " + value;
+                return "expected " + std::string(kind_words(row).text) + ", got: " + value;
             },
             "", std::string(row.option.value_name)));
     }
@@ -118,7 +118,7 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
         if (!env || !*env) continue;
         cli.environment[i] = parse_setting(row, env);
         if (!cli.environment[i]) {
-            std::cerr << row.env << ": expected " << expected_text(row) << ", got: " << printable_line(env) << '\n';
+            std::cerr << row.env << ": expected " << kind_words(row).text << ", got: " << printable_line(env) << '\n';
             return CliExit{2};
         }
     }

@@ -54,21 +54,11 @@ std::optional<SettingValue> file_value(const SettingRow& row, const toml::node& 
         row.field);
 }
 
-std::string_view wanted_type(const SettingRow& row) {
-    return std::visit(
-        []<class T>(T Settings::*) -> std::string_view {
-            if constexpr (std::is_same_v<T, std::string>) return "a string";
-            else if constexpr (std::is_same_v<T, std::uint64_t>) return "a non-negative integer";
-            else return "true or false";
-        },
-        row.field);
-}
-
 // "poll_interval (line 3): expected a non-negative integer, got a string", and where the
 // string holds a value of the right kind, how to write it.
 std::string wrong_type(const SettingRow& row, const toml::node& node) {
     std::string problem = fmt::format("{} (line {}): expected {}, got {}", row.name, node.source().begin.line,
-                                      wanted_type(row), kind_of(node));
+                                      kind_words(row).toml, kind_of(node));
     if (const auto* s = node.as_string(); s && !std::holds_alternative<std::string Settings::*>(row.field)) {
         if (auto value = parse_setting(row, s->get())) {
             problem += fmt::format(" (no quotes: {} = {})", row.name, setting_text(*value));

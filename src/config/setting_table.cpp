@@ -62,12 +62,12 @@ std::optional<SettingValue> parse_setting(const SettingRow& row, std::string_vie
         row.field);
 }
 
-std::string_view expected_text(const SettingRow& row) {
+KindWords kind_words(const SettingRow& row) {
     return std::visit(
-        []<class T>(T Settings::*) -> std::string_view {
-            if constexpr (std::is_same_v<T, std::string>) return "text";
-            else if constexpr (std::is_same_v<T, bool>) return "true or false";
-            else return "a whole number, 0 or more";
+        []<class T>(T Settings::*) -> KindWords {
+            if constexpr (std::is_same_v<T, std::string>) return {"a string", "text"};
+            else if constexpr (std::is_same_v<T, bool>) return {"true or false", "true or false"};
+            else return {"a non-negative integer", "a whole number, 0 or more"};
         },
         row.field);
 }

@@ -104,8 +104,13 @@ std::optional<bool> parse_switch(std::string_view text);
 // the text is not one of its kind.
 std::optional<SettingValue> parse_setting(const SettingRow& row, std::string_view text);
 
-// What a row's text must be, for a message: "true or false".
-std::string_view expected_text(const SettingRow& row);
+// What a row's value must be, in messages: in the file, as a TOML type ("a non-negative
+// integer"), and in text, an option's or a variable's ("a whole number, 0 or more").
+struct KindWords {
+    std::string_view toml;
+    std::string_view text;
+};
+KindWords kind_words(const SettingRow& row);
 
 // The value as --check-config shows it: text as is, a count in digits, a switch as true or false.
 std::string setting_text(const SettingValue& value);
