@@ -1,6 +1,7 @@
 #include "config/load_settings.hpp"
 
 #include "config/file_config.hpp"
+#include "platform/file_paths.hpp"
 
 namespace lanewatch {
 
@@ -27,17 +28,20 @@ TracedSettings trace_settings(const Cli& cli, const SettingsLayer& file) {
 
 Settings merge_settings(const Cli& cli, const SettingsLayer& file) { return trace_settings(cli, file).settings; }
 
-Result<Settings> normalize_settings(Settings settings) {
-    for (const SettingRow& row : SETTINGS) {
-        if (!row.normalize) continue;
-        auto* field = std::get_if<std::string Settings::*>(&row.field);
-        if (!field) continue;
-        auto normal = row.normalize(settings.**field);
-        if (!normal) return std::unexpected(std::move(normal.error()));
-        settings.**field = std::move(*normal);
+namespace {
+
+// "set by --region", "set by the environment variable LANEWATCH_REGION", "set in <file>".
+std::string given_where(const SettingRow& row, SettingSource source, const std::optional<std::filesystem::path>& file) {
+    switch (source) {
+        case SettingSource::CommandLine: return "set by " + std::string(row.option.name);
+        case SettingSource::Environment: return "set by the environment variable " + std::string(row.env);
+        case SettingSource::File: return "set in " + (file ? platform::path_display(*file) : std::string("the file"));
+        case SettingSource::Default: break;
     }
-    return settings;
+    return "the default";
 }
+
+}  // namespace
 
 Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
     FileDiagnosis file;
@@ -46,11 +50,19 @@ Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesyst
         if (!text) return std::unexpected(std::move(text.error()));
         if (*text) file = diagnose_file_config(**text);
     }
-    auto settings = normalize_settings(merge_settings(cli, file.config));
-    if (!settings) return settings;
-    settings->file.path = config_file;
-    if (!file.problems.empty()) settings->file.ignored = file.problems.front();
-    return settings;
+    TracedSettings traced = trace_settings(cli, file.config);
+    Settings& settings = traced.settings;
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        const SettingRow& row = SETTINGS[i];
+        const auto* field = std::get_if<std::string Settings::*>(&row.field);
+        if (!row.normalize || !field) continue;
+        auto normal = row.normalize(settings.**field);
+        if (!normal) return std::unexpected(std::move(normal.error()).caused_by(given_where(row, traced.sources[i], config_file)));
+        settings.**field = std::move(*normal);
+    }
+    settings.file.path = config_file;
+    if (!file.problems.empty()) settings.file.ignored = file.problems.front();
+    return std::move(settings);
 }
 
 Result<Settings> load_settings(const Cli& cli) { return load_settings(cli, config_file_path()); }

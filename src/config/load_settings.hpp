@@ -27,12 +27,9 @@ TracedSettings trace_settings(const Cli& cli, const SettingsLayer& file);
 // field, without normalising.
 Settings merge_settings(const Cli& cli, const SettingsLayer& file);
 
-// The merged settings with each value normalised by its row (the region's code), or the
-// first row's error.
-Result<Settings> normalize_settings(Settings settings);
-
 // The normal mode's settings: the configuration file at `config_file` (nothing: none). A file
-// that is there but ignored as a whole says why in `Settings::file`.
+// that is there but ignored as a whole says why in `Settings::file`. A value its row cannot
+// normalise (an unknown region) is the error, with a cause that names where it was given.
 Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file);
 
 // The same, with the file at its usual place.

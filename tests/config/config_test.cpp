@@ -161,9 +161,18 @@ TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
 }
 
 TEST_F(SettingsTest, RegionFromFileIsValidated) {
-    auto s = load_settings(Cli{}, write("region = \"EUN\"\n"));
+    const auto path = write("region = \"EUN\"\n");
+    auto s = load_settings(Cli{}, path);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().message(), "Unknown region: EUN");
+    // Where the value was given, for a player who does not remember setting it.
+    EXPECT_EQ(s.error().causes(), std::vector<std::string>{"set in " + path.string()});
+    Cli cli;
+    cli.environment.set(&Settings::region, "xx");
+    s = load_settings(cli, path);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(), "Unknown region: xx");
+    EXPECT_EQ(s.error().causes(), std::vector<std::string>{"set by the environment variable LANEWATCH_REGION"});
 }
 
 struct EnvGuard {

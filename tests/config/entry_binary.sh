@@ -51,6 +51,7 @@ else
   passes=$((passes + 1))
 fi
 LANEWATCH_REGION=envbad expect env-region 1 err "Unknown region: envbad" --
+LANEWATCH_REGION=envbad expect env-region-named 1 err "caused by: set by the environment variable LANEWATCH_REGION" --
 LANEWATCH_REGION=envbad expect cli-beats-env 1 err "Unknown region: clibad" -- --region clibad
 
 mkdir -p "$XDG_CONFIG_HOME/lanewatch"
