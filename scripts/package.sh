@@ -43,6 +43,12 @@ release_url=${release_url%/}
   echo "package: LANEWATCH_RELEASE_URL must be a plain https address: $release_url" >&2
   exit 1
 }
+# The manifests' license field.
+license=${LANEWATCH_LICENSE:-Proprietary}
+[[ "$license" =~ ^[A-Za-z0-9][A-Za-z0-9\ .+-]*$ ]] || {
+  echo "package: LANEWATCH_LICENSE may hold letters, digits, blanks, '.', '+' and '-' only: $license" >&2
+  exit 1
+}
 
 # Authenticode, SHA-256. The signing time is the sources' time, like the archives' times, so
 # one key signs one program into the same bytes; a time stamp vouches for the real time.
@@ -96,7 +102,7 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" --format=g
 # What winget and scoop install: the Windows zip, its exe as the command "lanewatch". Schema
 # 1.12.0 is the newest that the winget community repository's validation accepts.
 write_manifests() {
-  local id=Quillon.Lanewatch schema=1.12.0 license=${LANEWATCH_LICENSE:-Proprietary}
+  local id=Quillon.Lanewatch schema=1.12.0
   local page=$release_url/quillon/lanewatch
   local zip_url=$page/releases/download/v$version/$zip_name
   local summary="A live terminal dashboard for League of Legends matches, with the game events, CS per minute and the players"
