@@ -66,8 +66,9 @@ else
     cp "$exe" "$folder/lanewatch.exe"
     before=$(sha256sum <"$folder/lanewatch.exe")
     exe="$folder/lanewatch.exe" LANEWATCH_UPDATE_HOST=http://127.0.0.1:1 expect "$name-update" 0 out "$advice" -- --update
-    [ "$(sha256sum <"$folder/lanewatch.exe")" = "$before" ] && [ "$(ls "$folder")" = lanewatch.exe ] ||
-      { echo "FAIL $name-update: the folder changed: $(ls "$folder")"; failures=$((failures + 1)); }
+    if [ "$(sha256sum <"$folder/lanewatch.exe")" != "$before" ] || [ "$(ls "$folder")" != lanewatch.exe ]; then
+      echo "FAIL $name-update: the folder changed: $(ls "$folder")"; failures=$((failures + 1))
+    fi
     rm -rf "$folder"
   done
 fi
