@@ -25,6 +25,7 @@ StatusBarInput status_bar_input(const App& app) {
     if (app.status) input.status = app.status->text;
     input.status_is_warning = app.status && app.status->warning;
     input.update_version = app.update_version;
+    input.update_advice = app.update_advice;
     return input;
 }
 

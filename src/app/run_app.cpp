@@ -16,6 +16,7 @@
 #include "platform/file_paths.hpp"
 #include "platform/thread.hpp"
 #include "support/text.hpp"
+#include "update/package_manager.hpp"
 #include "update/update.hpp"
 
 namespace lanewatch {
@@ -89,6 +90,9 @@ Result<void> run_app(Settings settings) {
 
     App app;
     app.show_match_panel = settings.match_panel;
+    if (auto manager = update::running_package_manager()) {
+        app.update_advice = std::string(update::upgrade_advice(*manager));
+    }
     if (settings.file.path) app.config_file = platform::path_display(*settings.file.path);
     app.config_ignored = settings.file.ignored.has_value();
     if (settings.file.ignored) {
