@@ -28,9 +28,11 @@ press ignored '?' "Settings (ignored):" 10 || fail "the help does not mark the f
 screen_has ignored "  $work/config/lanewatch/config.toml" || fail "the help does not name the file"
 press_away ignored q " Keys: " 10
 
-echo "-- it lasts 10 s, then the waiting text is back"
+echo "-- it lasts 10 s, then the status bar says what it waits for"
 sleep $((started + 7 - SECONDS))
-screen_has ignored "$message" || fail "gone before 7 s"
-wait_for_text ignored "Waiting for game to start..." 6 || fail "still there after 10 s"
+status_line ignored | grep -qF "$message" || fail "gone before 7 s: $(status_line ignored)"
+waiting_on_status_bar() { status_line ignored | grep -qF "Waiting for game to start..."; }
+wait_until 6 waiting_on_status_bar || fail "still there after 10 s: $(status_line ignored)"
+[ $((SECONDS - started)) -ge 8 ] || fail "gone after $((SECONDS - started)) s"
 press ignored q "EXIT=0"
 echo "PASS"
