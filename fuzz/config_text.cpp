@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(lanewatch::well_formed_utf8(*text));
         const lanewatch::FileDiagnosis diagnosis = lanewatch::diagnose_file_config(*text);
         FUZZ_CHECK(diagnosis.problems.empty() || diagnosis.config.empty());
-        if (auto region = diagnosis.config.get(&lanewatch::Settings::region)) check_region(*region);
+        if (auto region = diagnosis.config.get<&lanewatch::Settings::region>()) check_region(*region);
     }
     check_region(bytes);
     return 0;

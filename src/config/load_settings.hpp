@@ -14,9 +14,9 @@ struct TracedSettings {
     Settings settings;  // the region as merged, not yet normalised
     std::array<SettingSource, SETTING_COUNT> sources{};  // by row of the table
 
-    template <class T>
-    SettingSource source_of(T Settings::*field) const {
-        return sources[setting_index(field)];
+    template <auto Field>
+    SettingSource source_of() const {
+        return sources[setting_row<Field>];
     }
 };
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "config/region.hpp"
@@ -61,7 +63,7 @@ inline constexpr SettingRow SETTINGS[] = {
 };
 inline constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);
 
-// The row of a member of Settings (every member but `file` has one).
+// The row of a member of Settings; SETTING_COUNT for a member without one (`file`).
 template <class T>
 constexpr std::size_t setting_index(T Settings::*field) {
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
@@ -70,6 +72,18 @@ constexpr std::size_t setting_index(T Settings::*field) {
     return SETTING_COUNT;
 }
 
+// The row of `Field`, which must have one: a member forgotten in the table fails to build.
+template <auto Field>
+inline constexpr std::size_t setting_row = [] {
+    constexpr std::size_t i = setting_index(Field);
+    static_assert(i < SETTING_COUNT, "this member of Settings has no row in SETTINGS");
+    return i;
+}();
+
+// The type of the member `Field` points to.
+template <auto Field>
+using setting_type = std::remove_cvref_t<decltype(std::declval<Settings&>().*Field)>;
+
 // Where an effective setting came from, strongest first.
 enum class SettingSource : std::uint8_t { CommandLine, Environment, File, Default };
 
@@ -77,14 +91,16 @@ enum class SettingSource : std::uint8_t { CommandLine, Environment, File, Defaul
 // not give is absent.
 class SettingsLayer {
 public:
-    template <class T>
-    std::optional<T> get(T Settings::*field) const {
-        const auto& value = values_[setting_index(field)];
-        return value ? std::optional<T>(std::get<T>(*value)) : std::nullopt;
+    // layer.get<&Settings::region>()
+    template <auto Field>
+    std::optional<setting_type<Field>> get() const {
+        const auto& value = values_[setting_row<Field>];
+        if (!value) return std::nullopt;
+        return std::get<setting_type<Field>>(*value);
     }
-    template <class T, class V>
-    void set(T Settings::*field, V&& value) {
-        values_[setting_index(field)] = SettingValue(std::in_place_type<T>, std::forward<V>(value));
+    template <auto Field, class V>
+    void set(V&& value) {
+        values_[setting_row<Field>] = SettingValue(std::in_place_type<setting_type<Field>>, std::forward<V>(value));
     }
     const std::optional<SettingValue>& operator[](std::size_t row) const { return values_[row]; }
     std::optional<SettingValue>& operator[](std::size_t row) { return values_[row]; }

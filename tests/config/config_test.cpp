@@ -51,10 +51,10 @@ TEST(PollInterval, StrictDecimal) {
 
 TEST(FileConfigParse, ReadsKeysAndIgnoresUnknownOnes) {
     auto c = parse_file_config("url = \"https://x\"\nregion = \"jp\"\npoll_interval = 10\nupdate_check = false\nother = 1\n");
-    EXPECT_EQ(c.get(&Settings::url), "https://x");
-    EXPECT_EQ(c.get(&Settings::region), "jp");
-    EXPECT_EQ(c.get(&Settings::poll_interval), 10u);
-    EXPECT_EQ(c.get(&Settings::update_check), false);
+    EXPECT_EQ(c.get<&Settings::url>(), "https://x");
+    EXPECT_EQ(c.get<&Settings::region>(), "jp");
+    EXPECT_EQ(c.get<&Settings::poll_interval>(), 10u);
+    EXPECT_EQ(c.get<&Settings::update_check>(), false);
 }
 
 TEST(FileConfigParse, AnyBadKeyOrSyntaxDiscardsTheWholeFile) {
@@ -103,7 +103,7 @@ TEST_F(SettingsTest, CommandLineBeatsFileFieldByField) {
     EXPECT_EQ(s->poll_interval, 10u);
     EXPECT_EQ(s->region, "JP1");
     Cli cli;
-    cli.command_line.set(&Settings::poll_interval, 2u);
+    cli.command_line.set<&Settings::poll_interval>(2u);
     s = load_settings(cli, path);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->poll_interval, 2u);
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, CommandLineBeatsFileFieldByField) {
 
 TEST_F(SettingsTest, UpdateCheckCanOnlyBeTurnedOff) {
     Cli no_check;
-    no_check.command_line.set(&Settings::update_check, false);
+    no_check.command_line.set<&Settings::update_check>(false);
     auto on = write("update_check = true\n");
     EXPECT_FALSE(load_settings(no_check, on)->update_check);
     EXPECT_TRUE(load_settings(Cli{}, on)->update_check);
@@ -135,7 +135,7 @@ TEST_F(SettingsTest, HistoryAndMatchPanelSwitches) {
              {std::nullopt, "history = \"no\"\nmatch_panel = true\n", true, false},  // wrong type: file ignored
          }) {
         Cli cli;
-        if (c.cli) cli.command_line.set(&Settings::history, *c.cli);
+        if (c.cli) cli.command_line.set<&Settings::history>(*c.cli);
         auto s = load_settings(cli, write(c.file));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->history, c.history) << c.file;
@@ -168,7 +168,7 @@ TEST_F(SettingsTest, RegionFromFileIsValidated) {
     // Where the value was given, for a player who does not remember setting it.
     EXPECT_EQ(s.error().causes(), std::vector<std::string>{"set in " + path.string()});
     Cli cli;
-    cli.environment.set(&Settings::region, "xx");
+    cli.environment.set<&Settings::region>("xx");
     s = load_settings(cli, path);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().message(), "Unknown region: xx");
@@ -201,26 +201,26 @@ TEST(ParseCli, BothValueFormsAndEnvironmentFallback) {
     EnvGuard poll("LANEWATCH_POLL_INTERVAL", "+9");
     EnvGuard url("LANEWATCH_URL", nullptr);
     auto cli = parse({"--region=br", "--url", "http://a", "--debug-ocr", "--preview", "x.json"});
-    EXPECT_EQ(cli.command_line.get(&Settings::region), "br");
-    EXPECT_EQ(cli.command_line.get(&Settings::url), "http://a");
-    EXPECT_EQ(cli.environment.get(&Settings::poll_interval), 9u);
-    EXPECT_EQ(cli.command_line.get(&Settings::debug_ocr), true);
+    EXPECT_EQ(cli.command_line.get<&Settings::region>(), "br");
+    EXPECT_EQ(cli.command_line.get<&Settings::url>(), "http://a");
+    EXPECT_EQ(cli.environment.get<&Settings::poll_interval>(), 9u);
+    EXPECT_EQ(cli.command_line.get<&Settings::debug_ocr>(), true);
     EXPECT_EQ(cli.preview, std::filesystem::path("x.json"));
-    EXPECT_EQ(parse({}).environment.get(&Settings::region), "kr");
+    EXPECT_EQ(parse({}).environment.get<&Settings::region>(), "kr");
 }
 
 TEST(ParseCli, HistoryFromFlagElseEnvironment) {
     EnvGuard env("LANEWATCH_HISTORY", nullptr);
-    EXPECT_EQ(parse({}).environment.get(&Settings::history), std::nullopt);
-    EXPECT_EQ(parse({"--no-history"}).command_line.get(&Settings::history), false);
+    EXPECT_EQ(parse({}).environment.get<&Settings::history>(), std::nullopt);
+    EXPECT_EQ(parse({"--no-history"}).command_line.get<&Settings::history>(), false);
     for (const auto& [text, value] : std::vector<std::pair<const char*, bool>>{
              {"false", false}, {"OFF", false}, {"0", false}, {"True", true}, {"yes", true}}) {
         EnvGuard set("LANEWATCH_HISTORY", text);
-        EXPECT_EQ(parse({}).environment.get(&Settings::history), value) << text;
+        EXPECT_EQ(parse({}).environment.get<&Settings::history>(), value) << text;
     }
     EnvGuard on("LANEWATCH_HISTORY", "true");
-    EXPECT_EQ(parse({"--no-history"}).command_line.get(&Settings::history), false);
-    EXPECT_EQ(parse({"--no-history"}).environment.get(&Settings::history), std::nullopt);
+    EXPECT_EQ(parse({"--no-history"}).command_line.get<&Settings::history>(), false);
+    EXPECT_EQ(parse({"--no-history"}).environment.get<&Settings::history>(), std::nullopt);
     EnvGuard bad("LANEWATCH_HISTORY", "maybe");
     EXPECT_EQ(parse_status({}), 2);
 }
@@ -249,7 +249,7 @@ TEST(ParseCli, UsageErrorsExitWithTwo) {
     }
     EnvGuard bad("LANEWATCH_POLL_INTERVAL", "ten");
     EXPECT_EQ(parse_status({}), 2);
-    EXPECT_EQ(parse({"--poll-interval", "0"}).command_line.get(&Settings::poll_interval), 0u);
+    EXPECT_EQ(parse({"--poll-interval", "0"}).command_line.get<&Settings::poll_interval>(), 0u);
 }
 
 TEST(ParseCli, TellsTheCommandLineFromTheEnvironment) {
@@ -260,18 +260,18 @@ TEST(ParseCli, TellsTheCommandLineFromTheEnvironment) {
     // The same value both ways is still the command line's.
     auto cli = parse({"--url", "http://same", "--poll-interval=3"});
     auto traced = trace_settings(cli, {});
-    EXPECT_EQ(traced.source_of(&Settings::url), SettingSource::CommandLine);
+    EXPECT_EQ(traced.source_of<&Settings::url>(), SettingSource::CommandLine);
     EXPECT_EQ(traced.settings.region, "kr");
-    EXPECT_EQ(traced.source_of(&Settings::region), SettingSource::Environment);
-    EXPECT_EQ(traced.source_of(&Settings::poll_interval), SettingSource::CommandLine);
-    EXPECT_EQ(traced.source_of(&Settings::history), SettingSource::Environment);
+    EXPECT_EQ(traced.source_of<&Settings::region>(), SettingSource::Environment);
+    EXPECT_EQ(traced.source_of<&Settings::poll_interval>(), SettingSource::CommandLine);
+    EXPECT_EQ(traced.source_of<&Settings::history>(), SettingSource::Environment);
     cli = parse({"--region", "br", "--no-history"});
     traced = trace_settings(cli, {});
     EXPECT_EQ(traced.settings.url, "http://same");
-    EXPECT_EQ(traced.source_of(&Settings::url), SettingSource::Environment);
-    EXPECT_EQ(traced.source_of(&Settings::region), SettingSource::CommandLine);
+    EXPECT_EQ(traced.source_of<&Settings::url>(), SettingSource::Environment);
+    EXPECT_EQ(traced.source_of<&Settings::region>(), SettingSource::CommandLine);
     EXPECT_EQ(traced.settings.history, false);
-    EXPECT_EQ(traced.source_of(&Settings::history), SettingSource::CommandLine);
+    EXPECT_EQ(traced.source_of<&Settings::history>(), SettingSource::CommandLine);
     EXPECT_TRUE(parse({"--check-config"}).check_config);
 }
 
