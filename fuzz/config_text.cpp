@@ -1,4 +1,4 @@
-// The configuration file's text and the region it may name.
+// The configuration file's bytes, as read from the disk, and the region it may name.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "check.hpp"
 #include "config/file_config.hpp"
 #include "config/region.hpp"
+#include "support/text.hpp"
 
 namespace {
 
@@ -24,9 +25,14 @@ void check_region(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const lanewatch::FileConfig config = lanewatch::parse_file_config(text);
-    if (config.region) check_region(*config.region);
-    check_region(text);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto text = lanewatch::decode_config_text(bytes);
+    if (text) {
+        FUZZ_CHECK(lanewatch::well_formed_utf8(*text));
+        const lanewatch::FileDiagnosis diagnosis = lanewatch::diagnose_file_config(*text);
+        FUZZ_CHECK(diagnosis.problems.empty() || diagnosis.config.empty());
+        if (auto region = diagnosis.config.get<&lanewatch::Settings::region>()) check_region(*region);
+    }
+    check_region(bytes);
     return 0;
 }

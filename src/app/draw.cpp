@@ -23,6 +23,7 @@ StatusBarInput status_bar_input(const App& app) {
     input.game_time = app.live ? app.live->game_time : 0.0;
     input.error = app.error;
     if (app.status) input.status = app.status->text;
+    input.status_is_warning = app.status && app.status->warning;
     input.update_version = app.update_version;
     input.update_advice = app.update_advice;
     return input;
@@ -35,7 +36,8 @@ HelpContent help_content(const App& app) {
         {"3", "summoners table", app.show_summoners},
         {"4", "match panel", app.show_match_panel},
     };
-    return shows_in_game(app) ? dashboard_help(panels, app.config_file) : waiting_help(panels, app.config_file);
+    return shows_in_game(app) ? dashboard_help(panels, app.config_file, app.config_ignored)
+                              : waiting_help(panels, app.config_file, app.config_ignored);
 }
 
 void draw_screen(tui::Buffer& buf, const App& app) {

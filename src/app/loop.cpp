@@ -8,7 +8,6 @@ namespace lanewatch {
 
 namespace {
 
-constexpr auto kStatusLifetime = std::chrono::seconds(5);
 constexpr auto kInputWait = std::chrono::milliseconds(200);
 
 void reset_for_new_match(App& app) {
@@ -94,8 +93,7 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
     app.ocr = inputs.ocr;
     app.error = std::move(inputs.error);
     if (!app.update_version) app.update_version = std::move(inputs.update_notice);
-    if (app.status &&
-        std::chrono::duration_cast<std::chrono::seconds>(now - app.status->created) >= kStatusLifetime) {
+    if (app.status && std::chrono::duration_cast<std::chrono::seconds>(now - app.status->created) >= app.status->lifetime) {
         app.status.reset();
     }
     if (app.live && inputs.live_arrived) {

@@ -1,12 +1,12 @@
 #include "app/run_app.hpp"
 
+#include <chrono>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "app/loop.hpp"
-#include "config/file_config.hpp"
 #include "history/reader.hpp"
 #include "history/recorder.hpp"
 #include "live_client/poll.hpp"
@@ -15,6 +15,7 @@
 #include "platform/console.hpp"
 #include "platform/file_paths.hpp"
 #include "platform/thread.hpp"
+#include "support/text.hpp"
 #include "update/package_manager.hpp"
 #include "update/update.hpp"
 
@@ -92,7 +93,13 @@ Result<void> run_app(Settings settings) {
     if (auto manager = update::running_package_manager()) {
         app.update_advice = std::string(update::upgrade_advice(*manager));
     }
-    if (auto config_file = config_file_path()) app.config_file = platform::path_display(*config_file);
+    if (settings.file.path) app.config_file = platform::path_display(*settings.file.path);
+    app.config_ignored = settings.file.ignored.has_value();
+    if (settings.file.ignored) {
+        app.status = StatusMessage{"Settings file ignored: " + printable_line(*settings.file.ignored) +
+                                       ". Run lanewatch --check-config",
+                                   std::chrono::steady_clock::now(), std::chrono::seconds(10), true};
+    }
     Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr);
 
     // The console comes back at once; the workers may take up to a capture cycle to end.

@@ -16,10 +16,12 @@
 
 namespace lanewatch {
 
-// A transient status text (the save result), shown for 5 s.
+// A transient status text: the save result for 5 s; a problem found at start for longer.
 struct StatusMessage {
     std::string text;
     std::chrono::steady_clock::time_point created;
+    std::chrono::seconds lifetime{5};
+    bool warning = false;  // something went wrong that the user should fix
 };
 
 enum class CsSource : std::uint8_t { Ocr, Api, None };
@@ -66,6 +68,7 @@ struct App {
     bool in_game = false;
     bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
     std::string config_file;  // where the key help says the configuration file is
+    bool config_ignored = false;  // and that the program ignores it
     history::MatchFacts match_facts;                // what the history keeps of the current match
     std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
     // The match panel (key "4"): derived once per answer of a match, kept after it like the

@@ -1,9 +1,8 @@
 #include "config/cli.hpp"
 
-#include <array>
-#include <charconv>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 // GCC 12 sees a null string in CLI11's inlined split() that the vector growth cannot produce.
 #pragma GCC diagnostic push
@@ -12,28 +11,54 @@
 #pragma GCC diagnostic pop
 
 #include "platform/file_paths.hpp"
+#include "support/text.hpp"
 
 namespace lanewatch {
 
-std::optional<std::uint64_t> parse_poll_interval(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+namespace {
+
+// A setting's option as CLI11 holds it until the parse is over.
+struct OptionSlot {
+    std::size_t row = 0;
+    CLI::Option* option = nullptr;
+    std::string text{};  // an option's value
+    bool flag = false;
+};
+
+// The help names the variable that stands in for an absent option, and for a flag the value
+// that does what the flag does. The variables are read here, not by CLI11, so that a bad
+// value's message names the variable, not the option.
+std::string option_help(const SettingRow& row) {
+    std::string help(row.option.help);
+    if (row.env.empty()) return help;
+    std::string env = "(Env:" + std::string(row.env);
+    if (row.option.value_name.empty()) env += row.option.flag_value ? "=true" : "=false";
+    return help + (help.empty() ? "" : " ") + env + ")";
 }
 
-std::optional<bool> parse_switch(std::string_view text) {
-    std::string lower;
-    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower == "true" || lower == "1" || lower == "yes" || lower == "on") return true;
-    if (lower == "false" || lower == "0" || lower == "no" || lower == "off") return false;
-    return std::nullopt;
+void add_setting_option(CLI::App& app, OptionSlot& slot) {
+    const SettingRow& row = SETTINGS[slot.row];
+    const std::string name(row.option.name);
+    if (row.option.value_name.empty()) {
+        slot.option = app.add_flag(name, slot.flag, option_help(row));
+        return;
+    }
+    slot.option = app.add_option(name, slot.text, option_help(row))->type_name(std::string(row.option.value_name));
+    // CLI11's own number parsing accepts more than decimal digits, so the value is checked here.
+    if (!std::holds_alternative<std::string Settings::*>(row.field)) {
+        slot.option->check(CLI::Validator(
+            [&row](std::string& value) -> std::string {
+                if (parse_setting(row, value)) return {};
+                if (std::holds_alternative<std::uint64_t Settings::*>(row.field)) {
+                    return "invalid digit found in string: " + value;
+                }
+                return "expected " + std::string(kind_words(row).text) + ", got: " + value;
+            },
+            "", std::string(row.option.value_name)));
+    }
 }
+
+}  // namespace
 
 std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     CLI::App app{"Real-time game-intelligence terminal dashboard for League of Legends: live events, "
@@ -42,29 +67,15 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     app.set_version_flag("-V,--version", std::string(COMMAND_NAME) + " " + VERSION_TEXT);
 
     Cli cli;
-    std::string url;
-    std::string region;
-    std::string poll_interval;
-    std::string preview;
+    std::vector<OptionSlot> slots;
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        if (!SETTINGS[i].option.name.empty()) slots.push_back({.row = i});
+    }
+    for (OptionSlot& slot : slots) add_setting_option(app, slot);
 
-    auto* url_opt = app.add_option("--url", url)->type_name("URL")->envname(URL_ENV);
-    auto* region_opt = app.add_option("--region", region)->type_name("REGION")->envname(REGION_ENV);
-    // CLI11's own integer parsing accepts more than decimal digits, so the value is checked here.
-    auto* poll_opt = app.add_option("--poll-interval", poll_interval)
-                         ->type_name("POLL_INTERVAL")
-                         ->envname(POLL_INTERVAL_ENV)
-                         ->check(CLI::Validator(
-                             [](std::string& value) -> std::string {
-                                 if (parse_poll_interval(value)) return {};
-                                 return "invalid digit found in string: " + value;
-                             },
-                             "", "POLL_INTERVAL"));
-    app.add_flag("--debug-ocr", cli.debug_ocr);
+    std::string preview;
     auto* preview_opt = app.add_option("--preview", preview)->type_name("PATH");
     app.add_flag("--update", cli.update, "Download and install the latest release, then exit");
-    app.add_flag("--no-update-check", cli.no_update_check, "Skip the startup check for a newer release");
-    bool no_history = false;
-    app.add_flag("--no-history", no_history, "Do not record this run's matches in the match history");
     app.add_flag("--check-config", cli.check_config,
                  "Show the configuration file, why it would be ignored, and where each setting comes from, then exit");
     auto* history_opt = app.add_flag("--history", cli.show_history, "Show the match history, then exit");
@@ -92,19 +103,26 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
         return CliExit{2};
     }
 
-    if (url_opt->count() > 0 || !url.empty()) cli.url = url;
-    if (region_opt->count() > 0 || !region.empty()) cli.region = region;
-    if (poll_opt->count() > 0 || !poll_interval.empty()) cli.poll_interval = parse_poll_interval(poll_interval);
-    if (no_history) {
-        cli.history = false;
-    } else if (const char* env = std::getenv(HISTORY_ENV); env && *env) {
-        cli.history = parse_switch(env);
-        cli.sources.history = CliSource::Environment;
-        if (!cli.history) {
-            std::cerr << HISTORY_ENV << ": expected true or false, got: " << env << '\n';
+    for (const OptionSlot& slot : slots) {
+        const SettingRow& row = SETTINGS[slot.row];
+        if (slot.option->count() > 0) {
+            cli.command_line[slot.row] =
+                row.option.value_name.empty() ? SettingValue(row.option.flag_value) : parse_setting(row, slot.text);
+        }
+    }
+    // A variable stands in for an option only when the option is absent; an empty one counts as unset.
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        const SettingRow& row = SETTINGS[i];
+        if (row.env.empty() || cli.command_line[i]) continue;
+        const char* env = std::getenv(std::string(row.env).c_str());
+        if (!env || !*env) continue;
+        cli.environment[i] = parse_setting(row, env);
+        if (!cli.environment[i]) {
+            std::cerr << row.env << ": expected " << kind_words(row).text << ", got: " << printable_line(env) << '\n';
             return CliExit{2};
         }
     }
+
     if (champion_opt->count() > 0) cli.champion = champion;
     if (role_opt->count() > 0) cli.role = role;
     if (preview_opt->count() > 0) {
@@ -115,20 +133,6 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
         }
         cli.preview = std::move(*path);
     }
-
-    // CLI11 fills an option absent from the command line from its environment variable and
-    // counts it as given, so only a second pass without the variables tells the two apart.
-    // The first pass accepted these arguments, and the second sees fewer values: it cannot fail.
-    std::array env_opts{url_opt, region_opt, poll_opt};
-    for (auto* opt : env_opts) opt->envname("");
-    app.clear();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Error&) {
-    }
-    if (cli.url && url_opt->count() == 0) cli.sources.url = CliSource::Environment;
-    if (cli.region && region_opt->count() == 0) cli.sources.region = CliSource::Environment;
-    if (cli.poll_interval && poll_opt->count() == 0) cli.sources.poll_interval = CliSource::Environment;
     return cli;
 }
 

@@ -1,45 +1,19 @@
 #pragma once
 // The configuration file: config.toml in the "lanewatch" folder of the user's roaming
-// application-data folder. Every key is optional.
+// application-data folder. Every key is optional; the keys are the settings whose row says
+// the file may set them.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "config/setting_table.hpp"
 #include "support/error.hpp"
 
 namespace lanewatch {
-
-struct FileConfig {
-    std::optional<std::string> url;
-    std::optional<std::string> region;
-    std::optional<std::uint64_t> poll_interval;
-    std::optional<bool> update_check;
-    std::optional<bool> history;
-    std::optional<bool> match_panel;
-};
-
-// The file's keys: a new setting of the file is one row here. The member's type is the key's
-// TOML type: text a string, a count a non-negative integer, a switch a boolean.
-struct FileKey {
-    std::string_view name;
-    std::variant<std::optional<std::string> FileConfig::*, std::optional<std::uint64_t> FileConfig::*,
-                 std::optional<bool> FileConfig::*>
-        field;
-};
-
-inline const FileKey FILE_KEYS[] = {
-    {"url", &FileConfig::url},
-    {"region", &FileConfig::region},
-    {"poll_interval", &FileConfig::poll_interval},
-    {"update_check", &FileConfig::update_check},
-    {"history", &FileConfig::history},
-    {"match_panel", &FileConfig::match_panel},
-};
 
 // A key the program does not know, with the known key it most likely meant.
 struct UnknownKey {
@@ -50,9 +24,10 @@ struct UnknownKey {
 
 // Everything the parse found out about a file's text.
 struct FileDiagnosis {
-    FileConfig config;  // what the program uses: every key unset when `problems` is not empty
-    // Why the whole file is ignored: the syntax error ("line 2, column 10: ...") or each key
-    // of the wrong type ("poll_interval (line 3): expected a non-negative integer, got a string").
+    SettingsLayer config;  // what the program uses: every key unset when `problems` is not empty
+    // Why the whole file is ignored, in a player's words: the syntax error ("line 2, column 10:
+    // text values go in quotes: region = \"euw\"") or each key of the wrong type
+    // ("poll_interval (line 3): expected a non-negative integer, got a string").
     std::vector<std::string> problems;
     std::vector<UnknownKey> unknown_keys;
 };
@@ -66,16 +41,17 @@ std::optional<std::string_view> closest_file_key(std::string_view name);
 // The file's location, or nothing when the roaming folder cannot be determined.
 std::optional<std::filesystem::path> config_file_path();
 
-// TOML text to FileConfig. Any syntax error or wrong type (including a negative
+// TOML text to the file's settings. Any syntax error or wrong type (including a negative
 // poll_interval) makes the whole file count as absent: every key unset. Unknown keys are ignored.
-FileConfig parse_file_config(std::string_view text);
+SettingsLayer parse_file_config(std::string_view text);
 
-// The file's text, read as read_file_config does: nothing when there is no file (or its
-// metadata cannot be read), an error when it cannot be read as UTF-8 text.
+// The file's bytes as UTF-8 text. UTF-8 may start with a byte-order mark; UTF-16 with one
+// (little- or big-endian, as Windows editors save "Unicode") is converted. Anything else that
+// is not UTF-8, UTF-16 without its mark included, fails with a message that names the fix.
+Result<std::string> decode_config_text(std::string_view bytes);
+
+// The file's text: nothing when there is no file (or its metadata cannot be read), an error
+// when it cannot be read as text (see decode_config_text).
 Result<std::optional<std::string>> read_file_config_text(const std::filesystem::path& path);
-
-// Reads the file: no file (or unreadable metadata) gives an empty FileConfig; a file that
-// cannot be read as UTF-8 text is an error whose message is the read error's text.
-Result<FileConfig> read_file_config(const std::filesystem::path& path);
 
 }  // namespace lanewatch

@@ -1,64 +1,68 @@
 #include "config/load_settings.hpp"
 
-#include "config/region.hpp"
+#include "config/file_config.hpp"
+#include "platform/file_paths.hpp"
 
 namespace lanewatch {
 
-namespace {
-
-SettingSource from_cli(CliSource source) {
-    return source == CliSource::Environment ? SettingSource::Environment : SettingSource::CommandLine;
+TracedSettings trace_settings(const Cli& cli, const SettingsLayer& file) {
+    TracedSettings traced;
+    const std::array<std::pair<const SettingsLayer*, SettingSource>, 3> layers{{
+        {&cli.command_line, SettingSource::CommandLine},
+        {&cli.environment, SettingSource::Environment},
+        {&file, SettingSource::File},
+    }};
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        traced.sources[i] = SettingSource::Default;  // the member's initialiser stays
+        for (const auto& [layer, source] : layers) {
+            const std::optional<SettingValue>& value = (*layer)[i];
+            if (!value) continue;
+            std::visit([&]<class T>(T Settings::*field) { traced.settings.*field = std::get<T>(*value); },
+                       SETTINGS[i].field);
+            traced.sources[i] = source;
+            break;
+        }
+    }
+    return traced;
 }
 
-// The command line's value, else the file's, else the default, noting which one won.
-template <class T, class U>
-T pick(const std::optional<T>& cli, CliSource cli_source, const std::optional<U>& file, T fallback,
-       SettingSource& source) {
-    if (cli) {
-        source = from_cli(cli_source);
-        return *cli;
+Settings merge_settings(const Cli& cli, const SettingsLayer& file) { return trace_settings(cli, file).settings; }
+
+namespace {
+
+// "set by --region", "set by the environment variable LANEWATCH_REGION", "set in <file>".
+std::string given_where(const SettingRow& row, SettingSource source, const std::optional<std::filesystem::path>& file) {
+    switch (source) {
+        case SettingSource::CommandLine: return "set by " + std::string(row.option.name);
+        case SettingSource::Environment: return "set by the environment variable " + std::string(row.env);
+        case SettingSource::File: return "set in " + (file ? platform::path_display(*file) : std::string("the file"));
+        case SettingSource::Default: break;
     }
-    if (file) {
-        source = SettingSource::File;
-        return *file;
-    }
-    source = SettingSource::Default;
-    return fallback;
+    return "the default";
 }
 
 }  // namespace
 
-TracedSettings trace_settings(const Cli& cli, const FileConfig& file) {
-    TracedSettings traced;
-    Settings& s = traced.settings;
-    SettingSources& from = traced.sources;
-    s.url = pick(cli.url, cli.sources.url, file.url, std::string(DEFAULT_SERVICE_URL), from.url);
-    s.region = pick(cli.region, cli.sources.region, file.region, std::string("NA1"), from.region);
-    s.poll_interval =
-        pick(cli.poll_interval, cli.sources.poll_interval, file.poll_interval, std::uint64_t{5}, from.poll_interval);
-    s.debug_ocr = cli.debug_ocr;
-    from.debug_ocr = cli.debug_ocr ? SettingSource::CommandLine : SettingSource::Default;
-    const std::optional<bool> no_check = cli.no_update_check ? std::optional<bool>(false) : std::nullopt;
-    s.update_check = pick(no_check, CliSource::CommandLine, file.update_check, true, from.update_check);
-    s.history = pick(cli.history, cli.sources.history, file.history, true, from.history);
-    s.match_panel = pick(std::optional<bool>{}, CliSource::CommandLine, file.match_panel, false, from.match_panel);
-    return traced;
-}
-
-Settings merge_settings(const Cli& cli, const FileConfig& file) { return trace_settings(cli, file).settings; }
-
 Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
-    FileConfig file;
+    FileDiagnosis file;
     if (config_file) {
-        auto read = read_file_config(*config_file);
-        if (!read) return std::unexpected(std::move(read.error()));
-        file = std::move(*read);
+        auto text = read_file_config_text(*config_file);
+        if (!text) return std::unexpected(std::move(text.error()));
+        if (*text) file = diagnose_file_config(**text);
     }
-    Settings settings = merge_settings(cli, file);
-    auto region = normalize_region(settings.region);
-    if (!region) return std::unexpected(std::move(region.error()));
-    settings.region = std::move(*region);
-    return settings;
+    TracedSettings traced = trace_settings(cli, file.config);
+    Settings& settings = traced.settings;
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        const SettingRow& row = SETTINGS[i];
+        const auto* field = std::get_if<std::string Settings::*>(&row.field);
+        if (!row.normalize || !field) continue;
+        auto normal = row.normalize(settings.**field);
+        if (!normal) return std::unexpected(std::move(normal.error()).caused_by(given_where(row, traced.sources[i], config_file)));
+        settings.**field = std::move(*normal);
+    }
+    settings.file.path = config_file;
+    if (!file.problems.empty()) settings.file.ignored = file.problems.front();
+    return std::move(settings);
 }
 
 Result<Settings> load_settings(const Cli& cli) { return load_settings(cli, config_file_path()); }

@@ -16,8 +16,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kRegions
     {"SG2", "SG2"},   {"SG", "SG2"},   {"TW2", "TW2"},   {"TW", "TW2"},   {"VN2", "VN2"},
     {"VN", "VN2"},
 }};
-
-
 }  // namespace
 
 Result<std::string> normalize_region(std::string_view text) {
@@ -26,6 +24,18 @@ Result<std::string> normalize_region(std::string_view text) {
         if (upper == accepted) return std::string(canonical);
     }
     return fail("Unknown region: " + std::string(text));
+}
+
+std::string region_choices() {
+    std::string out;
+    for (const auto& [accepted, canonical] : kRegions) {
+        if (accepted == canonical) {
+            out += (out.empty() ? "" : ", ") + std::string(canonical);
+        } else {
+            out += " or " + std::string(accepted);
+        }
+    }
+    return out + " (in any case)";
 }
 
 }  // namespace lanewatch

@@ -33,4 +33,8 @@ struct Utf8Step {
 };
 Utf8Step first_utf8_step(std::string_view text);
 
+// Appends the UTF-8 spelling of `c` (one to four bytes). A surrogate is spelled as any other
+// code point below U+10000, which well-formed UTF-8 never holds.
+void append_utf8(std::string& out, char32_t c);
+
 }  // namespace lanewatch

@@ -17,11 +17,14 @@ struct PanelSwitch {
 };
 
 // The dashboard: its keys, the panels hidden now and how to show them, what "(OCR)" and
-// "(API)" beside the CS mean, and where the configuration file is (empty: none).
-HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file);
+// "(API)" beside the CS mean, and where the configuration file is (empty: none) and whether
+// it is ignored.
+HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
+                           bool config_ignored = false);
 
 // The waiting screen: the same keys, why it waits, and where the configuration file is.
-HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file);
+HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
+                         bool config_ignored = false);
 
 // The preview: scrolling and quitting.
 HelpContent preview_help();

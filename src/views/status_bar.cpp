@@ -25,7 +25,7 @@ LeftText left_text(const StatusBarInput& input) {
         return {"API error: " + *input.error, Color::Red};
     }
     if (input.status) {
-        return {*input.status, Color::Green};
+        return {*input.status, input.status_is_warning ? Color::Yellow : Color::Green};
     }
     switch (input.phase) {
         case GamePhase::Unknown: return {"Waiting for game to start...", Color::DarkGray};

@@ -12,6 +12,7 @@ struct StatusBarInput {
     double game_time = 0.0;
     std::optional<std::string> error{};
     std::optional<std::string> status{};
+    bool status_is_warning = false;
     std::optional<std::string> update_version{};
     std::optional<std::string> update_advice{};  // instead of "run lanewatch --update"
 };

@@ -325,6 +325,14 @@ TEST_F(EventLoop, EmptyListsKeepThePreviousCopies) {
     EXPECT_EQ(app.live->active_name, "Renamed#EUW");
 }
 
+TEST_F(EventLoop, AStatusWithItsOwnLifetimeStaysThatLong) {
+    app.status = StatusMessage{"Settings file ignored: x", kT0, 10s, true};
+    apply_inputs(app, LoopInputs{}, kT0 + 9999ms);
+    EXPECT_TRUE(app.status.has_value());
+    apply_inputs(app, LoopInputs{}, kT0 + 10s);
+    EXPECT_FALSE(app.status.has_value());
+}
+
 TEST_F(EventLoop, StatusIsClearedAfterFiveWholeSecondsAndTheUpdateNoticeSticks) {
     app.status = StatusMessage{"Saved", kT0};
     LoopInputs inputs;

@@ -40,21 +40,21 @@ TEST(NormalizeRegion, RejectsOthersWithTheValueAsGiven) {
 }
 
 TEST(PollInterval, StrictDecimal) {
-    EXPECT_EQ(parse_poll_interval("0"), 0u);
-    EXPECT_EQ(parse_poll_interval("+7"), 7u);
-    EXPECT_EQ(parse_poll_interval("18446744073709551615"), UINT64_MAX);
-    EXPECT_EQ(parse_poll_interval("007"), 7u);
+    EXPECT_EQ(parse_count("0"), 0u);
+    EXPECT_EQ(parse_count("+7"), 7u);
+    EXPECT_EQ(parse_count("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(parse_count("007"), 7u);
     for (const char* bad : {"", "+", "-1", "-0", "1.5", " 5", "5 ", "0x10", "1e3", "18446744073709551616", "++1", "5s"}) {
-        EXPECT_FALSE(parse_poll_interval(bad)) << bad;
+        EXPECT_FALSE(parse_count(bad)) << bad;
     }
 }
 
 TEST(FileConfigParse, ReadsKeysAndIgnoresUnknownOnes) {
     auto c = parse_file_config("url = \"https://x\"\nregion = \"jp\"\npoll_interval = 10\nupdate_check = false\nother = 1\n");
-    EXPECT_EQ(c.url, "https://x");
-    EXPECT_EQ(c.region, "jp");
-    EXPECT_EQ(c.poll_interval, 10u);
-    EXPECT_EQ(c.update_check, false);
+    EXPECT_EQ(c.get<&Settings::url>(), "https://x");
+    EXPECT_EQ(c.get<&Settings::region>(), "jp");
+    EXPECT_EQ(c.get<&Settings::poll_interval>(), 10u);
+    EXPECT_EQ(c.get<&Settings::update_check>(), false);
 }
 
 TEST(FileConfigParse, AnyBadKeyOrSyntaxDiscardsTheWholeFile) {
@@ -64,7 +64,7 @@ TEST(FileConfigParse, AnyBadKeyOrSyntaxDiscardsTheWholeFile) {
                              // Non-ASCII where the parser looks for white space or a value's end.
                              "r\u00e9gion = \"EUW\"\n", "region = \u00abEUW\u00bb\n", "\u0131"}) {
         auto c = parse_file_config(text);
-        EXPECT_FALSE(c.url || c.region || c.poll_interval || c.update_check) << text;
+        EXPECT_TRUE(c.empty()) << text;
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(SettingsTest, CommandLineBeatsFileFieldByField) {
     EXPECT_EQ(s->poll_interval, 10u);
     EXPECT_EQ(s->region, "JP1");
     Cli cli;
-    cli.poll_interval = 2;
+    cli.command_line.set<&Settings::poll_interval>(2u);
     s = load_settings(cli, path);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->poll_interval, 2u);
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, CommandLineBeatsFileFieldByField) {
 
 TEST_F(SettingsTest, UpdateCheckCanOnlyBeTurnedOff) {
     Cli no_check;
-    no_check.no_update_check = true;
+    no_check.command_line.set<&Settings::update_check>(false);
     auto on = write("update_check = true\n");
     EXPECT_FALSE(load_settings(no_check, on)->update_check);
     EXPECT_TRUE(load_settings(Cli{}, on)->update_check);
@@ -135,7 +135,7 @@ TEST_F(SettingsTest, HistoryAndMatchPanelSwitches) {
              {std::nullopt, "history = \"no\"\nmatch_panel = true\n", true, false},  // wrong type: file ignored
          }) {
         Cli cli;
-        cli.history = c.cli;
+        if (c.cli) cli.command_line.set<&Settings::history>(*c.cli);
         auto s = load_settings(cli, write(c.file));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->history, c.history) << c.file;
@@ -147,7 +147,7 @@ TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
     auto bad = write("region = \"jp\xff\"\n");
     auto s = load_settings(Cli{}, bad);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().message(), "stream did not contain valid UTF-8");
+    EXPECT_EQ(s.error().message(), "the text is not UTF-8 (line 1): save the file as UTF-8");
 
     std::filesystem::remove(bad);
     std::filesystem::create_directory(bad);
@@ -161,9 +161,18 @@ TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
 }
 
 TEST_F(SettingsTest, RegionFromFileIsValidated) {
-    auto s = load_settings(Cli{}, write("region = \"EUN\"\n"));
+    const auto path = write("region = \"EUN\"\n");
+    auto s = load_settings(Cli{}, path);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().message(), "Unknown region: EUN");
+    // Where the value was given, for a player who does not remember setting it.
+    EXPECT_EQ(s.error().causes(), std::vector<std::string>{"set in " + path.string()});
+    Cli cli;
+    cli.environment.set<&Settings::region>("xx");
+    s = load_settings(cli, path);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(), "Unknown region: xx");
+    EXPECT_EQ(s.error().causes(), std::vector<std::string>{"set by the environment variable LANEWATCH_REGION"});
 }
 
 struct EnvGuard {
@@ -192,25 +201,26 @@ TEST(ParseCli, BothValueFormsAndEnvironmentFallback) {
     EnvGuard poll("LANEWATCH_POLL_INTERVAL", "+9");
     EnvGuard url("LANEWATCH_URL", nullptr);
     auto cli = parse({"--region=br", "--url", "http://a", "--debug-ocr", "--preview", "x.json"});
-    EXPECT_EQ(cli.region, "br");
-    EXPECT_EQ(cli.url, "http://a");
-    EXPECT_EQ(cli.poll_interval, 9u);
-    EXPECT_TRUE(cli.debug_ocr);
+    EXPECT_EQ(cli.command_line.get<&Settings::region>(), "br");
+    EXPECT_EQ(cli.command_line.get<&Settings::url>(), "http://a");
+    EXPECT_EQ(cli.environment.get<&Settings::poll_interval>(), 9u);
+    EXPECT_EQ(cli.command_line.get<&Settings::debug_ocr>(), true);
     EXPECT_EQ(cli.preview, std::filesystem::path("x.json"));
-    EXPECT_EQ(parse({}).region, "kr");
+    EXPECT_EQ(parse({}).environment.get<&Settings::region>(), "kr");
 }
 
 TEST(ParseCli, HistoryFromFlagElseEnvironment) {
     EnvGuard env("LANEWATCH_HISTORY", nullptr);
-    EXPECT_EQ(parse({}).history, std::nullopt);
-    EXPECT_EQ(parse({"--no-history"}).history, false);
+    EXPECT_EQ(parse({}).environment.get<&Settings::history>(), std::nullopt);
+    EXPECT_EQ(parse({"--no-history"}).command_line.get<&Settings::history>(), false);
     for (const auto& [text, value] : std::vector<std::pair<const char*, bool>>{
              {"false", false}, {"OFF", false}, {"0", false}, {"True", true}, {"yes", true}}) {
         EnvGuard set("LANEWATCH_HISTORY", text);
-        EXPECT_EQ(parse({}).history, value) << text;
+        EXPECT_EQ(parse({}).environment.get<&Settings::history>(), value) << text;
     }
     EnvGuard on("LANEWATCH_HISTORY", "true");
-    EXPECT_EQ(parse({"--no-history"}).history, false);
+    EXPECT_EQ(parse({"--no-history"}).command_line.get<&Settings::history>(), false);
+    EXPECT_EQ(parse({"--no-history"}).environment.get<&Settings::history>(), std::nullopt);
     EnvGuard bad("LANEWATCH_HISTORY", "maybe");
     EXPECT_EQ(parse_status({}), 2);
 }
@@ -239,7 +249,7 @@ TEST(ParseCli, UsageErrorsExitWithTwo) {
     }
     EnvGuard bad("LANEWATCH_POLL_INTERVAL", "ten");
     EXPECT_EQ(parse_status({}), 2);
-    EXPECT_EQ(parse({"--poll-interval", "0"}).poll_interval, 0u);
+    EXPECT_EQ(parse({"--poll-interval", "0"}).command_line.get<&Settings::poll_interval>(), 0u);
 }
 
 TEST(ParseCli, TellsTheCommandLineFromTheEnvironment) {
@@ -249,17 +259,19 @@ TEST(ParseCli, TellsTheCommandLineFromTheEnvironment) {
     EnvGuard history("LANEWATCH_HISTORY", "off");
     // The same value both ways is still the command line's.
     auto cli = parse({"--url", "http://same", "--poll-interval=3"});
-    EXPECT_EQ(cli.sources.url, CliSource::CommandLine);
-    EXPECT_EQ(cli.region, "kr");
-    EXPECT_EQ(cli.sources.region, CliSource::Environment);
-    EXPECT_EQ(cli.sources.poll_interval, CliSource::CommandLine);
-    EXPECT_EQ(cli.sources.history, CliSource::Environment);
+    auto traced = trace_settings(cli, {});
+    EXPECT_EQ(traced.source_of<&Settings::url>(), SettingSource::CommandLine);
+    EXPECT_EQ(traced.settings.region, "kr");
+    EXPECT_EQ(traced.source_of<&Settings::region>(), SettingSource::Environment);
+    EXPECT_EQ(traced.source_of<&Settings::poll_interval>(), SettingSource::CommandLine);
+    EXPECT_EQ(traced.source_of<&Settings::history>(), SettingSource::Environment);
     cli = parse({"--region", "br", "--no-history"});
-    EXPECT_EQ(cli.url, "http://same");
-    EXPECT_EQ(cli.sources.url, CliSource::Environment);
-    EXPECT_EQ(cli.sources.region, CliSource::CommandLine);
-    EXPECT_EQ(cli.history, false);
-    EXPECT_EQ(cli.sources.history, CliSource::CommandLine);
+    traced = trace_settings(cli, {});
+    EXPECT_EQ(traced.settings.url, "http://same");
+    EXPECT_EQ(traced.source_of<&Settings::url>(), SettingSource::Environment);
+    EXPECT_EQ(traced.source_of<&Settings::region>(), SettingSource::CommandLine);
+    EXPECT_EQ(traced.settings.history, false);
+    EXPECT_EQ(traced.source_of<&Settings::history>(), SettingSource::CommandLine);
     EXPECT_TRUE(parse({"--check-config"}).check_config);
 }
 
@@ -324,10 +336,18 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
           "  url            https://file                       file",
           "  poll_interval  9                                  command line"}},
         {"unreadable: not UTF-8", "region = \"jp\xff\"\n", {}, nullptr, 1,
-         {"  exists but cannot be read: stream did not contain valid UTF-8"}},
+         {"  exists but cannot be read: the text is not UTF-8 (line 1): save the file as UTF-8"}},
         {"unreadable: a folder", "<dir>", {}, nullptr, 1, {"  exists but cannot be read: "}},
         {"unknown region", "region = \"EUN\"\n", {}, nullptr, 1,
-         {"  region         EUN                                file", "lanewatch stops at start: Unknown region: EUN"}},
+         {"  region         EUN                                file", "lanewatch stops at start: Unknown region: EUN",
+          "  region is one of: NA1 or NA, EUW1 or EUW, EUN1 or EUNE, KR, BR1 or BR, JP1 or JP, LA1 or LAN, LA2 or LAS, "
+          "OC1 or OCE, TR1 or TR, RU, SG2 or SG, TW2 or TW, VN2 or VN (in any case)$"}},
+        {"saved as config.toml.txt", "<txt>", {}, nullptr, 0,
+         {"  does not exist: the defaults apply.",
+          "  But config.toml.txt is there: its name ends in .txt, which Windows may hide.",
+          "  Rename it to config.toml (with file name extensions shown)."}},
+        {"a player's words for the parser's", "poll_interval = 2\nregion = euw\n", {}, nullptr, 1,
+         {"    line 2, column 10: text values go in quotes: region = \"euw\"$"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +357,10 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
         EnvGuard history("LANEWATCH_HISTORY", nullptr);
         const auto path = dir_ / "config.toml";
         std::filesystem::remove_all(path);
-        if (c.file == "<dir>") {
+        std::filesystem::remove_all(dir_ / "config.toml.txt");
+        if (c.file == "<txt>") {
+            std::ofstream(dir_ / "config.toml.txt") << "region = \"euw\"\n";
+        } else if (c.file == "<dir>") {
             std::filesystem::create_directory(path);
         } else if (c.file) {
             write(*c.file);
@@ -354,6 +377,156 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
         }
     }
     EXPECT_EQ(check_config(Cli{}, std::nullopt, std::optional<std::string>{}).status, 0);
+}
+
+// UTF-16 text as Windows saves it: a byte-order mark, then each code unit in the given order.
+std::string utf16(std::u16string_view text, bool big_endian, bool mark = true) {
+    std::string out = !mark ? "" : big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += big_endian ? high : low;
+        out += big_endian ? low : high;
+    }
+    return out;
+}
+
+TEST(DecodeConfigText, ByteOrderMarksAndWhatIsNotUtf8) {
+    const std::string fix = ": save the file as UTF-8";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string decoded;  // empty: an error whose message is `error`
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"plain UTF-8", "region = \"euw\"\n", "region = \"euw\"\n", ""},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFregion = \"euw\"\n", "region = \"euw\"\n", ""},
+        {"UTF-16LE (Notepad's Unicode), CRLF", utf16(u"region = \"euw\"\r\nurl = \"Bj\u00f6rn \U0001F600\"\r\n", false),
+         "region = \"euw\"\r\nurl = \"Bj\u00f6rn \U0001F600\"\r\n", ""},
+        {"UTF-16BE", utf16(u"region = \"\u20ac\"\n", true), "region = \"\u20ac\"\n", ""},
+        {"only the mark", "\xFF\xFE", "", ""},
+        {"UTF-16LE without its mark", utf16(u"region = \"euw\"\n", false, false), "",
+         "the text has NUL bytes (line 1), as UTF-16 without a byte-order mark has" + fix},
+        {"UTF-16BE without its mark, on line 2", "\n" + utf16(u"a = 1", true, false), "",
+         "the text has NUL bytes (line 2), as UTF-16 without a byte-order mark has" + fix},
+        {"Latin-1 on line 2", "url = \"x\"\nregion = \"M\xfcnchen\"\n", "", "the text is not UTF-8 (line 2)" + fix},
+        {"a truncated sequence at the end", "region = \"\xe2\x82", "", "the text is not UTF-8 (line 1)" + fix},
+        {"a lone surrogate", utf16(u"a = 1\n", false) + std::string("\x00\xD8", 2), "", "the text is not valid UTF-16 (line 2)" + fix},
+        {"a reversed pair", utf16(u"a = 1", true) + std::string("\xDC\x00\xD8\x00", 4), "",
+         "the text is not valid UTF-16 (line 1)" + fix},
+        {"an odd last byte", utf16(u"a = 1", false) + "x", "", "the text is not valid UTF-16 (line 1)" + fix},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = decode_config_text(c.bytes);
+        if (c.error.empty()) {
+            ASSERT_TRUE(text) << text.error().message();
+            EXPECT_EQ(*text, c.decoded);
+        } else {
+            ASSERT_FALSE(text);
+            EXPECT_EQ(text.error().message(), c.error);
+        }
+    }
+}
+
+TEST_F(SettingsTest, NotepadsUnicodeFileIsUsed) {
+    auto path = write(utf16(u"region = \"jp\"\r\npoll_interval = 3\r\n", false));
+    auto s = load_settings(Cli{}, path);
+    ASSERT_TRUE(s) << s.error().message();
+    EXPECT_EQ(s->region, "JP1");
+    EXPECT_EQ(s->poll_interval, 3u);
+    EXPECT_FALSE(s->file.ignored);
+    EXPECT_EQ(s->file.path, path);
+
+    s = load_settings(Cli{}, write(utf16(u"region = \"jp\"\n", false, false)));
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(),
+              "the text has NUL bytes (line 1), as UTF-16 without a byte-order mark has: save the file as UTF-8");
+}
+
+TEST_F(SettingsTest, AnIgnoredFileSaysItsFirstReason) {
+    auto s = load_settings(Cli{}, write("region = \"jp\"\npoll_interval = \"2\"\nhistory = 1\n"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->region, "NA1");
+    EXPECT_EQ(s->file.ignored,
+              "poll_interval (line 2): expected a non-negative integer, got a string (no quotes: poll_interval = 2)");
+    s = load_settings(Cli{}, write("region = euw\n"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->file.ignored, "line 1, column 10: text values go in quotes: region = \"euw\"");
+    s = load_settings(Cli{}, dir_ / "missing.toml");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->file.ignored);
+}
+
+TEST(FileDiagnosis, ThePlayersWordsForCommonMistakes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"region = euw\n", "line 1, column 10: text values go in quotes: region = \"euw\""},
+        {"url = https://x.example # mine\n", "line 1, column 7: text values go in quotes: url = \"https://x.example\""},
+        {"regoin = euw\n", "line 1, column 10: text values go in quotes: regoin = \"euw\""},
+        {"region = \u201Ceuw\u201D\n", "line 1, column 10: text values go in straight double quotes: region = \"euw\""},
+        {"region = \u00abEUW\u00bb\n", "line 1, column 10: text values go in straight double quotes: region = \"EUW\""},
+        {"update_check = False\n", "line 1, column 16: a switch is true or false, in small letters: update_check = false"},
+        {"history = yes\n", "line 1, column 11: a switch is true or false, in small letters: history = true"},
+        {"history = maybe\n", "line 1, column 11: a switch is true or false, in small letters: history = true"},
+        {"poll_interval = 5s\n", "line 1, column 18: a number is digits only: poll_interval = 5"},
+        {"poll_interval = ten\n", "line 1, column 18: a number is digits only, such as: poll_interval = 5"},
+        {"region = \"jp\n", "line 1, column 13: the closing quote is missing: region = \"jp\""},
+        {"region = 'jp\n", "line 1, column 13: the closing quote is missing: region = 'jp'"},
+        {"region = \"jp\"\nregion = \"euw\"\n", "line 2, column 10: region is set twice: keep one of its lines"},
+        {"region \"jp\"\n", "line 1, column 8: a key and its value are joined by =: region = \"jp\""},
+        {"url = \"C:\\q\"\n",
+         "line 1, column 11: in double quotes a backslash starts an escape: write \\\\ for one, or use single quotes: "
+         "url = 'C:\\q'"},
+        // What it does not know keeps the parser's words.
+        {"[display\n", "line 1, column 9: Error while parsing table header: expected ']', saw '\\n'"},
+    };
+    for (const auto& [text, problem] : cases) {
+        const FileDiagnosis d = diagnose_file_config(text);
+        ASSERT_EQ(d.problems.size(), 1u) << text;
+        EXPECT_EQ(d.problems.front(), problem) << text;
+        EXPECT_TRUE(d.config.empty());
+    }
+}
+
+TEST(ParseCli, ABadVariableIsNamedAndAGivenOptionIgnoresIt) {
+    EnvGuard history("LANEWATCH_HISTORY", nullptr);
+    struct Case {
+        const char* variable;
+        const char* value;
+        std::vector<const char*> args;
+        std::string error;  // empty: parsed
+    };
+    const std::vector<Case> cases = {
+        {"LANEWATCH_POLL_INTERVAL", "ten", {}, "LANEWATCH_POLL_INTERVAL: expected a whole number, 0 or more, got: ten\n"},
+        {"LANEWATCH_POLL_INTERVAL", "-1", {}, "LANEWATCH_POLL_INTERVAL: expected a whole number, 0 or more, got: -1\n"},
+        {"LANEWATCH_POLL_INTERVAL", "5\x1b[2J", {}, "LANEWATCH_POLL_INTERVAL: expected a whole number, 0 or more, got: 5\xef\xbf\xbd[2J\n"},
+        {"LANEWATCH_HISTORY", "maybe", {}, "LANEWATCH_HISTORY: expected true or false, got: maybe\n"},
+        {"LANEWATCH_POLL_INTERVAL", "ten", {"--poll-interval", "3"}, ""},
+        {"LANEWATCH_HISTORY", "maybe", {"--no-history"}, ""},
+        {"LANEWATCH_POLL_INTERVAL", "", {}, ""},  // empty: unset
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        EnvGuard env(c.variable, c.value);
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "lanewatch");
+        ::testing::internal::CaptureStderr();
+        const auto parsed = parse_cli(static_cast<int>(args.size()), args.data());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.error.empty()) {
+            EXPECT_TRUE(std::holds_alternative<Cli>(parsed)) << err;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CliExit>(parsed));
+            EXPECT_EQ(std::get<CliExit>(parsed).status, 2);
+            EXPECT_EQ(err, c.error);
+        }
+    }
+    // The option's own bad value is the parser's usage error, naming the option.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(parse_status({"--poll-interval", "ten"}), 2);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("--poll-interval: invalid digit found in string: ten"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ else
   passes=$((passes + 1))
 fi
 LANEWATCH_REGION=envbad expect env-region 1 err "Unknown region: envbad" --
+LANEWATCH_REGION=envbad expect env-region-named 1 err "caused by: set by the environment variable LANEWATCH_REGION" --
 LANEWATCH_REGION=envbad expect cli-beats-env 1 err "Unknown region: clibad" -- --region clibad
 
 mkdir -p "$XDG_CONFIG_HOME/lanewatch"
@@ -61,7 +62,7 @@ printf 'region = "filebad"\npoll_interval = "10"\n' >"$XDG_CONFIG_HOME/lanewatch
 expect wrong-type-ignores-file 1 err "failed to initialize terminal" --
 
 printf 'region = "jp\xff"\n' >"$XDG_CONFIG_HOME/lanewatch/config.toml"
-expect invalid-utf8 1 err "Error: stream did not contain valid UTF-8" --
+expect invalid-utf8 1 err "Error: the text is not UTF-8 (line 1): save the file as UTF-8" --
 rm "$XDG_CONFIG_HOME/lanewatch/config.toml"
 mkdir "$XDG_CONFIG_HOME/lanewatch/config.toml"
 expect directory 1 err "Error: Is a directory" --

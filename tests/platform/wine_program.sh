@@ -2,7 +2,7 @@
 # The Windows program under wine, in a terminal (tmux), on Xvfb, in a wine prefix whose user
 # folders have non-ASCII names: --preview of a snapshot with a non-ASCII name; then the dashboard
 # against the demo game client and the demo summoner service named only in the configuration
-# file; the CS panel showing the counter the fake game window (a Windows program too) paints,
+# file (saved as UTF-16); the CS panel showing the counter the fake game window (a Windows program too) paints,
 # read off the screen; keys; a snapshot saved in a non-ASCII working folder; and the terminal
 # given back after "q". Without a console (output redirected) it stops with the terminal error.
 # Runs in the Windows build (BIN_DIR holds lanewatch.exe); the demo peers come from the Linux
@@ -57,7 +57,10 @@ export DISPLAY=$display
 
 start_summoners
 # The service is named only here: the party table filling proves the file was found and read.
-printf 'url = "http://127.0.0.1:%s"\nregion = "euw"\n' "$summoner_port" >"$profile/AppData/Roaming/lanewatch/config.toml"
+# Saved as Notepad's "Unicode" (and PowerShell 5.1's >) saves it: UTF-16LE after a byte-order
+# mark, CRLF line ends.
+{ printf '\xff\xfe'; printf 'url = "http://127.0.0.1:%s"\r\nregion = "euw"\r\n' "$summoner_port" | iconv -f UTF-8 -t UTF-16LE; } \
+  >"$profile/AppData/Roaming/lanewatch/config.toml"
 
 start_session wine 120 40 "$work/run-Björn" DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
   LANEWATCH_LOG="$work/events.log"
@@ -78,7 +81,7 @@ still_lacks wine "PREVIEW_EXIT=" 0.5 || fail "the Esc that closed the help quit 
 press wine Escape "PREVIEW_EXIT=0" 15
 tmx send-keys -t wine "clear" Enter
 
-echo "-- --check-config finds the file in the non-ASCII roaming folder"
+echo "-- --check-config finds the UTF-16 file in the non-ASCII roaming folder"
 wine "$BIN_DIR/lanewatch.exe" --check-config </dev/null | tr -d '\r' >"$work/check.txt" ||
   { cat "$work/check.txt" >&2; fail "--check-config: a usable file gave a failure status"; }
 for text in "Configuration file: $win_profile\AppData\Roaming\lanewatch\config.toml" "exists and is used." \

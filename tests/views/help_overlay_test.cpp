@@ -64,6 +64,10 @@ TEST(HelpScreens, EveryScreenFitsAt80x24AndSaysWhatItMust) {
           "CS (API): from the game client", "Settings: " + config, "lanewatch --check-config"}},
         {dashboard_help({{"1", "CS panel", true}}, ""), {"All panels are shown now.", "no configuration folder"}},
         {waiting_help(panels, config), {"port 2999 only during a match", "Hidden: the events panel (press 2)"}},
+        // Too long for one line with the label: the path goes below it.
+        {dashboard_help(panels, config, true), {"Settings (ignored):", "  " + config, "lanewatch --check-config"}},
+        {waiting_help(panels, "/home/me/.config/lanewatch/config.toml", true),
+         {"Settings (ignored): /home/me/.config/lanewatch/config.toml"}},
         {preview_help(), {"4          show or hide the match panel", "PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest", "q, Esc"}},
     };
     for (const Case& c : cases) {

@@ -38,6 +38,9 @@ TEST(StatusBar, LeftTextByPriority) {
         {"loading", {.phase = GamePhase::Loading, .game_time = 0.5}, "Game loading", Color::DarkGray},
         {"in game", {.phase = GamePhase::InProgress, .game_time = 754.9}, "In game — 12:34", Color::DarkGray},
         {"empty error text still wins", {.error = "", .status = "Saved"}, "API error: ", Color::Red},
+        {"a warning is not a success",
+         {.phase = GamePhase::InProgress, .status = "Settings file ignored: x", .status_is_warning = true},
+         "Settings file ignored: x", Color::Yellow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
