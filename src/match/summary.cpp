@@ -17,15 +17,6 @@ Overloaded(F...) -> Overloaded<F...>;
 
 std::string_view before_hash(std::string_view name) { return name.substr(0, name.find('#')); }
 
-Side other_side(Side side) {
-    switch (side) {
-        case Side::Order: return Side::Chaos;
-        case Side::Chaos: return Side::Order;
-        case Side::Unknown: break;
-    }
-    return Side::Unknown;
-}
-
 // "Barracks_T1_L1": the team digit and the lane letter (L top, C middle, R bottom).
 Lane lane_of_inhibitor(std::string_view name) {
     constexpr std::string_view prefixes[] = {"Barracks_T1_", "Barracks_T2_"};
@@ -116,37 +107,6 @@ MatchMode match_mode(std::string_view game_mode) {
     if (game_mode == "CHERRY") return MatchMode::Arena;
     if (game_mode == "PRACTICETOOL") return MatchMode::PracticeTool;
     return MatchMode::Other;
-}
-
-const char* side_name(Side side) {
-    switch (side) {
-        case Side::Order: return "ORDER";
-        case Side::Chaos: return "CHAOS";
-        case Side::Unknown: break;
-    }
-    return "";
-}
-
-Side side_of_team(std::string_view team) {
-    if (team == "ORDER") return Side::Order;
-    if (team == "CHAOS") return Side::Chaos;
-    return Side::Unknown;
-}
-
-Side side_of_object(std::string_view name) {
-    struct Prefix {
-        std::string_view text;
-        Side side;
-    };
-    constexpr Prefix prefixes[] = {
-        {"Minion_T100", Side::Order},   {"Minion_T200", Side::Chaos},   {"Turret_T1_", Side::Order},
-        {"Turret_T2_", Side::Chaos},    {"Turret_TOrder_", Side::Order}, {"Turret_TChaos_", Side::Chaos},
-        {"Barracks_T1_", Side::Order},  {"Barracks_T2_", Side::Chaos},
-    };
-    for (const Prefix& p : prefixes) {
-        if (name.starts_with(p.text)) return p.side;
-    }
-    return Side::Unknown;
 }
 
 const char* lane_name(Lane lane) {
