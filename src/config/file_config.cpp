@@ -14,19 +14,13 @@
 
 #include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
+#include "support/overloaded.hpp"
 #include "support/text.hpp"
 
 namespace lanewatch {
 namespace {
 
 std::string os_error_text(int code) { return std::generic_category().message(code); }
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string_view kind_of(const toml::node& node) {
     switch (node.type()) {

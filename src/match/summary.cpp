@@ -5,15 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#include "support/overloaded.hpp"
+
 namespace lanewatch {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string_view before_hash(std::string_view name) { return name.substr(0, name.find('#')); }
 

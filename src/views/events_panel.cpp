@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "match/sides.hpp"
+#include "support/overloaded.hpp"
 #include "tui/widgets/block.hpp"
 #include "tui/widgets/list.hpp"
 #include "views/clock.hpp"
@@ -16,13 +17,6 @@ namespace lanewatch {
 namespace {
 
 using tui::Color;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string_view before_hash(std::string_view name) {
     return name.substr(0, name.find('#'));
