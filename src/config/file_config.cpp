@@ -12,6 +12,7 @@
 
 #include <toml++/toml.h>
 
+#include "platform/errno_text.hpp"
 #include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
 #include "support/overloaded.hpp"
@@ -19,8 +20,6 @@
 
 namespace lanewatch {
 namespace {
-
-std::string os_error_text(int code) { return std::generic_category().message(code); }
 
 std::string_view kind_of(const toml::node& node) {
     switch (node.type()) {
@@ -147,7 +146,7 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_file(path, "rb"), &std::fclose);
     if (!file) {
-        return std::unexpected(Error(os_error_text(errno)).caused_by("reading " + platform::path_display(path)));
+        return std::unexpected(Error(platform::errno_message(errno)).caused_by("reading " + platform::path_display(path)));
     }
     std::string text;
     char chunk[8192];
@@ -157,7 +156,7 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
         text.append(chunk, n);
         if (n < sizeof chunk) {
             if (std::ferror(file.get())) {
-                return std::unexpected(Error(os_error_text(errno ? errno : EIO)).caused_by("reading " + platform::path_display(path)));
+                return std::unexpected(Error(platform::errno_message(errno ? errno : EIO)).caused_by("reading " + platform::path_display(path)));
             }
             break;
         }
