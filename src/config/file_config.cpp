@@ -146,7 +146,8 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_file(path, "rb"), &std::fclose);
     if (!file) {
-        return std::unexpected(Error(platform::errno_message(errno)).caused_by("reading " + platform::path_display(path)));
+        return std::unexpected(
+            Error(platform::errno_message(errno)).caused_by("reading " + platform::path_display(path)));
     }
     std::string text;
     char chunk[8192];
@@ -156,7 +157,8 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
         text.append(chunk, n);
         if (n < sizeof chunk) {
             if (std::ferror(file.get())) {
-                return std::unexpected(Error(platform::errno_message(errno ? errno : EIO)).caused_by("reading " + platform::path_display(path)));
+                return std::unexpected(Error(platform::errno_message(errno ? errno : EIO))
+                                           .caused_by("reading " + platform::path_display(path)));
             }
             break;
         }

@@ -18,7 +18,8 @@ inline std::string errno_text(int code) { return errno_message(code) + " (os err
 
 // "what: No such file or directory", for the errno a failed call has just left.
 inline std::string last_errno_text(std::string_view what) {
-    return std::string(what) + ": " + errno_message(errno);
+    const int code = errno;  // before an allocation below can touch it
+    return std::string(what) + ": " + errno_message(code);
 }
 
 }  // namespace lanewatch::platform
