@@ -13,7 +13,7 @@ packages=(
   libarchive-dev libcpp-httplib-dev libpng-dev googletest
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxrandr-dev xvfb x11-utils
-  tmux iproute2 python3
+  tmux iproute2 python3 python3-yaml yamllint osslsigncode
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip unzip
 )
 

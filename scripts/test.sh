@@ -3,7 +3,7 @@
 # then builds and runs every test: the sanitizer build (AddressSanitizer +
 # UndefinedBehaviorSanitizer), the ThreadSanitizer build of the concurrency tests, the release
 # build with the end-to-end tests, and the Windows build with its tests under wine. Ends with
-# the release packages in dist/.
+# the release packages in dist/ (and their checks: README, manifests, a signed exe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,3 +60,5 @@ ctest --preset release -j"$e2e_jobs" -L e2e | tee build/release-e2e-tests.log
 (run_windows)
 ./scripts/package.sh
 bash tests/package/readme_check.sh
+bash tests/package/manifest_check.sh
+bash tests/package/codesign_check.sh

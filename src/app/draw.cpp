@@ -24,6 +24,7 @@ StatusBarInput status_bar_input(const App& app) {
     input.error = app.error;
     if (app.status) input.status = app.status->text;
     input.update_version = app.update_version;
+    input.update_advice = app.update_advice;
     return input;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/console.hpp"
 #include "platform/file_paths.hpp"
 #include "platform/thread.hpp"
+#include "update/package_manager.hpp"
 #include "update/update.hpp"
 
 namespace lanewatch {
@@ -88,6 +89,9 @@ Result<void> run_app(Settings settings) {
 
     App app;
     app.show_match_panel = settings.match_panel;
+    if (auto manager = update::running_package_manager()) {
+        app.update_advice = std::string(update::upgrade_advice(*manager));
+    }
     if (auto config_file = config_file_path()) app.config_file = platform::path_display(*config_file);
     Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr);
 

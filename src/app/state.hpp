@@ -57,6 +57,7 @@ struct App {
     CsSource cs_source = CsSource::None;
     std::optional<StatusMessage> status;
     std::optional<std::string> update_version;
+    std::optional<std::string> update_advice;  // a package manager's copy: how to upgrade it
     std::uint64_t tick = 0;
     bool show_cs_panel = true;
     bool show_events = true;

@@ -11,6 +11,7 @@
 #include "support/text.hpp"
 #include "update/archive.hpp"
 #include "update/exe_check.hpp"
+#include "update/package_manager.hpp"
 #include "update/progress.hpp"
 #include "update/release_server.hpp"
 #include "update/update.hpp"
@@ -342,6 +343,11 @@ std::expected<void, std::string> install_latest_release(const UpdateConfig& conf
     std::optional<std::filesystem::path> exe = config.exe_path;
     if (!exe) {
         if (auto running = platform::running_exe_path()) exe = std::move(*running);
+    }
+    // A package manager's copy is its to upgrade: nothing is asked for or changed.
+    if (auto manager = exe ? installing_package_manager(path_text(*exe)) : std::nullopt) {
+        out << upgrade_advice(*manager) << '\n';
+        return {};
     }
     Run run{config, in, out, terminal, exe};
     auto done = run.go();

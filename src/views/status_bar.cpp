@@ -51,7 +51,8 @@ void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& i
         draw_text(buf, area, std::move(left.text), left.color, tui::Alignment::Left);
         return;
     }
-    std::string notice = "update available: v" + *input.update_version + " — run lanewatch --update";
+    std::string notice = "update available: v" + *input.update_version + " — " +
+                         input.update_advice.value_or("run lanewatch --update");
     const std::size_t counted = std::min<std::size_t>(tui::char_count(notice), 65535 - 2) + 2;
     const auto width = static_cast<std::uint32_t>(std::min<std::size_t>(counted, area.width));
     const std::array constraints{tui::Constraint::min(0), tui::Constraint::length(width)};

@@ -13,6 +13,7 @@ struct StatusBarInput {
     std::optional<std::string> error{};
     std::optional<std::string> status{};
     std::optional<std::string> update_version{};
+    std::optional<std::string> update_advice{};  // instead of "run lanewatch --update"
 };
 
 void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input);

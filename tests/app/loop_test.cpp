@@ -496,12 +496,14 @@ TEST(Draw, StatusBarFollowsLiveEvenAfterTheMatch) {
     app.error = "timeout";
     app.status = StatusMessage{"Saved", kT0};
     app.update_version = "9.9.9";
+    app.update_advice = "installed with winget: run winget upgrade lanewatch";
     StatusBarInput input = status_bar_input(app);
     EXPECT_EQ(input.phase, GamePhase::Unknown);
     EXPECT_EQ(input.game_time, 0.0);
     EXPECT_EQ(input.error, std::optional<std::string>("timeout"));
     EXPECT_EQ(input.status, std::optional<std::string>("Saved"));
     EXPECT_EQ(input.update_version, std::optional<std::string>("9.9.9"));
+    EXPECT_EQ(input.update_advice, app.update_advice);
 
     app.live = in_progress(754.9, 3);
     input = status_bar_input(app);

@@ -75,6 +75,15 @@ TEST(StatusBar, UpdateNoticeAtTheRightEnd) {
     EXPECT_EQ(test::style_at(buf, 79, 0), tui::fg(Color::LightBlue));
 }
 
+TEST(StatusBar, UpdateNoticeOfAPackageManagersCopyNamesItsCommand) {
+    const auto buf = render({.update_version = "1.4.0",
+                             .update_advice = "installed with scoop: run scoop update lanewatch"},
+                            80);
+    EXPECT_TRUE(buf.lines().at(0).ends_with(
+        "update available: v1.4.0 — installed with scoop: run scoop update lanewatch"))
+        << buf.lines().at(0);
+}
+
 TEST(StatusBar, NarrowBarGivesTheNoticeEverything) {
     for (std::uint16_t width : {51, 30, 1}) {
         SCOPED_TRACE(width);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# lanewatch.exe under wine: version, usage errors, and the configuration file in the roaming
-# folder. Uses $WINEPREFIX when set (the test run's private prefix), else makes its own.
+# lanewatch.exe under wine: version, usage errors, the configuration file in the roaming
+# folder, and --update of a copy that winget or scoop installed. Uses $WINEPREFIX when set (the test run's private prefix), else makes its own.
 set -u
 exe=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -49,6 +49,28 @@ else
   expect file-region 1 err "Error: Unknown region: filebad" --
   LANEWATCH_REGION=envbad expect env-beats-file 1 err "Error: Unknown region: envbad" --
   rm -r "$roaming/lanewatch"
+fi
+
+# Copies that winget and scoop installed are left to them: --update names their command and
+# asks nothing of the server (one that refuses connections would fail the run).
+unix_of() { winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+local_appdata=$(unix_of LOCALAPPDATA)
+profile=$(unix_of USERPROFILE)
+if [ -z "$local_appdata" ] || [ -z "$profile" ] || [ ! -d "$profile" ]; then
+  echo "FAIL package managers: no LOCALAPPDATA or USERPROFILE folder"; failures=$((failures + 1))
+else
+  for place in "winget|$local_appdata/Microsoft/WinGet/Packages/Quillon.Lanewatch_Microsoft.Winget.Source_8wekyb3d8bbwe|installed with winget: run winget upgrade lanewatch" \
+    "scoop|$profile/scoop/apps/lanewatch/current|installed with scoop: run scoop update lanewatch"; do
+    IFS='|' read -r name folder advice <<<"$place"
+    mkdir -p "$folder"
+    cp "$exe" "$folder/lanewatch.exe"
+    before=$(sha256sum <"$folder/lanewatch.exe")
+    exe="$folder/lanewatch.exe" LANEWATCH_UPDATE_HOST=http://127.0.0.1:1 expect "$name-update" 0 out "$advice" -- --update
+    if [ "$(sha256sum <"$folder/lanewatch.exe")" != "$before" ] || [ "$(ls "$folder")" != lanewatch.exe ]; then
+      echo "FAIL $name-update: the folder changed: $(ls "$folder")"; failures=$((failures + 1))
+    fi
+    rm -rf "$folder"
+  done
 fi
 
 echo "$passes passed, $failures failed"
