@@ -56,16 +56,12 @@ MatchRows rows_with_content(const SideTally& a, const SideTally& b) {
     return rows;
 }
 
-struct Roster {
-    struct Entry {
-        std::string_view name;  // without the tag line, as events name players
-        Side side;
-    };
-    std::vector<Entry> entries;
-
+// The players by the name events give them (the tag line dropped), with their sides.
+class Roster {
+public:
     explicit Roster(const std::vector<LivePlayer>& players) {
-        entries.reserve(players.size());
-        for (const LivePlayer& p : players) entries.push_back({before_hash(p.name), side_of_team(p.team)});
+        entries_.reserve(players.size());
+        for (const LivePlayer& p : players) entries_.push_back({before_hash(p.name), side_of_team(p.team)});
     }
 
     // The side of the player of that name; Unknown where no player has it.
@@ -81,13 +77,20 @@ struct Roster {
     }
 
 private:
+    struct Entry {
+        std::string_view name;
+        Side side;
+    };
+
     const Entry* find(std::string_view name) const {
         if (name.empty()) return nullptr;  // not a player without a name
-        for (const Entry& e : entries) {
+        for (const Entry& e : entries_) {
             if (e.name == name) return &e;
         }
         return nullptr;
     }
+
+    std::vector<Entry> entries_;
 };
 
 // The inhibitors the events have taken down and not yet brought back, in the order they fell.
