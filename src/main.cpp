@@ -1,4 +1,5 @@
-// lanewatch: entry and dispatch to the three modes (update, preview, the live dashboard).
+// lanewatch: entry and dispatch to the five modes (the configuration check, update, preview, the
+// match history, the live dashboard).
 
 #include <cstdio>
 #include <iostream>

@@ -13,14 +13,13 @@
 #include <toml++/toml.h>
 
 #include "config/toml_wording.hpp"
+#include "platform/errno_text.hpp"
 #include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
 #include "support/text.hpp"
 
 namespace lanewatch {
 namespace {
-
-std::string os_error_text(int code) { return std::generic_category().message(code); }
 
 std::string_view kind_of(const toml::node& node) {
     switch (node.type()) {
@@ -206,7 +205,7 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
     };
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_file(path, "rb"), &std::fclose);
-    if (!file) return reading(os_error_text(errno));
+    if (!file) return reading(platform::errno_message(errno));
     std::string bytes;
     char chunk[8192];
     for (;;) {
@@ -214,7 +213,7 @@ Result<std::optional<std::string>> read_file_config_text(const std::filesystem::
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
         bytes.append(chunk, n);
         if (n < sizeof chunk) {
-            if (std::ferror(file.get())) return reading(os_error_text(errno ? errno : EIO));
+            if (std::ferror(file.get())) return reading(platform::errno_message(errno ? errno : EIO));
             break;
         }
     }

@@ -5,26 +5,12 @@
 #include <cmath>
 #include <utility>
 
+#include "support/overloaded.hpp"
+
 namespace lanewatch {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 std::string_view before_hash(std::string_view name) { return name.substr(0, name.find('#')); }
-
-Side other_side(Side side) {
-    switch (side) {
-        case Side::Order: return Side::Chaos;
-        case Side::Chaos: return Side::Order;
-        case Side::Unknown: break;
-    }
-    return Side::Unknown;
-}
 
 // "Barracks_T1_L1": the team digit and the lane letter (L top, C middle, R bottom).
 Lane lane_of_inhibitor(std::string_view name) {
@@ -70,38 +56,193 @@ MatchRows rows_with_content(const SideTally& a, const SideTally& b) {
     return rows;
 }
 
-struct Roster {
-    struct Entry {
-        std::string_view name;  // without the tag line, as events name players
-        Side side;
-    };
-    std::vector<Entry> entries;
-
+// The players by the name events give them (the tag line dropped), with their sides.
+class Roster {
+public:
     explicit Roster(const std::vector<LivePlayer>& players) {
-        entries.reserve(players.size());
-        for (const LivePlayer& p : players) entries.push_back({before_hash(p.name), side_of_team(p.team)});
+        entries_.reserve(players.size());
+        for (const LivePlayer& p : players) entries_.push_back({before_hash(p.name), side_of_team(p.team)});
+    }
+
+    // The side of the player of that name; Unknown where no player has it.
+    Side side_of_player(std::string_view name) const {
+        const Entry* e = find(name);
+        return e != nullptr ? e->side : Side::Unknown;
     }
 
     // A player's side, else the side an object's name carries (minions, turrets).
     Side side_of(std::string_view name) const {
-        if (name.empty()) return Side::Unknown;  // not a player without a name
-        for (const Entry& e : entries) {
-            if (e.name == name) return e.side;
-        }
+        if (const Entry* e = find(name)) return e->side;
         return side_of_object(name);
     }
+
+private:
+    struct Entry {
+        std::string_view name;
+        Side side;
+    };
+
+    const Entry* find(std::string_view name) const {
+        if (name.empty()) return nullptr;  // not a player without a name
+        for (const Entry& e : entries_) {
+            if (e.name == name) return &e;
+        }
+        return nullptr;
+    }
+
+    std::vector<Entry> entries_;
 };
 
-struct FallenInhibitor {
-    std::string_view object;
-    Side side;
-    double fell;
-    bool soon = false;
+// The inhibitors the events have taken down and not yet brought back, in the order they fell.
+class FallenInhibitors {
+public:
+    void fell(std::string_view object, Side owner, double time) {
+        const Entry entry{object, owner, time};
+        if (auto it = find(object); it != entries_.end()) {
+            *it = entry;  // down again after it came back
+        } else {
+            entries_.push_back(entry);
+        }
+    }
+
+    void respawning_soon(std::string_view object) {
+        if (auto it = find(object); it != entries_.end()) it->soon = true;
+    }
+
+    void respawned(std::string_view object) {
+        if (auto it = find(object); it != entries_.end()) entries_.erase(it);
+    }
+
+    // Those still down at `game_time`, soonest back first. An inhibitor whose respawn event
+    // is missing is back when its time is up.
+    std::vector<DownInhibitor> down_at(double game_time) const {
+        std::vector<DownInhibitor> down;
+        for (const Entry& f : entries_) {
+            const double back_at = f.fell + kInhibitorRespawnSecs;
+            if (!(back_at > game_time)) continue;
+            DownInhibitor inhibitor;
+            inhibitor.side = f.side;
+            inhibitor.lane = lane_of_inhibitor(f.object);
+            if (inhibitor.lane == Lane::Unknown) inhibitor.object = std::string(f.object);
+            inhibitor.back_at = back_at;
+            inhibitor.soon = f.soon;
+            down.push_back(std::move(inhibitor));
+        }
+        std::stable_sort(down.begin(), down.end(),
+                         [](const DownInhibitor& a, const DownInhibitor& b) { return a.back_at < b.back_at; });
+        return down;
+    }
+
+private:
+    struct Entry {
+        std::string_view object;
+        Side side;
+        double fell;
+        bool soon = false;
+    };
+
+    std::vector<Entry>::iterator find(std::string_view object) {
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& f) { return !object.empty() && f.object == object; });
+    }
+
+    std::vector<Entry> entries_;
 };
+
+SideTally* tally_of(MatchSummary& summary, Side side) {
+    switch (side) {
+        case Side::Order: return &summary.order;
+        case Side::Chaos: return &summary.chaos;
+        case Side::Unknown: break;
+    }
+    return nullptr;
+}
 
 void count(Taken& taken, bool stolen) {
     ++taken.count;
     if (stolen) ++taken.stolen;
+}
+
+// Each event to what it counts: the objectives to the side that took them, the inhibitors to
+// those down, the game's end.
+void read_events(const std::vector<GameEvent>& events, const Roster& roster, MatchSummary& summary,
+                 FallenInhibitors& fallen) {
+    const auto tally = [&](std::string_view name) { return tally_of(summary, roster.side_of(name)); };
+    for (const GameEvent& event : events) {
+        std::visit(
+            Overloaded{
+                [&](const events::DragonKill& e) {
+                    if (SideTally* t = tally(e.killer)) t->dragons.push_back({e.dragon_type, e.stolen});
+                },
+                [&](const events::BaronKill& e) {
+                    if (SideTally* t = tally(e.killer)) count(t->barons, e.stolen);
+                },
+                [&](const events::HeraldKill& e) {
+                    if (SideTally* t = tally(e.killer)) count(t->heralds, e.stolen);
+                },
+                [&](const events::HordeKill& e) {
+                    if (SideTally* t = tally(e.killer)) count(t->grubs, e.stolen);
+                },
+                [&](const events::TurretKilled& e) {
+                    // The turret's own name says whose it was; the killer only when it does not.
+                    const Side owner = side_of_object(e.turret);
+                    const Side taker = owner != Side::Unknown ? other_side(owner) : roster.side_of(e.killer);
+                    if (SideTally* t = tally_of(summary, taker)) ++t->turrets;
+                },
+                [&](const events::FirstBlood& e) {
+                    if (SideTally* t = tally(e.recipient)) t->first_blood = true;
+                },
+                [&](const events::FirstBrick& e) {
+                    if (SideTally* t = tally(e.killer)) t->first_brick = true;
+                },
+                [&](const events::InhibKilled& e) {
+                    Side owner = side_of_object(e.inhib);
+                    if (owner == Side::Unknown) owner = other_side(roster.side_of(e.killer));
+                    fallen.fell(e.inhib, owner, e.time);
+                },
+                [&](const events::InhibRespawningSoon& e) { fallen.respawning_soon(e.inhib); },
+                [&](const events::InhibRespawned& e) { fallen.respawned(e.inhib); },
+                [&](const events::GameEnd&) { summary.ended = true; },
+                [](const auto&) {},
+            },
+            event);
+    }
+}
+
+// Champion kills by side: the sum of the players' scores, which a late join does not lose.
+void add_champion_kills(const std::vector<LivePlayer>& players, MatchSummary& summary) {
+    for (const LivePlayer& p : players) {
+        if (SideTally* t = tally_of(summary, side_of_team(p.team))) t->kills += p.kills;
+    }
+}
+
+// The type of the fourth elemental dragon: the soul it gives.
+std::optional<std::string> soul_of(const std::vector<Dragon>& dragons) {
+    int elemental = 0;
+    for (const Dragon& d : dragons) {
+        if (d.type != "Elder" && ++elemental == 4) return d.type;
+    }
+    return std::nullopt;
+}
+
+// The dead, soonest back first; without a countdown where the mode does not respawn them.
+std::vector<DeadPlayer> dead_players(const std::vector<LivePlayer>& players, std::string_view own_name,
+                                     double game_time, bool respawns) {
+    std::vector<DeadPlayer> deaths;
+    for (const LivePlayer& p : players) {
+        if (!p.is_dead) continue;
+        DeadPlayer d;
+        d.name = std::string(before_hash(p.name));
+        d.champion = p.champion_name;
+        d.side = side_of_team(p.team);
+        d.is_active = !own_name.empty() && d.name == own_name;
+        if (respawns) d.back_at = game_time + p.respawn_timer;
+        deaths.push_back(std::move(d));
+    }
+    std::stable_sort(deaths.begin(), deaths.end(), [](const DeadPlayer& a, const DeadPlayer& b) {
+        return a.back_at.value_or(0.0) < b.back_at.value_or(0.0);
+    });
+    return deaths;
 }
 
 }  // namespace
@@ -116,37 +257,6 @@ MatchMode match_mode(std::string_view game_mode) {
     if (game_mode == "CHERRY") return MatchMode::Arena;
     if (game_mode == "PRACTICETOOL") return MatchMode::PracticeTool;
     return MatchMode::Other;
-}
-
-const char* side_name(Side side) {
-    switch (side) {
-        case Side::Order: return "ORDER";
-        case Side::Chaos: return "CHAOS";
-        case Side::Unknown: break;
-    }
-    return "";
-}
-
-Side side_of_team(std::string_view team) {
-    if (team == "ORDER") return Side::Order;
-    if (team == "CHAOS") return Side::Chaos;
-    return Side::Unknown;
-}
-
-Side side_of_object(std::string_view name) {
-    struct Prefix {
-        std::string_view text;
-        Side side;
-    };
-    constexpr Prefix prefixes[] = {
-        {"Minion_T100", Side::Order},   {"Minion_T200", Side::Chaos},   {"Turret_T1_", Side::Order},
-        {"Turret_T2_", Side::Chaos},    {"Turret_TOrder_", Side::Order}, {"Turret_TChaos_", Side::Chaos},
-        {"Barracks_T1_", Side::Order},  {"Barracks_T2_", Side::Chaos},
-    };
-    for (const Prefix& p : prefixes) {
-        if (name.starts_with(p.text)) return p.side;
-    }
-    return Side::Unknown;
 }
 
 const char* lane_name(Lane lane) {
@@ -172,123 +282,21 @@ std::int64_t seconds_until(double back_at, double clock) {
 }
 
 MatchSummary derive_match_summary(const LiveState& live) {
+    const Roster roster(live.players);
+    const std::string_view own_name = before_hash(live.active_name);
     MatchSummary summary;
     summary.game_time = live.game_time;
     summary.mode = match_mode(live.game_mode);
-    const Roster roster(live.players);
-    const std::string_view own_name = before_hash(live.active_name);
-    if (!own_name.empty()) {
-        for (const Roster::Entry& e : roster.entries) {
-            if (e.name == own_name) {
-                summary.own_side = e.side;
-                break;
-            }
-        }
-    }
-    const auto tally = [&](Side side) -> SideTally* {
-        switch (side) {
-            case Side::Order: return &summary.order;
-            case Side::Chaos: return &summary.chaos;
-            case Side::Unknown: break;
-        }
-        return nullptr;
-    };
-
-    std::vector<FallenInhibitor> fallen;
-    const auto find_fallen = [&](std::string_view object) {
-        return std::find_if(fallen.begin(), fallen.end(),
-                            [&](const FallenInhibitor& f) { return !object.empty() && f.object == object; });
-    };
-    for (const GameEvent& event : live.events) {
-        std::visit(
-            Overloaded{
-                [&](const events::DragonKill& e) {
-                    if (SideTally* t = tally(roster.side_of(e.killer))) t->dragons.push_back({e.dragon_type, e.stolen});
-                },
-                [&](const events::BaronKill& e) {
-                    if (SideTally* t = tally(roster.side_of(e.killer))) count(t->barons, e.stolen);
-                },
-                [&](const events::HeraldKill& e) {
-                    if (SideTally* t = tally(roster.side_of(e.killer))) count(t->heralds, e.stolen);
-                },
-                [&](const events::HordeKill& e) {
-                    if (SideTally* t = tally(roster.side_of(e.killer))) count(t->grubs, e.stolen);
-                },
-                [&](const events::TurretKilled& e) {
-                    // The turret's own name says whose it was; the killer only when it does not.
-                    const Side owner = side_of_object(e.turret);
-                    const Side taker = owner != Side::Unknown ? other_side(owner) : roster.side_of(e.killer);
-                    if (SideTally* t = tally(taker)) ++t->turrets;
-                },
-                [&](const events::FirstBlood& e) {
-                    if (SideTally* t = tally(roster.side_of(e.recipient))) t->first_blood = true;
-                },
-                [&](const events::FirstBrick& e) {
-                    if (SideTally* t = tally(roster.side_of(e.killer))) t->first_brick = true;
-                },
-                [&](const events::InhibKilled& e) {
-                    Side owner = side_of_object(e.inhib);
-                    if (owner == Side::Unknown) owner = other_side(roster.side_of(e.killer));
-                    const FallenInhibitor entry{e.inhib, owner, e.time};
-                    if (auto it = find_fallen(e.inhib); it != fallen.end()) {
-                        *it = entry;  // down again after it came back
-                    } else {
-                        fallen.push_back(entry);
-                    }
-                },
-                [&](const events::InhibRespawningSoon& e) {
-                    if (auto it = find_fallen(e.inhib); it != fallen.end()) it->soon = true;
-                },
-                [&](const events::InhibRespawned& e) {
-                    if (auto it = find_fallen(e.inhib); it != fallen.end()) fallen.erase(it);
-                },
-                [&](const events::GameEnd&) { summary.ended = true; },
-                [](const auto&) {},
-            },
-            event);
-    }
-
-    for (const LivePlayer& p : live.players) {
-        if (SideTally* t = tally(side_of_team(p.team))) t->kills += p.kills;
-    }
-    for (SideTally* t : {&summary.order, &summary.chaos}) {
-        int elemental = 0;
-        for (const Dragon& d : t->dragons) {
-            if (d.type != "Elder" && ++elemental == 4) t->soul = d.type;
-        }
-    }
+    summary.own_side = roster.side_of_player(own_name);
+    FallenInhibitors fallen;
+    read_events(live.events, roster, summary, fallen);
+    add_champion_kills(live.players, summary);
+    for (SideTally* t : {&summary.order, &summary.chaos}) t->soul = soul_of(t->dragons);
     summary.rows = summary.mode == MatchMode::Other ? rows_with_content(summary.order, summary.chaos)
                                                      : rows_of(summary.mode);
-
-    const bool respawns = summary.mode != MatchMode::Arena;  // Arena eliminates for the round
-    for (const LivePlayer& p : live.players) {
-        if (!p.is_dead) continue;
-        DeadPlayer d;
-        d.name = std::string(before_hash(p.name));
-        d.champion = p.champion_name;
-        d.side = side_of_team(p.team);
-        d.is_active = !own_name.empty() && d.name == own_name;
-        if (respawns) d.back_at = live.game_time + p.respawn_timer;
-        summary.deaths.push_back(std::move(d));
-    }
-    std::stable_sort(summary.deaths.begin(), summary.deaths.end(), [](const DeadPlayer& a, const DeadPlayer& b) {
-        return a.back_at.value_or(0.0) < b.back_at.value_or(0.0);
-    });
-
-    // An inhibitor whose respawn event is missing is back when its time is up.
-    for (const FallenInhibitor& f : fallen) {
-        const double back_at = f.fell + kInhibitorRespawnSecs;
-        if (!(back_at > live.game_time)) continue;
-        DownInhibitor inhibitor;
-        inhibitor.side = f.side;
-        inhibitor.lane = lane_of_inhibitor(f.object);
-        if (inhibitor.lane == Lane::Unknown) inhibitor.object = std::string(f.object);
-        inhibitor.back_at = back_at;
-        inhibitor.soon = f.soon;
-        summary.inhibitors.push_back(std::move(inhibitor));
-    }
-    std::stable_sort(summary.inhibitors.begin(), summary.inhibitors.end(),
-                     [](const DownInhibitor& a, const DownInhibitor& b) { return a.back_at < b.back_at; });
+    // Arena eliminates for the round.
+    summary.deaths = dead_players(live.players, own_name, live.game_time, summary.mode != MatchMode::Arena);
+    summary.inhibitors = fallen.down_at(live.game_time);
     return summary;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "live_client/model.hpp"
+#include "match/sides.hpp"
 
 namespace lanewatch {
 
@@ -26,17 +27,6 @@ enum class MatchMode : std::uint8_t { SummonersRift, Aram, Arena, PracticeTool, 
 // By gameData.gameMode: "CLASSIC" and the rotating modes played on Summoner's Rift, "ARAM"
 // (and the modes of its map), "CHERRY" (Arena), "PRACTICETOOL".
 MatchMode match_mode(std::string_view game_mode);
-
-enum class Side : std::uint8_t { Order, Chaos, Unknown };
-
-// "ORDER", "CHAOS"; "" for Unknown.
-const char* side_name(Side side);
-// The side of a team text as the game writes it ("ORDER", "CHAOS").
-Side side_of_team(std::string_view team);
-// The side an object's name carries: Minion_T100… / Minion_T200…, Turret_T1_… / Turret_T2_…
-// (also Turret_TOrder_… / Turret_TChaos_…), Barracks_T1_… / Barracks_T2_…; T1 and T100 are
-// ORDER, T2 and T200 CHAOS.
-Side side_of_object(std::string_view name);
 
 struct DeadPlayer {
     std::string name;  // display name without the tag line

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "platform/errno_text.hpp"
 #include "platform/file_paths.hpp"
 #include "platform/known_folders.hpp"
 #include "support/diag.hpp"
@@ -28,9 +28,9 @@ struct PixDeleter {
 // Writes all bytes or gives the operating system's error text.
 std::optional<std::string> write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file(platform::open_file(path, "wb"), &std::fclose);
-    if (!file) return std::string(std::strerror(errno));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::string(std::strerror(errno));
-    if (std::fclose(file.release()) != 0) return std::string(std::strerror(errno));
+    if (!file) return platform::errno_message(errno);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return platform::errno_message(errno);
+    if (std::fclose(file.release()) != 0) return platform::errno_message(errno);
     return std::nullopt;
 }
 

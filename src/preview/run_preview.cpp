@@ -4,16 +4,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "live_client/convert.hpp"
 #include "platform/console.hpp"
+#include "platform/errno_text.hpp"
 #include "platform/file_paths.hpp"
 #include "preview/preview.hpp"
 #include "support/text.hpp"
@@ -29,12 +28,10 @@ namespace {
 
 constexpr auto kInputWait = std::chrono::milliseconds(200);
 
-std::string os_error_text(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
-
 Result<std::string> read_file(const std::filesystem::path& path) {
     errno = 0;
     std::FILE* file = platform::open_file(path, "rb");
-    if (file == nullptr) return fail(os_error_text(errno));
+    if (file == nullptr) return fail(platform::errno_text(errno));
     std::string text;
     std::array<char, 65536> chunk{};
     std::size_t got = 0;
@@ -42,7 +39,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     const bool failed = std::ferror(file) != 0;
     const int code = errno != 0 ? errno : EIO;
     std::fclose(file);
-    if (failed) return fail(os_error_text(code));  // e.g. the path is a directory
+    if (failed) return fail(platform::errno_text(code));  // e.g. the path is a directory
     if (!well_formed_utf8(text)) return fail("stream did not contain valid UTF-8");
     return text;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "support/curl_failure.hpp"
+#include "support/text.hpp"
 
 namespace lanewatch {
 namespace {
@@ -28,12 +29,6 @@ struct Transfer {
     bool chunked = false;
 };
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
-}
-
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && curl_strnequal(a.data(), b.data(), a.size()) != 0;
 }
@@ -49,8 +44,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return n;
-    const std::string_view name = trimmed(line.substr(0, colon));
-    const std::string_view value = trimmed(line.substr(colon + 1));
+    const std::string_view name = trim(line.substr(0, colon));
+    const std::string_view value = trim(line.substr(colon + 1));
     if (iequals(name, "Content-Length")) t.declared_length = true;
     // The last coding applied is the framing; "chunked" is only ever the last.
     if (iequals(name, "Transfer-Encoding") && value.size() >= 7 && iequals(value.substr(value.size() - 7), "chunked")) {

@@ -14,6 +14,10 @@ std::string upper_case(std::string_view text);
 // Equal ignoring the case of ASCII letters only: same length, letter for letter.
 bool ascii_iequals(std::string_view a, std::string_view b);
 
+// The text without the spaces, tabs and line ends (CR, LF) at either end: a header's value, a
+// typed answer.
+std::string_view trim(std::string_view text);
+
 // Text from outside (a server, a file) made safe to print on one line: every control
 // character (C0, DEL, C1: line breaks, escapes) and every byte that is not UTF-8 becomes
 // U+FFFD, so it can neither move the cursor, hide text nor forge a line of its own.

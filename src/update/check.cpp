@@ -3,6 +3,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "platform/thread.hpp"
 #include "update/release_server.hpp"
 #include "update/update.hpp"
 #include "update/version.hpp"
@@ -13,7 +14,7 @@ std::optional<std::string> check_latest_release(const UpdateConfig& config) {
     // One stop source bounds the whole check: a watchdog stops the request in flight when
     // the deadline passes, however many pages are left.
     std::stop_source deadline;
-    std::jthread watchdog([&deadline, limit = config.check_deadline](std::stop_token done) {
+    std::jthread watchdog = platform::start_thread([&deadline, limit = config.check_deadline](std::stop_token done) {
         std::mutex m;
         std::condition_variable_any cv;
         std::unique_lock lock(m);

@@ -39,12 +39,6 @@ bool is_https(std::string_view url) { return url.size() >= 8 && ascii_iequals(ur
 // A release list read over https vouches for its files only when they come over https too.
 bool secure_enough(std::string_view file_url, std::string_view list_url) { return !is_https(list_url) || is_https(file_url); }
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return std::string(s);
-}
-
 // Where the expected SHA-256 of the asset comes from, when the release offers one.
 struct ChecksumSource {
     std::optional<std::string> digest;  // from the asset record
@@ -83,7 +77,7 @@ std::expected<bool, UpdateFailure> confirm(std::istream& in, std::ostream& out, 
     // A terminal echoes the answer and its Enter; piped input leaves the line open.
     if (!answered || !terminal) out << '\n';
     if (!answered) return false;  // no answer at all is no consent
-    const std::string a = trim(answer);
+    const std::string_view a = trim(answer);
     return a.empty() || a == "y" || a == "Y";
 }
 

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "match/sides.hpp"
+#include "support/overloaded.hpp"
 #include "tui/widgets/block.hpp"
 #include "tui/widgets/list.hpp"
 #include "views/clock.hpp"
@@ -15,13 +17,6 @@ namespace lanewatch {
 namespace {
 
 using tui::Color;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string_view before_hash(std::string_view name) {
     return name.substr(0, name.find('#'));
@@ -38,17 +33,6 @@ const std::string* team_of(std::string_view name, const std::vector<LivePlayer>*
         }
     }
     return nullptr;
-}
-
-// Minions and structures carry their side in their object name.
-std::optional<std::string> guessed_team(std::string_view name) {
-    if (name.find("TOrder") != std::string_view::npos || name.find("T100") != std::string_view::npos) {
-        return "ORDER";
-    }
-    if (name.find("TChaos") != std::string_view::npos || name.find("T200") != std::string_view::npos) {
-        return "CHAOS";
-    }
-    return std::nullopt;
 }
 
 tui::Style side_style(const std::optional<std::string>& own_team, const std::optional<std::string>& side) {
@@ -121,8 +105,9 @@ tui::Style name_style(std::string_view name, const EventContext& context) {
     std::optional<std::string> side;
     if (const std::string* team = team_of(name, context.players)) {
         side = *team;
-    } else {
-        side = guessed_team(name);
+    } else if (const Side guess = guessed_side(name); guess != Side::Unknown) {
+        // Minions and structures carry their side in their object name.
+        side = side_name(guess);
     }
     return side_style(context.own_team, side);
 }

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/match_roster.hpp"
 #include "demo_match.hpp"
 #include "live_client/convert.hpp"
-#include "match_roster.hpp"
 #include "schedule.hpp"
 
 namespace lanewatch {

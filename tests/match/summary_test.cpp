@@ -240,17 +240,5 @@ TEST(MatchSummary, TimeStandsStillOnceTheGameHasEnded) {
     EXPECT_EQ(shown(s, s.inhibitors.at(0).back_at, 60.0), 200);
 }
 
-TEST(MatchSummary, SidesOfObjectNames) {
-    const std::pair<const char*, Side> cases[] = {
-        {"Minion_T100L1S03N0117", Side::Order}, {"Minion_T200L0S01N0003", Side::Chaos},
-        {"Turret_T1_L_03_A", Side::Order},      {"Turret_T2_C_05_A", Side::Chaos},
-        {"Turret_TOrder_L1_P3_1_0", Side::Order}, {"Turret_TChaos_L0_P1_2_1", Side::Chaos},
-        {"Barracks_T1_L1", Side::Order},        {"Barracks_T2_R1", Side::Chaos},
-        {"Turret_T12_L_03_A", Side::Unknown},   {"SRU_Dragon_Fire", Side::Unknown},
-        {"", Side::Unknown},
-    };
-    for (const auto& [name, side] : cases) EXPECT_EQ(side_of_object(name), side) << name;
-}
-
 }  // namespace
 }  // namespace lanewatch

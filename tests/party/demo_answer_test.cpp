@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "demo_game/match_roster.hpp"
+#include "common/match_roster.hpp"
 #include "demo_party.hpp"
 #include "party/parse.hpp"
 #include "party/roles.hpp"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 #include "support/text.hpp"
 
 namespace lanewatch {
@@ -18,6 +21,15 @@ TEST(Text, AsciiCaseInsensitiveEqualityFoldsOnlyAsciiLetters) {
     EXPECT_FALSE(ascii_iequals("Björn", "BJÖRN"));
     EXPECT_FALSE(ascii_iequals("abc", "abcd"));
     EXPECT_TRUE(ascii_iequals("", ""));
+}
+
+TEST(Text, TrimTakesBlanksAndLineEndsOffBothEndsOnly) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""},           {" \t\r\n", ""},          {"y", "y"},
+        {"\ty \r\n", "y"}, {" a b\tc ", "a b\tc"}, {"\va\f", "\va\f"},  // only the four blanks
+        {"\xC2\xA0" "a", "\xC2\xA0" "a"},  // a no-break space is text
+    };
+    for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim(text), trimmed) << text;
 }
 
 TEST(Text, PrintableLineReplacesEveryControlCharacter) {

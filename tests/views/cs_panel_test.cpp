@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/text.hpp"
 #include "views/cs_panel.hpp"
 #include "views/screen.hpp"
 
@@ -32,11 +33,6 @@ tui::Buffer render(const App& app, std::uint16_t w, std::uint16_t h, std::int64_
     tui::Buffer buf({0, 0, w, h});
     render_cs_panel(buf, buf.area(), app, cs, game_time, source);
     return buf;
-}
-
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 std::vector<std::string> words(const std::string& s) {
@@ -73,7 +69,7 @@ std::vector<std::string> y_labels(const tui::Buffer& buf) {
         if (axis != "│" && axis != "└") {
             continue;
         }
-        const std::string label = trim(test::cells_text(buf, 1, y, static_cast<std::uint16_t>(corner.x - 1)));
+        const std::string label(trim(test::cells_text(buf, 1, y, static_cast<std::uint16_t>(corner.x - 1))));
         if (!label.empty()) {
             out.push_back(label);
         }

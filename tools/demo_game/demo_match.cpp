@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "match_roster.hpp"
+#include "common/match_roster.hpp"
 
 namespace lanewatch::demo {
 namespace {

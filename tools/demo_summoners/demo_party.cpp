@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "demo_game/match_roster.hpp"
+#include "common/match_roster.hpp"
 
 namespace lanewatch::demo {
 namespace {

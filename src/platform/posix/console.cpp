@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/errno_text.hpp"
 #include "support/crash.hpp"
 #include "tui/input.hpp"
 
@@ -103,8 +103,6 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
 class PosixConsole final : public tui::Backend {
 public:
     ~PosixConsole() override { (void)restore(); }
@@ -118,10 +116,10 @@ public:
         }
         termios saved{};
         if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
-            return fail(errno_text("tcgetattr failed"));
+            return fail(last_errno_text("tcgetattr failed"));
         }
         if (::pipe(g_resize_pipe) != 0) {
-            return fail(errno_text("pipe failed"));
+            return fail(last_errno_text("pipe failed"));
         }
         for (int fd : g_resize_pipe) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -146,7 +144,7 @@ public:
         crash_handle_ = register_restore_action(&restore_console);
         entered_ = true;
         if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
-            const std::string message = errno_text("tcsetattr failed");
+            const std::string message = last_errno_text("tcsetattr failed");
             (void)restore();
             return fail(message);
         }
@@ -169,10 +167,10 @@ public:
         Result<void> result{};
         if (g_console_raw.exchange(false)) {
             if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios) != 0) {
-                result = fail(errno_text("failed to leave raw mode"));
+                result = fail(last_errno_text("failed to leave raw mode"));
             }
             if (!write_all(STDOUT_FILENO, kLeave) && result) {
-                result = fail(errno_text("failed to leave the alternate screen"));
+                result = fail(last_errno_text("failed to leave the alternate screen"));
             }
         }
         ::sigaction(SIGWINCH, &old_winch_, nullptr);
@@ -188,14 +186,14 @@ public:
     Result<tui::Rect> size() override {
         winsize ws{};
         if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 && ::ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) != 0) {
-            return fail(errno_text("TIOCGWINSZ failed"));
+            return fail(last_errno_text("TIOCGWINSZ failed"));
         }
         return tui::Rect{0, 0, ws.ws_col, ws.ws_row};
     }
 
     Result<void> write(std::string_view bytes) override {
         if (!write_all(STDOUT_FILENO, bytes)) {
-            return fail(errno_text("write to the terminal failed"));
+            return fail(last_errno_text("write to the terminal failed"));
         }
         return {};
     }
@@ -268,7 +266,7 @@ private:
                     }
                     continue;
                 }
-                return fail(errno_text("poll on the terminal failed"));
+                return fail(last_errno_text("poll on the terminal failed"));
             }
             if (fds[0].revents & (POLLERR | POLLNVAL)) {
                 return fail("the terminal's input was closed");
@@ -294,7 +292,7 @@ private:
                 if (errno == EAGAIN) {
                     return 0;
                 }
-                return fail(errno_text("read from the terminal failed"));
+                return fail(last_errno_text("read from the terminal failed"));
             }
             pending_.append(chunk, static_cast<std::size_t>(n));
             return static_cast<std::size_t>(n);

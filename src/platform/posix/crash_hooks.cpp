@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
+#include "platform/errno_text.hpp"
 #include "support/crash.hpp"
 
 namespace lanewatch::platform {
@@ -130,7 +130,7 @@ Result<void> install_os_crash_hooks() {
     alt.ss_sp = g_alt_stack;
     alt.ss_size = sizeof g_alt_stack;
     if (sigaltstack(&alt, nullptr) != 0) {
-        return std::unexpected(Error("cannot install the crash handler").caused_by(std::strerror(errno)));
+        return std::unexpected(Error("cannot install the crash handler").caused_by(errno_message(errno)));
     }
     for (int sig : kFatalSignals) {
         struct sigaction sa {};
@@ -139,7 +139,7 @@ Result<void> install_os_crash_hooks() {
         sa.sa_flags = SA_ONSTACK;
         if (sigaction(sig, &sa, nullptr) != 0) {
             return std::unexpected(Error("cannot install the crash handler")
-                                       .caused_by(std::string(signal_name(sig)) + ": " + std::strerror(errno)));
+                                       .caused_by(last_errno_text(signal_name(sig))));
         }
     }
     for (int sig : kTerminationSignals) {
@@ -150,7 +150,7 @@ Result<void> install_os_crash_hooks() {
         sa.sa_handler = &on_termination_signal;
         sigemptyset(&sa.sa_mask);
         if (sigaction(sig, &sa, nullptr) != 0) {
-            return std::unexpected(Error("cannot install the crash handler").caused_by(std::strerror(errno)));
+            return std::unexpected(Error("cannot install the crash handler").caused_by(errno_message(errno)));
         }
     }
     return {};

@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "platform/errno_text.hpp"
 
 namespace lanewatch::platform::posix {
 
 std::unexpected<Error> os_error(int code, std::source_location where) {
-    return fail(std::generic_category().message(code), where);
+    return fail(errno_message(code), where);
 }
 
 Result<void> write_all(int fd, std::string_view bytes) {

@@ -14,13 +14,11 @@
 
 namespace lanewatch::platform {
 
+using windows::os_error;
+
 namespace {
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-std::unexpected<Error> os_error(DWORD code, std::source_location where = std::source_location::current()) {
-    return fail(windows::error_text("", code).substr(2), where);
-}
 
 // Windows locks are mandatory: a lock over the content would refuse a reader (the history
 // view) its read for as long as a write lasts. Every writer locks this one byte far past any

@@ -8,14 +8,11 @@
 
 namespace lanewatch::platform {
 
+using windows::os_error;
+
 namespace {
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// The system's text for `code` alone: error_text's form without the leading "what: ".
-std::unexpected<Error> os_error(DWORD code, std::source_location where = std::source_location::current()) {
-    return fail(windows::error_text("", code).substr(2), where);
-}
 
 // Flushes and closes; the handle is gone either way.
 Result<void> flush_and_close(std::intptr_t& handle) {

@@ -1,10 +1,14 @@
 #pragma once
-// Text between the Win32 API (UTF-16) and the program (UTF-8), and the system's error texts.
+// Text between the Win32 API (UTF-16) and the program (UTF-8), and the system's error texts:
+// the one place that turns a GetLastError code into words.
 
 #include <windows.h>
 
+#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "support/error.hpp"
 
 namespace lanewatch::platform::windows {
 
@@ -28,8 +32,8 @@ inline void to_utf16(std::string_view text, std::wstring& out) {
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
 }
 
-// "what: the system's message (os error N)".
-inline std::string error_text(std::string_view what, DWORD code) {
+// "the system's message (os error N)".
+inline std::string system_message(DWORD code) {
     wchar_t* message = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -38,13 +42,20 @@ inline std::string error_text(std::string_view what, DWORD code) {
     if (message) LocalFree(message);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
-    std::string out(what);
-    out += ": ";
-    out += text.empty() ? "error" : text;
-    out += " (os error " + std::to_string(code) + ")";
-    return out;
+    if (text.empty()) text = "error";
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+// "what: the system's message (os error N)".
+inline std::string error_text(std::string_view what, DWORD code) {
+    return std::string(what) + ": " + system_message(code);
 }
 
 inline std::string last_error_text(std::string_view what) { return error_text(what, GetLastError()); }
+
+// The system's message for `code` as an error raised at `where`.
+inline std::unexpected<Error> os_error(DWORD code, std::source_location where = std::source_location::current()) {
+    return fail(system_message(code), where);
+}
 
 }  // namespace lanewatch::platform::windows

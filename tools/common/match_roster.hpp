@@ -1,6 +1,6 @@
 #pragma once
-// The ten players of the demo match. The demo summoner-data service serves the same Riot IDs,
-// so a lookup by the active player's name finds this party.
+// The ten players of the demo match, served by the demo game client; the demo summoner-data
+// service serves the same Riot IDs, so a lookup by the active player's name finds this party.
 
 #include <array>
 #include <cstddef>
