@@ -94,11 +94,6 @@ std::string signed_as(const std::string& version, const Asset& asset) {
     return fmt::format("lanewatch {} {}", version, asset.name);
 }
 
-std::string key_ids(const std::vector<PublicKey>& keys) {
-    std::string ids;
-    for (const PublicKey& k : keys) ids += (ids.empty() ? "" : ", ") + key_id_text(k.id);
-    return ids;
-}
 
 UpdateFailure signature_refused(const Asset& signature, const Asset& asset, const SignatureFailure& failure) {
     return other(fmt::format("The signature {} does not vouch for {}: {}; nothing was changed.", shown(signature.name),
@@ -183,9 +178,9 @@ struct Run {
         const Asset* signature = picked->signature;
         if (signed_only && signature == nullptr) {
             return Failed(other(fmt::format("Release {} offers no signature for {} ({}.minisig); this build installs only "
-                                            "releases signed with its key ({}), so nothing was changed.",
+                                            "releases signed with {}, so nothing was changed.",
                                             shown(latest.tag_name), shown(asset->name), shown(asset->name),
-                                            key_ids(config.trusted_keys))));
+                                            describe_keys(config.trusted_keys))));
         }
         if (!signed_only) signature = nullptr;  // a build that trusts no key has nothing to check it with
         const ChecksumSource checksum{asset->sha256, checksum_asset(latest, *asset)};
@@ -203,7 +198,8 @@ struct Run {
             << "Download:     " << shown(asset->browser_download_url) << '\n'
             << "Checksum:     " << checksum.describe() << '\n';
         if (signature != nullptr) {
-            out << "Signature:    " << shown(signature->name) << ", by key " << key_ids(config.trusted_keys) << '\n';
+            out << "Signature:    " << shown(signature->name) << ", required from " << describe_keys(config.trusted_keys)
+                << '\n';
         }
         out << '\n'
             << "The new release will be downloaded and the existing executable replaced.\n";

@@ -82,13 +82,20 @@ std::string key_id_text(const KeyId& id) {
     return out;
 }
 
+std::string describe_keys(std::span<const PublicKey> keys) {
+    std::string ids;
+    for (const PublicKey& k : keys) ids += (ids.empty() ? "" : ", ") + key_id_text(k.id);
+    return (keys.size() == 1 ? "key " : "one of the keys ") + ids;
+}
+
 std::expected<Signature, std::string> parse_signature(std::string_view text) {
     std::array<std::string_view, 4> lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (text.empty()) return std::unexpected(fmt::format("it has {} lines, not 4", i));
         const auto nl = text.find('\n');
         // The last line feed may be missing, as after an editor's save.
         if (nl == std::string_view::npos && i + 1 < lines.size()) {
-            return std::unexpected(fmt::format("it has {} lines, not 4", i + (text.empty() ? 0 : 1)));
+            return std::unexpected(fmt::format("it has {} lines, not 4", i + 1));
         }
         std::string_view line = text.substr(0, nl);
         if (line.ends_with('\r')) line.remove_suffix(1);
@@ -134,19 +141,17 @@ std::expected<SignedBy, SignatureFailure> check_signature(std::string_view minis
         if (k.id == sig->key_id) key = &k;
     }
     if (key == nullptr) {
-        std::string ids;
-        for (const PublicKey& k : trusted) ids += (ids.empty() ? "" : ", ") + key_id_text(k.id);
         return refuse(Refusal::UnknownKey, fmt::format("it was made with key {}, which this build does not trust "
                                                        "(it trusts {})",
-                                                       key_id_text(sig->key_id), ids));
+                                                       key_id_text(sig->key_id), describe_keys(trusted)));
     }
     // The comment is signed together with the file's signature, so neither can be swapped alone.
     std::vector<unsigned char> signed_comment(sig->signature.begin(), sig->signature.end());
     signed_comment.insert(signed_comment.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
     if (crypto_sign_verify_detached(sig->comment_signature.data(), signed_comment.data(), signed_comment.size(),
                                     key->key.data()) != 0) {
-        return refuse(Refusal::CommentForged,
-                      fmt::format("its trusted comment does not carry the signature of key {}", key_id_text(key->id)));
+        return refuse(Refusal::Forged, fmt::format("its signature and trusted comment are not the ones key {} made",
+                                                   key_id_text(key->id)));
     }
     if (sig->trusted_comment != expected_comment) {
         return refuse(Refusal::WrongComment, fmt::format("it is signed as \"{}\", not \"{}\"",

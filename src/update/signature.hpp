@@ -29,6 +29,9 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view line);
 // first ("FA47B6358E6F5593").
 std::string key_id_text(const KeyId& id);
 
+// "key FA47B6358E6F5593", or "one of the keys A, B" (two are trusted while a key is rotated).
+std::string describe_keys(std::span<const PublicKey> keys);
+
 // The keys this build trusts (LANEWATCH_RELEASE_PUBLIC_KEYS at configure time; none by
 // default). A malformed one stops the configure step, so this never fails at run time.
 std::vector<PublicKey> embedded_release_keys();
@@ -51,7 +54,7 @@ std::expected<Signature, std::string> parse_signature(std::string_view text);
 enum class Refusal : std::uint8_t {
     Malformed,         // not a minisign signature
     UnknownKey,        // made with a key this build does not trust
-    CommentForged,     // the trusted comment is not the one the key signed
+    Forged,            // the signature or its trusted comment is not what the key signed
     WrongComment,      // signed, but for another version or file
     FileAltered,       // the file is not the one the key signed
 };
