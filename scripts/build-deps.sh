@@ -235,13 +235,14 @@ build_libarchive() {
   install -m 644 "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$stage/include/"
 }
 
-# Debian's recipe (autotools), static; ed25519 and BLAKE2b for the release signatures are in the
-# minimal build, which leaves out the rest of the library.
+# Debian's recipe (autotools, from the repository's sources: configure is generated), static;
+# ed25519 and BLAKE2b for the release signatures are in the minimal build, which leaves out the
+# rest of the library.
 build_libsodium() {
   local src
   src=$(unpack libsodium "${versions[libsodium]}")
   # shellcheck disable=SC2046
-  { cd "$src" && mkdir _build && cd _build &&
+  { cd "$src" && ./autogen.sh && mkdir _build && cd _build &&
     ../configure --prefix="$stage" --disable-shared --enable-static --enable-minimal \
       CFLAGS="-O2 -ffile-prefix-map=$src=." $(autotools_env "$mingw") &&
     make -j"$jobs" && make install

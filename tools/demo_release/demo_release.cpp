@@ -230,7 +230,7 @@ std::vector<File> latest_files(const DemoConfig& c) {
     std::optional<File> sig = signature_of(c, main);
     if (c.fault == Fault::Tampered) main.bytes.back() = static_cast<char>(main.bytes.back() ^ 0x01);
     files.push_back(main);
-    if (c.checksum == Checksum::File) {
+    if (c.checksum == Checksum::File || c.checksum == Checksum::Both) {
         std::string hex = sha256_hex(c.fault == Fault::WrongChecksum ? main.bytes + "x" : main.bytes);
         files.push_back({main.name + ".sha256", hex + "  " + main.name + "\n"});
     }
@@ -309,7 +309,7 @@ json release_json(const State& s, const std::string& base, const Release& r, int
                   {"uuid", uuid},
                   {"browser_download_url",
                    fmt::format("{}/quillon/lanewatch/releases/download/{}/{}", base, tag, f.name)}};
-        if (s.config.checksum == Checksum::Digest && f.is_program) {
+        if ((s.config.checksum == Checksum::Digest || s.config.checksum == Checksum::Both) && f.is_program) {
             a["digest"] = s.config.digest_text
                               ? *s.config.digest_text
                               : "sha256:" + sha256_hex(s.config.fault == Fault::WrongChecksum ? f.bytes + "x" : f.bytes);

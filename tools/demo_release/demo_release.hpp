@@ -16,7 +16,8 @@
 namespace lanewatch::demo_release {
 
 enum class Packaging : std::uint8_t { Zip, TarGz, Plain };
-enum class Checksum : std::uint8_t { File, Digest, None };
+// Both: the checksum file and the record's digest (`digest_text` may make them disagree).
+enum class Checksum : std::uint8_t { File, Digest, Both, None };
 
 enum class Fault : std::uint8_t {
     None,
@@ -52,7 +53,7 @@ struct DemoConfig {
     int other_platform = 0;             // newer releases without this platform's file
     int page_size = 30;                 // Gitea's default "limit"
     std::uint64_t slow_bytes_per_second = 64 * 1024;
-    // With Checksum::Digest: the `digest` text served as it stands instead of the right one.
+    // With Checksum::Digest or Both: the `digest` text served as it stands instead of the right one.
     std::optional<std::string> digest_text;
     // Served instead of generated files when set: each file of the folder becomes a file of
     // the latest release (a checksum file is added for each unless one is already there).

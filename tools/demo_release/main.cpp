@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"zip", "tar.gz", "plain"}))
         ->capture_default_str();
     app.add_option("--checksum", checksum, "How the checksum is offered")
-        ->check(CLI::IsMember({"file", "digest", "none"}))
+        ->check(CLI::IsMember({"file", "digest", "both", "none"}))
         ->capture_default_str();
     app.add_option("--older", config.older, "Older releases listed after the latest")->check(CLI::Range(0, 10000))
         ->capture_default_str();
@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
         if (config.other_platform == 0) config.other_platform = 2 * config.page_size + 1;
     }
     config.packaging = packaging == "zip" ? Packaging::Zip : packaging == "plain" ? Packaging::Plain : Packaging::TarGz;
-    config.checksum = checksum == "digest" ? Checksum::Digest : checksum == "none" ? Checksum::None : Checksum::File;
+    config.checksum = checksum == "digest" ? Checksum::Digest
+                      : checksum == "both" ? Checksum::Both
+                      : checksum == "none" ? Checksum::None
+                                           : Checksum::File;
     if (fault == "bad-digest") {
         config.digest_text = digest;
         config.checksum = Checksum::Digest;
