@@ -79,8 +79,7 @@ update $'y\n'
 expect_refusal "wrong checksum" "does not match its checksum"
 
 echo "-- a signature missing, by another key, over other bytes or for another version leaves it untouched"
-for fault in unsigned:"offers no signature" wrong-key:"which this build does not trust" \
-  tampered:"the file is not the one key FA47B6358E6F5593 signed" other-version:'signed as "lanewatch 0.9.1'; do
+for fault in "${signing_faults[@]}"; do
   start_demo --fault "${fault%%:*}"
   update $'y\n'
   expect_refusal "${fault%%:*}" "${fault#*:}"

@@ -78,8 +78,7 @@ same_as_before "wrong checksum"
 [ "$(ls -A "$work/app")" = "lanewatch.exe" ] || fail "left behind: $(ls -A "$work/app")"
 
 echo "-- a signature missing, by another key, over other bytes or for another version leaves it untouched"
-for fault in unsigned:"offers no signature" wrong-key:"which this build does not trust" \
-  tampered:"the file is not the one key FA47B6358E6F5593 signed" other-version:'signed as "lanewatch 0.9.1'; do
+for fault in "${signing_faults[@]}"; do
   start_demo --fault "${fault%%:*}"
   update $'y\n'
   expect_update_failed "${fault%%:*}" "${fault#*:}"
