@@ -94,7 +94,6 @@ std::string signed_as(const std::string& version, const Asset& asset) {
     return fmt::format("lanewatch {} {}", version, asset.name);
 }
 
-
 UpdateFailure signature_refused(const Asset& signature, const Asset& asset, const SignatureFailure& failure) {
     return other(fmt::format("The signature {} does not vouch for {}: {}; nothing was changed.", shown(signature.name),
                              shown(asset.name), failure.detail));
@@ -231,8 +230,9 @@ struct Run {
         }
         if (*want_sha) {
             out << "Checksum verified.\n";
-        } else if (!end_marked) {
-            // Without a checksum only the transfer's own framing tells a whole file from a cut one.
+        } else if (!end_marked && !signer) {
+            // Without a checksum or a signature only the transfer's own framing tells a whole
+            // file from a cut one.
             return Failed(other(fmt::format("The download of {} ended where the server closed the connection, with no "
                                             "declared length and no checksum to show that it is complete; nothing was "
                                             "changed.",
@@ -240,7 +240,8 @@ struct Run {
         }
 
         if (signer) {
-            auto verified = signer->signature.prehashed ? verify_file_digest(*signer, blake2b) : verify_legacy(*signer, file, size);
+            auto verified =
+                signer->signature.prehashed ? verify_file_digest(*signer, blake2b) : verify_legacy(*signer, file, size);
             if (!verified) return Failed(signature_refused(*signature, *asset, verified.error()));
             out << "Signature: verified (key " << key_id_text(signer->key.id) << ")\n";
         }
