@@ -60,3 +60,5 @@ ctest --preset release -j"$e2e_jobs" -L e2e | tee build/release-e2e-tests.log
 (run_windows)
 ./scripts/package.sh
 bash tests/package/readme_check.sh
+# Signed with the tests' key, then packed again unsigned: dist/ ends as the unsigned assets.
+bash tests/package/signatures_check.sh
