@@ -39,6 +39,10 @@ if(WIN32)
   pkg_check_modules(LEPTONICA REQUIRED IMPORTED_TARGET lept)
   # Its header marks every function dllimport unless told the library is static.
   target_compile_definitions(PkgConfig::UTF8PROC INTERFACE UTF8PROC_STATIC)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  # Its random source (never used to verify, but linked) is advapi32's RtlGenRandom.
+  target_compile_definitions(PkgConfig::SODIUM INTERFACE SODIUM_STATIC)
+  target_link_libraries(PkgConfig::SODIUM INTERFACE advapi32)
   # lept.pc names zlib before libpng, which needs it: a static link wants it after.
   find_library(LANEWATCH_ZLIB_LIBRARY NAMES libz.a REQUIRED)
   target_link_libraries(PkgConfig::LEPTONICA INTERFACE ${LANEWATCH_ZLIB_LIBRARY})
@@ -65,6 +69,7 @@ else()
   pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
   pkg_check_modules(LEPTONICA REQUIRED IMPORTED_TARGET lept)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   set(LANEWATCH_TESSERACT_SYSLIBS)
 endif()
 

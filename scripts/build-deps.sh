@@ -44,7 +44,7 @@ windows_sources=(
   "${host_sources[@]}"
   zlib:libz-mingw-w64-dev libpng1.6:libpng-dev curl:libcurl4-openssl-dev
   libarchive:libarchive-dev utf8proc:libutf8proc-dev fmtlib:libfmt-dev googletest:googletest
-  nlohmann-json3:nlohmann-json3-dev cli11:libcli11-dev
+  nlohmann-json3:nlohmann-json3-dev cli11:libcli11-dev libsodium:libsodium-dev
 )
 
 # What the recipes run or read beyond those libraries.
@@ -235,6 +235,22 @@ build_libarchive() {
   install -m 644 "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$stage/include/"
 }
 
+# Debian's recipe (autotools, from the repository's sources: configure is generated), static;
+# ed25519 and BLAKE2b for the release signatures are in the minimal build, which leaves out the
+# rest of the library.
+build_libsodium() {
+  local src
+  src=$(unpack libsodium "${versions[libsodium]}")
+  # shellcheck disable=SC2046
+  { cd "$src" && ./autogen.sh && mkdir _build && cd _build &&
+    ../configure --prefix="$stage" --disable-shared --enable-static --enable-minimal \
+      CFLAGS="-O2 -ffile-prefix-map=$src=." $(autotools_env "$mingw") &&
+    make -j"$jobs" && make install
+  } >>"$log" 2>&1 || die "libsodium failed; see $log"
+  cd "$root"
+  relocatable
+}
+
 build_utf8proc() {
   cmake_windows utf8proc "$(unpack utf8proc "${versions[utf8proc]}")"
   relocatable
@@ -287,6 +303,7 @@ build_windows() {
   build_googletest
   build_curl
   build_libarchive
+  build_libsodium
   build_tesseract "$mingw"
 }
 

@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libtomlplusplus-dev libcli11-dev libfmt-dev libutf8proc-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng
   libarchive-dev libcpp-httplib-dev libpng-dev googletest
+  libsodium-dev minisign
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxrandr-dev xvfb x11-utils
   tmux iproute2 python3 python3-yaml yamllint osslsigncode

@@ -12,6 +12,14 @@
 # Beside the assets: the winget manifests (dist/winget/manifests/...) and the scoop manifest
 # (dist/scoop/lanewatch.json) of this version, for the release server LANEWATCH_RELEASE_URL
 # (default https://releases.lanewatch.app).
+#
+# Signing: with LANEWATCH_SIGNING_KEY naming a minisign secret key file (its password in
+# LANEWATCH_SIGNING_PASSWORD, or none), each asset also gets <asset>.minisig with the trusted
+# comment "lanewatch <version> <asset>", and the programs packed are built (in
+# build/<preset>-signed) trusting that key's public half: the .pub beside the key file, or
+# LANEWATCH_RELEASE_PUBLIC_KEYS (;-separated) when set, so a build can trust the next key too
+# while keys are rotated. Without it nothing is signed and the assets are those of the builds
+# as they stand.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -76,8 +84,30 @@ codesign_exe() {
   echo "== lanewatch.exe: signed (Authenticode, SHA-256${LANEWATCH_TIMESTAMP_URL:+, time stamp from $LANEWATCH_TIMESTAMP_URL})"
 }
 
-build_if_missing release "$linux_bin"
-build_if_missing windows "$windows_exe"
+signing_key=${LANEWATCH_SIGNING_KEY:-}
+if [ -n "$signing_key" ]; then
+  [ -r "$signing_key" ] || { echo "package: cannot read the signing key $signing_key" >&2; exit 1; }
+  command -v minisign >/dev/null || { echo "package: minisign is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+  trusted_keys=${LANEWATCH_RELEASE_PUBLIC_KEYS:-}
+  if [ -z "$trusted_keys" ]; then
+    pub=${signing_key%.key}.pub
+    [ -r "$pub" ] || { echo "package: no public key $pub beside $signing_key (or set LANEWATCH_RELEASE_PUBLIC_KEYS)" >&2; exit 1; }
+    trusted_keys=$(sed -n 2p "$pub")
+  fi
+  # Builds of their own, so the everyday ones (and their tests) keep trusting no key.
+  for preset in release windows; do
+    [ "$preset" = windows ] && quiet ./scripts/build-deps.sh windows
+    [ "$preset" = release ] && quiet ./scripts/build-deps.sh host
+    quiet cmake --preset "$preset" -B "build/$preset-signed" -DLANEWATCH_RELEASE_PUBLIC_KEYS="$trusted_keys" \
+      -DLANEWATCH_BUILD_TESTS=OFF -DLANEWATCH_BUILD_TOOLS=OFF -DLANEWATCH_BUILD_BENCH=OFF
+    quiet cmake --build "build/$preset-signed" --target lanewatch
+  done
+  linux_bin=build/release-signed/bin/lanewatch
+  windows_exe=build/windows-signed/bin/lanewatch.exe
+else
+  build_if_missing release "$linux_bin"
+  build_if_missing windows "$windows_exe"
+fi
 
 mkdir -p "$stage/windows" "$stage/linux" dist
 # strip writes the time of the strip into the PE header unless told a time: none, as the link.
@@ -194,5 +224,24 @@ EOF
 for name in "$zip_name" "$tar_name"; do
   (cd dist && sha256sum "$name" >"$name.sha256")
 done
+
+# minisign signatures over the packed assets, checked against the keys the programs trust.
+for name in "$zip_name" "$tar_name"; do rm -f "dist/$name.minisig"; done
+if [ -n "$signing_key" ]; then
+  for name in "$zip_name" "$tar_name"; do
+    printf '%s\n' "${LANEWATCH_SIGNING_PASSWORD:-}" |
+      quiet minisign -S -s "$signing_key" -m "dist/$name" -x "dist/$name.minisig" -t "lanewatch $version $name"
+    verified=""
+    IFS=';' read -ra keys <<<"$trusted_keys"
+    for key in "${keys[@]}"; do
+      minisign -V -q -P "$key" -m "dist/$name" -x "dist/$name.minisig" >/dev/null 2>&1 && verified=1
+    done
+    [ -n "$verified" ] || { echo "package: $signing_key is not the secret half of a key the programs trust" >&2; exit 1; }
+  done
+  echo "== signatures: each asset's .minisig, by $signing_key"
+else
+  echo "== signatures: none (LANEWATCH_SIGNING_KEY is not set)"
+fi
+
 write_manifests
 echo "== packages: $(cd dist && ls "$zip_name" "$tar_name" | tr '\n' ' ')(in dist/)"

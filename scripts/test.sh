@@ -62,3 +62,5 @@ ctest --preset release -j"$e2e_jobs" -L e2e | tee build/release-e2e-tests.log
 bash tests/package/readme_check.sh
 bash tests/package/manifest_check.sh
 bash tests/package/codesign_check.sh
+# Signed with the tests' key, then packed again unsigned: dist/ ends as the unsigned assets.
+bash tests/package/signatures_check.sh

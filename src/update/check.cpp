@@ -30,11 +30,10 @@ std::optional<std::string> check_latest_release(const UpdateConfig& config) {
         if (!page) return std::nullopt;
         // The first release with a file for this platform decides; older pages cannot
         // change that, so they are not fetched.
-        for (const Release& release : page->releases) {
-            if (!offered_to(release, config.current_version)) continue;
-            if (choose_asset(release, config.platform) == nullptr) continue;
-            auto newer = is_newer(release.version, config.current_version);
-            if (newer && *newer) return release.version;
+        const PickRules rules{config.current_version, config.platform, !config.trusted_keys.empty()};
+        if (auto picked = pick_release(page->releases, rules, ReleasePick::NewestInstallable)) {
+            auto newer = is_newer(picked->release->version, config.current_version);
+            if (newer && *newer) return picked->release->version;
             return std::nullopt;
         }
         url = std::move(page->next_url);

@@ -14,6 +14,7 @@
 #include "update/package_manager.hpp"
 #include "update/progress.hpp"
 #include "update/release_server.hpp"
+#include "update/signature.hpp"
 #include "update/update.hpp"
 #include "update/version.hpp"
 
@@ -39,11 +40,28 @@ bool is_https(std::string_view url) { return url.size() >= 8 && ascii_iequals(ur
 // A release list read over https vouches for its files only when they come over https too.
 bool secure_enough(std::string_view file_url, std::string_view list_url) { return !is_https(list_url) || is_https(file_url); }
 
+// A small file of the release (a checksum or a signature), whole, at most `max_bytes`.
+std::expected<std::string, UpdateFailure> fetch_text(const UpdateConfig& config, const Asset& file, std::uint64_t max_bytes) {
+    std::string text;
+    auto got = http_download(file.browser_download_url, {"Accept: application/octet-stream"},
+                             download_options(config, max_bytes), [&](std::string_view bytes) {
+                                 text.append(bytes);
+                                 return true;
+                             });
+    if (!got) return Failed(transport_failure(got.error(), fmt::format("The download of {}", shown(file.name))));
+    if (got->status < 200 || got->status > 299) {
+        return Failed(UpdateFailure{FailureKind::Status,
+                                    fmt::format("HTTP status {} for {}", got->status, shown(file.browser_download_url))});
+    }
+    return text;
+}
+
 // Where the expected SHA-256 of the asset comes from, when the release offers one.
 struct ChecksumSource {
     std::optional<std::string> digest;  // from the asset record
     const Asset* file = nullptr;        // the "<asset>.sha256" file
     std::string describe() const {
+        if (file != nullptr && digest) return fmt::format("SHA-256 from {} and the release record", shown(file->name));
         if (file != nullptr) return fmt::format("SHA-256 from {}", shown(file->name));
         if (digest) return "SHA-256 from the release record";
         return "none offered by the release";
@@ -54,21 +72,30 @@ std::expected<std::optional<std::string>, UpdateFailure> expected_sha256(const U
                                                                           const ChecksumSource& source,
                                                                           const Asset& asset) {
     if (source.file == nullptr) return source.digest;
-    std::string text;
-    auto got = http_download(source.file->browser_download_url, {"Accept: application/octet-stream"},
-                             download_options(config, 64u * 1024u), [&](std::string_view bytes) {
-                                 text.append(bytes);
-                                 return true;
-                             });
-    if (!got) return Failed(transport_failure(got.error(), fmt::format("The download of {}", shown(source.file->name))));
-    if (got->status < 200 || got->status > 299) {
-        return Failed(UpdateFailure{FailureKind::Status, fmt::format("HTTP status {} for {}", got->status,
-                                                                     shown(source.file->browser_download_url))});
-    }
-    auto hex = parse_sha256_file(text, asset.name);
+    auto text = fetch_text(config, *source.file, 64u * 1024u);
+    if (!text) return Failed(text.error());
+    auto hex = parse_sha256_file(*text, asset.name);
     if (!hex) return Failed(other(shown(hex.error())));
+    // Two sources that disagree mean one of them was changed: neither can be believed.
+    if (source.digest && *source.digest != *hex) {
+        return Failed(other(fmt::format("The release record gives {} the SHA-256 {}, but {} says {}; nothing was changed.",
+                                        shown(asset.name), *source.digest, shown(source.file->name), *hex)));
+    }
     return std::optional<std::string>(std::move(*hex));
 }
+
+// The words a signed release's trusted comment must be, exactly.
+std::string signed_as(const std::string& version, const Asset& asset) {
+    return fmt::format("lanewatch {} {}", version, asset.name);
+}
+
+UpdateFailure signature_refused(const Asset& signature, const Asset& asset, const SignatureFailure& failure) {
+    return other(fmt::format("The signature {} does not vouch for {}: {}; nothing was changed.", shown(signature.name),
+                             shown(asset.name), failure.detail));
+}
+
+// A minisign signature is two comments and two base64 lines: a few hundred bytes.
+inline constexpr std::uint64_t MAX_SIGNATURE_BYTES = 8u * 1024u;
 
 std::expected<bool, UpdateFailure> confirm(std::istream& in, std::ostream& out, bool terminal) {
     out << "Do you want to continue? [Y/n] " << std::flush;
@@ -113,18 +140,12 @@ struct Run {
         if (page->releases.empty()) {
             return Failed(other(fmt::format("The release server lists no releases at {}.", shown(list_url))));
         }
-        // Drafts, and pre-releases for a program that is not one, are not offered.
-        const Release* found = nullptr;
-        for (const Release& r : page->releases) {
-            if (offered_to(r, config.current_version)) {
-                found = &r;
-                break;
-            }
-        }
-        if (found == nullptr) {
+        const bool signed_only = !config.trusted_keys.empty();
+        const auto picked = pick_release(page->releases, {config.current_version, platform, signed_only}, ReleasePick::Newest);
+        if (!picked) {
             return Failed(other(fmt::format("The release server lists only drafts and pre-releases at {}.", shown(list_url))));
         }
-        const Release& latest = *found;
+        const Release& latest = *picked->release;
         auto newer = is_newer(latest.version, config.current_version);
         if (!newer) {
             return Failed(other(fmt::format("The latest release's tag \"{}\" is not a version: {}.", shown(latest.tag_name),
@@ -137,7 +158,7 @@ struct Run {
             return {};
         }
 
-        const Asset* asset = choose_asset(latest, platform);
+        const Asset* asset = picked->asset;
         if (asset == nullptr) {
             return Failed(UpdateFailure{FailureKind::NoAsset, fmt::format("No asset found for {} in release {}",
                                                                           platform.target, shown(latest.tag_name))});
@@ -148,8 +169,16 @@ struct Run {
                                             "(sha256: and 64 hex digits): it cannot be verified, so nothing was changed.",
                                             shown(asset->name), shown(*asset->bad_digest))));
         }
+        const Asset* signature = picked->signature;
+        if (signed_only && signature == nullptr) {
+            return Failed(other(fmt::format("Release {} offers no signature for {} ({}.minisig); this build installs only "
+                                            "releases signed with {}, so nothing was changed.",
+                                            shown(latest.tag_name), shown(asset->name), shown(asset->name),
+                                            describe_keys(config.trusted_keys))));
+        }
+        if (!signed_only) signature = nullptr;  // a build that trusts no key has nothing to check it with
         const ChecksumSource checksum{asset->sha256, checksum_asset(latest, *asset)};
-        for (const Asset* file : {asset, checksum.file}) {
+        for (const Asset* file : {asset, checksum.file, signature}) {
             if (file != nullptr && !secure_enough(file->browser_download_url, list_url)) {
                 return Failed(other(fmt::format("Refusing to download {} over plain http from a release server reached "
                                                 "over https.",
@@ -161,7 +190,12 @@ struct Run {
             << "Executable:   " << shown(path_text(*exe)) << '\n'
             << "New release:  " << shown(latest.name) << " (v" << latest.version << ")\n"
             << "Download:     " << shown(asset->browser_download_url) << '\n'
-            << "Checksum:     " << checksum.describe() << "\n\n"
+            << "Checksum:     " << checksum.describe() << '\n';
+        if (signature != nullptr) {
+            out << "Signature:    " << shown(signature->name) << ", required from " << describe_keys(config.trusted_keys)
+                << '\n';
+        }
+        out << '\n'
             << "The new release will be downloaded and the existing executable replaced.\n";
         auto yes = confirm(in, out, terminal);
         if (!yes) return Failed(yes.error());
@@ -170,10 +204,20 @@ struct Run {
         remove_update_leftovers(*exe);
         auto want_sha = expected_sha256(config, checksum, *asset);
         if (!want_sha) return Failed(want_sha.error());
+        // Checked before the file is fetched: a signature by another key, or for another
+        // version or file, refuses the release whatever the file holds.
+        std::optional<SignedBy> signer;
+        if (signature != nullptr) {
+            auto text = fetch_text(config, *signature, MAX_SIGNATURE_BYTES);
+            if (!text) return Failed(text.error());
+            auto checked = check_signature(*text, config.trusted_keys, signed_as(latest.version, *asset));
+            if (!checked) return Failed(signature_refused(*signature, *asset, checked.error()));
+            signer = std::move(*checked);
+        }
 
         auto downloaded = download(*asset);
         if (!downloaded) return Failed(downloaded.error());
-        auto& [file, sha, size, end_marked] = *downloaded;
+        auto& [file, sha, blake2b, size, end_marked] = *downloaded;
         if (*want_sha && sha != **want_sha) {
             return Failed(other(fmt::format("The download of {} does not match its checksum (expected SHA-256 {}, got {}); "
                                             "nothing was changed.",
@@ -181,12 +225,20 @@ struct Run {
         }
         if (*want_sha) {
             out << "Checksum verified.\n";
-        } else if (!end_marked) {
-            // Without a checksum only the transfer's own framing tells a whole file from a cut one.
+        } else if (!end_marked && !signer) {
+            // Without a checksum or a signature only the transfer's own framing tells a whole
+            // file from a cut one.
             return Failed(other(fmt::format("The download of {} ended where the server closed the connection, with no "
                                             "declared length and no checksum to show that it is complete; nothing was "
                                             "changed.",
                                             shown(asset->name))));
+        }
+
+        if (signer) {
+            auto verified =
+                signer->signature.prehashed ? verify_file_digest(*signer, blake2b) : verify_legacy(*signer, file, size);
+            if (!verified) return Failed(signature_refused(*signature, *asset, verified.error()));
+            out << "Signature: verified (key " << key_id_text(signer->key.id) << ")\n";
         }
 
         std::optional<platform::NewFile> unpacked;
@@ -206,6 +258,8 @@ struct Run {
         platform::NewFile& program = unpacked ? *unpacked : file;
 
         if (auto checked = check_program(program, asset->name); !checked) return Failed(checked.error());
+        out << "Running the new " << platform.bin_name << " once with --version to check that it is v" << latest.version
+            << '\n' << std::flush;
         if (auto runs = try_program(program, asset->name, latest.version); !runs) return Failed(runs.error());
 
         out << "Replacing " << shown(path_text(*exe)) << '\n' << std::flush;
@@ -239,6 +293,7 @@ struct Run {
     struct Downloaded {
         platform::NewFile file;
         std::string sha256;
+        std::array<unsigned char, 64> blake2b{};
         std::uint64_t size = 0;
         bool end_marked = false;
     };
@@ -248,6 +303,7 @@ struct Run {
         if (!file) return Failed(file.error());
         auto hasher = platform::Sha256::create();
         if (!hasher) return Failed(other(hasher.error()));
+        FileDigest blake2b;
 
         out << "Downloading " << shown(asset.name) << '\n' << std::flush;
         ProgressReport report(out, terminal);
@@ -263,6 +319,7 @@ struct Run {
                     return false;
                 }
                 hasher->update(bytes);
+                blake2b.update(bytes);
                 received += bytes.size();
                 return true;
             },
@@ -289,7 +346,23 @@ struct Run {
         if (auto done = file->finish(); !done) {
             return Failed(io_failure(fmt::format("cannot write {}", path_text(file->path())), done.error()));
         }
-        return Downloaded{std::move(*file), hasher->hex_digest(), received, got->end_marked};
+        return Downloaded{std::move(*file), hasher->hex_digest(), blake2b.finish(), received, got->end_marked};
+    }
+
+    // A legacy signature covers the file itself, so the download is read back whole.
+    std::expected<void, SignatureFailure> verify_legacy(const SignedBy& signer, const platform::NewFile& file,
+                                                        std::uint64_t size) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        std::size_t n = 0;
+        while (n < bytes.size()) {
+            auto got = file.read_at(n, std::span(bytes).subspan(n));
+            if (!got || *got == 0) {
+                return std::unexpected(SignatureFailure{Refusal::FileAltered,
+                                                        fmt::format("{} cannot be read back", path_text(file.path()))});
+            }
+            n += *got;
+        }
+        return verify_file_bytes(signer, bytes);
     }
 
     std::expected<void, UpdateFailure> check_program(const platform::NewFile& program, const std::string& asset_name) {

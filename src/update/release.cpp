@@ -271,7 +271,7 @@ bool offered_to(const Release& release, std::string_view current_version) {
 }
 
 const Asset* choose_asset(const Release& release, const PlatformTarget& platform) {
-    auto candidate = [](const Asset& a) { return !ends_with_icase(a.name, ".sha256"); };
+    auto candidate = [](const Asset& a) { return !ends_with_icase(a.name, ".sha256") && !ends_with_icase(a.name, ".minisig"); };
     for (const auto& a : release.assets) {
         if (candidate(a) && a.name.find(platform.target) != std::string::npos) return &a;
     }
@@ -290,12 +290,31 @@ AssetKind asset_kind(std::string_view name) {
     return AssetKind::Plain;
 }
 
-const Asset* checksum_asset(const Release& release, const Asset& asset) {
-    const std::string wanted = asset.name + ".sha256";
+namespace {
+
+const Asset* asset_named(const Release& release, const std::string& wanted) {
     for (const auto& a : release.assets) {
         if (a.name == wanted) return &a;
     }
     return nullptr;
+}
+
+}  // namespace
+
+const Asset* checksum_asset(const Release& release, const Asset& asset) { return asset_named(release, asset.name + ".sha256"); }
+const Asset* signature_asset(const Release& release, const Asset& asset) {
+    return asset_named(release, asset.name + ".minisig");
+}
+
+std::optional<PickedRelease> pick_release(const std::vector<Release>& releases, const PickRules& rules, ReleasePick pick) {
+    for (const Release& release : releases) {
+        if (!offered_to(release, rules.current_version)) continue;
+        PickedRelease picked{&release, choose_asset(release, rules.platform), nullptr};
+        if (picked.asset != nullptr) picked.signature = signature_asset(release, *picked.asset);
+        const bool installable = picked.asset != nullptr && (!rules.signature_required || picked.signature != nullptr);
+        if (pick == ReleasePick::Newest || installable) return picked;
+    }
+    return std::nullopt;
 }
 
 std::expected<std::string, std::string> parse_sha256_file(std::string_view text, std::string_view file_name) {

@@ -52,7 +52,7 @@ struct PlatformTarget {
 };
 
 // The first asset whose name contains `target`; else the first containing both words.
-// Checksum files ("….sha256") are never chosen: they name the file they check.
+// Checksum and signature files ("….sha256", "….minisig") are never chosen: they name the file they check.
 const Asset* choose_asset(const Release& release, const PlatformTarget& platform);
 
 enum class AssetKind : std::uint8_t { Zip, TarGz, Plain };
@@ -61,8 +61,39 @@ enum class AssetKind : std::uint8_t { Zip, TarGz, Plain };
 // the executable itself.
 AssetKind asset_kind(std::string_view name);
 
-// The release's checksum file for `asset`: the asset named exactly like it plus ".sha256".
+// The release's checksum and signature files for `asset`: the assets named exactly like it
+// plus ".sha256" and ".minisig".
 const Asset* checksum_asset(const Release& release, const Asset& asset);
+const Asset* signature_asset(const Release& release, const Asset& asset);
+
+// Which release of a list (newest first) an update offers. Both entry points skip drafts and,
+// for a program that is not a pre-release, pre-releases; they differ on purpose in what
+// happens when that release cannot be installed here:
+enum class ReleasePick : std::uint8_t {
+    // --update: the newest such release, whatever it carries; when it has no file for this
+    // platform (or no signature where one is required) the run says so, as the file may still
+    // be building, rather than quietly offering an older release.
+    Newest,
+    // The start-up check: the newest such release that has a file for this platform (and its
+    // signature where one is required), so the notice never names a release that --update
+    // would refuse for want of a file.
+    NewestInstallable,
+};
+
+struct PickedRelease {
+    const Release* release = nullptr;
+    const Asset* asset = nullptr;      // this platform's file, if any
+    const Asset* signature = nullptr;  // its ".minisig", if any
+};
+
+struct PickRules {
+    std::string_view current_version;
+    const PlatformTarget& platform;
+    bool signature_required = false;
+};
+
+// Nothing when no release of `releases` qualifies (a later page may hold one).
+std::optional<PickedRelease> pick_release(const std::vector<Release>& releases, const PickRules& rules, ReleasePick pick);
 
 // The expected SHA-256 of `file_name` from a checksum file: lines of "<64 hex>" alone or
 // followed by white space and a file name (an optional "*" before it). A line naming

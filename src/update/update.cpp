@@ -22,6 +22,7 @@ UpdateConfig UpdateConfig::defaults() {
     config.base_url = update_base_url();
     config.default_url = DEFAULT_UPDATE_BASE_URL;
     config.platform = this_platform();
+    config.trusted_keys = embedded_release_keys();
     return config;
 }
 

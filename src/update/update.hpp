@@ -8,8 +8,10 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "update/release.hpp"
+#include "update/signature.hpp"
 
 namespace lanewatch {
 
@@ -31,6 +33,9 @@ struct UpdateConfig {
     std::string current_version = CURRENT_VERSION;
     std::optional<std::filesystem::path> exe_path;  // nothing: the running executable
     std::string ca_file;                            // extra trusted certificates (tests)
+    // The keys a release must be signed with (this build's embedded ones); none: releases are
+    // taken unsigned, as far as their checksums vouch for them.
+    std::vector<PublicKey> trusted_keys;
     // The release's file, and what an archive may unpack to in all.
     std::uint64_t max_download_bytes = 256u * 1024u * 1024u;
     // The new program must answer --version within this before it is swapped in (a slow

@@ -155,6 +155,11 @@ make_new_build() {
   perl -0777 -pe 's/(?<=[\0\/ ])1\.3\.3(?=\0)/1.4.0/g' "$work/new-build$2" >"$work/new-build-1.4.0$2"
 }
 
+# The demo release server's signing faults, each with what the build trusting the tests' key
+# says when it refuses that release.
+signing_faults=(unsigned:"offers no signature" wrong-key:"which this build does not trust"
+  tampered:"the file is not the one key FA47B6358E6F5593 signed" other-version:'signed as "lanewatch 0.9.1')
+
 # After an update run of the case $1, with its status in rc and its output in $work/out and
 # $work/err: it succeeded, its last line being $2; or it failed saying $2.
 expect_update_done() {

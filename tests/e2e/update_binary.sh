@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
 # --update of the real program, copied into a temporary folder, against the demo release
-# server: "y" replaces it and the new copy runs; "n", a wrong checksum and a killed download
-# leave it byte for byte as it was, and the next run after a kill goes ahead at once; a
-# folder the user may not write gives the permission message naming the executable.
+# server, signed: the program is the build that trusts the tests' release key, which the demo
+# signs with. "y" verifies the signature, replaces it and the new copy runs; "n", a wrong
+# checksum, each signing fault and a killed download leave it byte for byte as it was, and the
+# next run after a kill goes ahead at once; a folder the user may not write gives the
+# permission message naming the executable. The build that trusts no key updates as before.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/tmux_helpers.bash
 source "$here/tmux_helpers.bash"
 
-need_built lanewatch lanewatch-demo-release
+need_built lanewatch lanewatch-signed-test lanewatch-demo-release
+program=$BIN_DIR/lanewatch-signed-test
 make_work_dir lanewatch-update
 chmod 755 "$work"
 cd "$work"  # the demo server would serve a ./dist folder
 
 # The "new release": the real program, marked.
-make_new_build "$BIN_DIR/lanewatch" ""
+make_new_build "$program" ""
 
 start_demo() { start_release_server --program "$work/new-build" "$@"; }
 fresh_copy() {
   rm -rf "$work/app"
   mkdir -p "$work/app"
   chmod 755 "$work/app"
-  cp "$BIN_DIR/lanewatch" "$work/app/lanewatch"
+  cp "${1:-$program}" "$work/app/lanewatch"
 }
 # Runs --update with $1 as the answer; stdout and stderr in $work/out and $work/err.
 update() {
@@ -34,7 +37,7 @@ update() {
   rc=$?
   set -e
 }
-same_as_before() { cmp -s "$work/app/lanewatch" "$BIN_DIR/lanewatch" || fail "$1: the executable changed"; }
+same_as_before() { cmp -s "$work/app/lanewatch" "$program" || fail "$1: the executable changed"; }
 only_the_program_left() {
   local files
   files=$(ls -A "$work/app")
@@ -59,6 +62,7 @@ echo "-- y replaces the program and the new copy runs"
 start_demo
 update $'y\n'
 expect_update_done "y" "$updated"
+grep -qxF "Signature: verified (key FA47B6358E6F5593)" "$work/out" || fail "y: no verified signature: $(cat "$work/out")"
 cmp -s "$work/app/lanewatch" "$work/new-build-1.4.0" || fail "y: the executable is not the new build"
 [ -x "$work/app/lanewatch" ] || fail "y: the new executable lost its run bit"
 [ "$("$work/app/lanewatch" --version)" = "lanewatch 1.4.0" ] || fail "y: the new copy does not run"
@@ -73,6 +77,22 @@ echo "-- a wrong checksum leaves it untouched"
 start_demo --fault wrong-checksum
 update $'y\n'
 expect_refusal "wrong checksum" "does not match its checksum"
+
+echo "-- a signature missing, by another key, over other bytes or for another version leaves it untouched"
+for fault in "${signing_faults[@]}"; do
+  start_demo --fault "${fault%%:*}"
+  update $'y\n'
+  expect_refusal "${fault%%:*}" "${fault#*:}"
+  if grep -qF "Running the new" "$work/out"; then fail "${fault%%:*}: the new program was run"; fi
+done
+
+echo "-- the build that trusts no key updates as before, signatures or not"
+fresh_copy "$BIN_DIR/lanewatch"
+start_demo --fault wrong-key
+update $'y\n'
+expect_update_done "no key" "$updated"
+if grep -qF "Signature" "$work/out"; then fail "no key: it spoke of signatures: $(cat "$work/out")"; fi
+fresh_copy
 
 echo "-- a killed download leaves it intact; the next run goes ahead at once"
 start_demo --fault slow --slow-rate 400000

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# --update of the Windows program under wine, against the demo release server: "y" renames
-# the running lanewatch.exe aside and puts the new one in its place, the new copy runs and the
-# old one is removed at the next start; "n", a wrong checksum and a killed download leave it
-# byte for byte as it was. Needs the Windows build (LANEWATCH_WINDOWS_EXE, else build/windows/bin/lanewatch.exe).
+# --update of the Windows program under wine, against the demo release server, signed: the
+# program is the build that trusts the tests' release key, which the demo signs with. "y"
+# verifies the signature, renames the running lanewatch.exe aside and puts the new one in its
+# place, the new copy runs and the old one is removed at the next start; "n", a wrong checksum,
+# each signing fault and a killed download leave it byte for byte as it was; the build that
+# trusts no key updates as before. Needs the Windows build (LANEWATCH_WINDOWS_EXE, else
+# build/windows/bin/lanewatch.exe, and lanewatch-signed-test.exe beside it).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -13,7 +16,9 @@ source "$here/wine_helpers.bash"
 
 : "${SOURCE_DIR:?SOURCE_DIR must name the source tree}"
 exe=${LANEWATCH_WINDOWS_EXE:-$SOURCE_DIR/build/windows/bin/lanewatch.exe}
-[ -f "$exe" ] || { echo "SKIP: no Windows build at $exe"; exit 77; }
+unsigned_exe=$exe
+exe=${LANEWATCH_WINDOWS_SIGNED_EXE:-$(dirname "$unsigned_exe")/lanewatch-signed-test.exe}
+[ -f "$unsigned_exe" ] && [ -f "$exe" ] || { echo "SKIP: no Windows build at $unsigned_exe and $exe"; exit 77; }
 need_built lanewatch-demo-release
 need_wine
 
@@ -26,7 +31,7 @@ start_demo() { start_release_server --windows --packaging zip --program "$work/n
 fresh_copy() {
   rm -rf "$work/app"
   mkdir -p "$work/app"
-  cp "$exe" "$work/app/lanewatch.exe"
+  cp "${1:-$exe}" "$work/app/lanewatch.exe"
 }
 # The program in the app folder with the options given, the update server being the demo's.
 run_app() { (cd "$work/app" && LANEWATCH_UPDATE_HOST="http://127.0.0.1:$port" wine lanewatch.exe "$@"); }
@@ -48,6 +53,7 @@ fresh_copy
 start_demo
 update $'y\n'
 expect_update_done "y" "Updated to v1.4.0. Restart lanewatch to use it."
+grep -qxF "Signature: verified (key FA47B6358E6F5593)" "$work/out" || fail "y: no verified signature: $(cat "$work/out")"
 cmp -s "$work/app/lanewatch.exe" "$work/new-build-1.4.0.exe" || fail "y: lanewatch.exe is not the new build"
 [ -f "$work/app/lanewatch.exe.old" ] || fail "y: the old program was not moved aside"
 [ "$(ls -A "$work/app" | sort | tr '\n' ' ')" = "lanewatch.exe lanewatch.exe.old " ] || fail "y: left behind: $(ls -A "$work/app")"
@@ -70,6 +76,22 @@ update $'y\n'
 expect_update_failed "wrong checksum" "does not match its checksum"
 same_as_before "wrong checksum"
 [ "$(ls -A "$work/app")" = "lanewatch.exe" ] || fail "left behind: $(ls -A "$work/app")"
+
+echo "-- a signature missing, by another key, over other bytes or for another version leaves it untouched"
+for fault in "${signing_faults[@]}"; do
+  start_demo --fault "${fault%%:*}"
+  update $'y\n'
+  expect_update_failed "${fault%%:*}" "${fault#*:}"
+  same_as_before "${fault%%:*}"
+  [ "$(ls -A "$work/app")" = "lanewatch.exe" ] || fail "${fault%%:*}: left behind: $(ls -A "$work/app")"
+done
+
+echo "-- the build that trusts no key updates as before"
+fresh_copy "$unsigned_exe"
+start_demo --fault wrong-key
+update $'y\n'
+expect_update_done "no key" "Updated to v1.4.0. Restart lanewatch to use it."
+if grep -qF "Signature" "$work/out"; then fail "no key: it spoke of signatures: $(cat "$work/out")"; fi
 
 echo "-- a killed download leaves it intact"
 fresh_copy

@@ -209,6 +209,8 @@ TEST(AssetChoice, TargetFirstThenBothWordsNeverAChecksum) {
          "lanewatch-windows-x86_64.tar.gz"},
         {{"lanewatch-windows-x86_64.zip.sha256", "lanewatch-windows-x86_64.zip"}, &windows,
          "lanewatch-windows-x86_64.zip"},
+        {{"lanewatch-windows-x86_64.zip.minisig", "lanewatch-windows-x86_64.zip"}, &windows,
+         "lanewatch-windows-x86_64.zip"},
         {{"lanewatch-macos-aarch64.tar.gz", "lanewatch-linux-x86_64.tar.gz"}, &windows, nullptr},
         {{"lanewatch-windows-aarch64.zip"}, &windows, nullptr},
         {{"lanewatch-windows-x86_64.zip", "lanewatch-linux-x86_64.tar.gz"}, &linux, "lanewatch-linux-x86_64.tar.gz"},
@@ -228,6 +230,36 @@ TEST(AssetChoice, TargetFirstThenBothWordsNeverAChecksum) {
     const Release r = with_assets({"x-linux-x86_64.zip", "x-linux-x86_64.zip.sha256"});
     EXPECT_EQ(checksum_asset(r, r.assets[0]), &r.assets[1]);
     EXPECT_EQ(checksum_asset(r, r.assets[1]), nullptr);
+}
+
+// The two entry points read the same list and part where the newest release cannot be
+// installed here: --update names that release, the start-up check looks further.
+TEST(ReleasePick, UpdateTakesTheNewestTheCheckTheNewestInstallable) {
+    const PlatformTarget linux{"linux-x86_64", "linux", "x86_64", "lanewatch"};
+    auto list = parse_release_list(R"([
+        {"tag_name":"v1.7.0","created_at":"x","draft":true,"assets":[{"name":"l-linux-x86_64.zip","browser_download_url":"u"}]},
+        {"tag_name":"v1.6.0","created_at":"x","assets":[{"name":"l-macos-aarch64.zip","browser_download_url":"u"}]},
+        {"tag_name":"v1.5.0","created_at":"x","assets":[{"name":"l-linux-x86_64.zip","browser_download_url":"u"}]},
+        {"tag_name":"v1.4.0","created_at":"x","assets":[{"name":"l-linux-x86_64.zip","browser_download_url":"u"},
+                                                      {"name":"l-linux-x86_64.zip.minisig","browser_download_url":"u"}]}])");
+    ASSERT_TRUE(list) << list.error();
+    struct Case {
+        ReleasePick pick;
+        bool signature_required;
+        const char* version;
+        bool has_asset;
+    };
+    for (const Case c : {Case{ReleasePick::Newest, false, "1.6.0", false}, Case{ReleasePick::Newest, true, "1.6.0", false},
+                         Case{ReleasePick::NewestInstallable, false, "1.5.0", true},
+                         Case{ReleasePick::NewestInstallable, true, "1.4.0", true}}) {
+        auto picked = pick_release(*list, {"1.3.3", linux, c.signature_required}, c.pick);
+        ASSERT_TRUE(picked) << c.version;
+        EXPECT_EQ(picked->release->version, c.version);
+        EXPECT_EQ(picked->asset != nullptr, c.has_asset) << c.version;
+        EXPECT_EQ(picked->signature != nullptr, std::string(c.version) == "1.4.0") << c.version;
+    }
+    const std::vector<Release> drafts_only(list->begin(), list->begin() + 1);
+    EXPECT_FALSE(pick_release(drafts_only, {"1.3.3", linux, false}, ReleasePick::Newest));
 }
 
 TEST(AssetChoice, KindByEnding) {

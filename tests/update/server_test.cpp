@@ -115,6 +115,7 @@ protected:
         c.default_url = kDefault;
         c.platform = PlatformTarget{"linux-x86_64", "linux", "x86_64", "lanewatch"};
         c.exe_path = exe_;
+        c.trusted_keys = trusted_;
         return c;
     }
 
@@ -130,8 +131,19 @@ protected:
         EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"lanewatch"});
     }
 
+    // A build that trusts the tests' release key, against a demo that signs with it.
+    DemoConfig trust_test_key(DemoConfig d) {
+        const std::filesystem::path keys = LANEWATCH_TEST_KEYS_DIR;
+        const std::string pub = read(keys / "release-test.pub");
+        trusted_ = {parse_public_key(pub.substr(pub.find('\n') + 1)).value()};
+        d.signing_key = keys / "release-test.key";
+        d.wrong_key = keys / "other-test.key";
+        return d;
+    }
+
     testkit::ScratchDir dir_;
     std::filesystem::path exe_;
+    std::vector<PublicKey> trusted_;
 };
 
 TEST_F(UpdateRun, UpToDateWhateverTheTagLooksLike) {
@@ -477,6 +489,117 @@ TEST_F(UpdateRun, ServerFailuresNameTheServerAndTheDefault) {
         "\nReleases are self-hosted, so this is usually a temporary outage rather than a problem with your install.\n"
         "Nothing is wrong with the copy you have — try again later, or download manually from "
         "https://releases.lanewatch.app."))
+        << o.result.error();
+    expect_untouched();
+}
+
+TEST_F(UpdateRun, ASignedBuildInstallsOnlyWhatItsKeySignedForThisVersionAndFile) {
+    const std::string sig = "lanewatch-1.4.0-linux-x86_64.tar.gz.minisig does not vouch for "
+                            "lanewatch-1.4.0-linux-x86_64.tar.gz: ";
+    struct Case {
+        Fault fault;
+        std::string message;  // empty: installed
+    };
+    const Case cases[] = {
+        {Fault::None, ""},
+        {Fault::Unsigned, "Release v1.4.0 offers no signature for lanewatch-1.4.0-linux-x86_64.tar.gz "
+                          "(lanewatch-1.4.0-linux-x86_64.tar.gz.minisig); this build installs only releases signed "
+                          "with key FA47B6358E6F5593, so nothing was changed."},
+        {Fault::WrongKey, "The signature " + sig + "it was made with key EAB12C9086E423E5, which this build does not "
+                          "trust (it trusts key FA47B6358E6F5593); nothing was changed."},
+        {Fault::Tampered, "The signature " + sig + "the file is not the one key FA47B6358E6F5593 signed; nothing was "
+                          "changed."},
+        {Fault::OtherVersion, "The signature " + sig + "it is signed as \"lanewatch 0.9.1 "
+                              "lanewatch-1.4.0-linux-x86_64.tar.gz\", not \"lanewatch 1.4.0 "
+                              "lanewatch-1.4.0-linux-x86_64.tar.gz\"; nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        DemoConfig d = trust_test_key(demo());
+        d.fault = c.fault;
+        Demo server(d);
+        auto o = run(server.url());
+        if (c.message.empty()) {
+            ASSERT_TRUE(o.result) << o.result.error();
+            EXPECT_NE(o.out.find("Signature:    lanewatch-1.4.0-linux-x86_64.tar.gz.minisig, required from key "
+                                 "FA47B6358E6F5593\n"),
+                      std::string::npos)
+                << o.out;
+            // Verified before the new program is ever started, and the user is told it will be.
+            const auto verified = o.out.find("Signature: verified (key FA47B6358E6F5593)\n");
+            const auto told = o.out.find("Running the new lanewatch once with --version to check that it is v1.4.0\n");
+            ASSERT_NE(verified, std::string::npos) << o.out;
+            EXPECT_LT(verified, told) << o.out;
+            EXPECT_EQ(read(exe_), kNew);
+            continue;
+        }
+        ASSERT_FALSE(o.result) << static_cast<int>(c.fault);
+        EXPECT_EQ(o.result.error(), c.message);
+        EXPECT_EQ(o.out.find("Running the new"), std::string::npos);
+        expect_untouched();
+    }
+}
+
+// A legacy (unhashed) signature covers the file itself; the demo serves the one it finds.
+TEST_F(UpdateRun, ALegacySignatureIsCheckedAgainstTheWholeFile) {
+    testkit::ScratchDir dist;
+    const std::string name = "lanewatch-1.4.0-linux-x86_64";
+    std::ofstream(dist.path() / name, std::ios::binary) << kNew;
+    DemoConfig d = trust_test_key(demo());
+    std::ofstream(dist.path() / (name + ".minisig"), std::ios::binary)
+        << demo_release::minisign(*d.signing_key, kNew, "lanewatch 1.4.0 " + name, true);
+    d.dist = dist.path();
+    Demo server(d);
+    auto o = run(server.url());
+    ASSERT_TRUE(o.result) << o.result.error();
+    EXPECT_NE(o.out.find("Signature: verified (key FA47B6358E6F5593)"), std::string::npos) << o.out;
+    EXPECT_EQ(read(exe_), kNew);
+}
+
+// A build that trusts no key takes a release as it did before signatures: it does not even
+// fetch them, and a signature by a stranger changes nothing.
+TEST_F(UpdateRun, ABuildWithoutAKeyIgnoresSignatures) {
+    DemoConfig d = trust_test_key(demo());
+    trusted_.clear();
+    d.fault = Fault::WrongKey;
+    Demo server(d);
+    auto o = run(server.url());
+    ASSERT_TRUE(o.result) << o.result.error();
+    EXPECT_EQ(o.out.find("Signature"), std::string::npos) << o.out;
+    for (const auto& path : server.paths()) EXPECT_FALSE(path.ends_with(".minisig")) << path;
+}
+
+// The start-up check names only a release --update would install: signed, where that is required.
+TEST_F(UpdateRun, ASignedBuildsStartupCheckSkipsUnsignedReleases) {
+    DemoConfig d = trust_test_key(demo());
+    d.fault = Fault::Unsigned;
+    Demo unsigned_server(d);
+    EXPECT_EQ(check_latest_release(config(unsigned_server.url())), std::nullopt);
+    d.fault = Fault::None;
+    Demo signed_server(d);
+    EXPECT_EQ(check_latest_release(config(signed_server.url())), "1.4.0");
+}
+
+TEST_F(UpdateRun, ADigestAndAChecksumFileThatDisagreeStopTheUpdate) {
+    DemoConfig d = demo();
+    d.checksum = Checksum::Both;
+    {
+        Demo agreeing(d);
+        auto o = run(agreeing.url());
+        ASSERT_TRUE(o.result) << o.result.error();
+        EXPECT_NE(o.out.find("Checksum:     SHA-256 from lanewatch-1.4.0-linux-x86_64.tar.gz.sha256 and the release "
+                             "record\n"),
+                  std::string::npos)
+            << o.out;
+    }
+    SetUp();
+    d.digest_text = "sha256:" + std::string(64, '0');
+    Demo disagreeing(d);
+    auto o = run(disagreeing.url());
+    ASSERT_FALSE(o.result);
+    EXPECT_TRUE(o.result.error().starts_with("The release record gives lanewatch-1.4.0-linux-x86_64.tar.gz the SHA-256 "
+                                             "0000000000000000000000000000000000000000000000000000000000000000, but "
+                                             "lanewatch-1.4.0-linux-x86_64.tar.gz.sha256 says "))
         << o.result.error();
     expect_untouched();
 }

@@ -4,6 +4,11 @@
 #include <archive_entry.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -38,7 +43,46 @@ std::string read_file(const std::filesystem::path& path) {
 
 using Entry = ArchiveEntry;
 
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
+
+std::string minisign(const std::filesystem::path& key, const std::string& bytes, const std::string& comment,
+                     bool legacy) {
+    std::string dir_template = (std::filesystem::temp_directory_path() / "lanewatch-minisign.XXXXXX").string();
+    if (mkdtemp(dir_template.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    const std::filesystem::path dir = dir_template;
+    const auto file = dir / "file";
+    const auto sig = dir / "file.minisig";
+    write_file(file, bytes);
+    std::vector<std::string> args = {"minisign", "-S", "-s", key.string(), "-m", file.string(), "-x", sig.string(),
+                                     "-t", comment};
+    if (legacy) args.push_back("-l");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    const int spawned = posix_spawnp(&pid, "minisign", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) waitpid(pid, &status, 0);
+    std::string text = read_file(sig);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+        throw std::runtime_error("minisign could not sign with " + key.string() +
+                                 (spawned != 0 ? " (is the minisign package installed?)" : ""));
+    }
+    return text;
+}
 
 std::string make_archive(Packaging packaging, const std::vector<ArchiveEntry>& entries) {
     std::unique_ptr<struct archive, decltype(&archive_write_free)> a(archive_write_new(), &archive_write_free);
@@ -134,6 +178,15 @@ std::string extension(Packaging p) {
     return "";
 }
 
+// The signature of the latest release's `file`, as the faults would have it; nothing without
+// a key or with Fault::Unsigned.
+std::optional<File> signature_of(const DemoConfig& c, const File& file) {
+    if (!c.signing_key || c.fault == Fault::Unsigned) return std::nullopt;
+    const auto& key = c.fault == Fault::WrongKey && c.wrong_key ? *c.wrong_key : *c.signing_key;
+    const std::string version = c.fault == Fault::OtherVersion ? "0.9.1" : c.latest;
+    return File{file.name + ".minisig", minisign(key, file.bytes, "lanewatch " + version + " " + file.name)};
+}
+
 std::vector<File> latest_files(const DemoConfig& c) {
     std::vector<File> files;
     if (c.dist) {
@@ -143,10 +196,15 @@ std::vector<File> latest_files(const DemoConfig& c) {
             found[e.path().filename().string()] = read_file(e.path());
         }
         for (const auto& [name, bytes] : found) {
-            if (name.ends_with(".sha256")) continue;
+            if (name.ends_with(".sha256") || name.ends_with(".minisig")) continue;
             files.push_back({name, bytes, true});
             const auto own = found.find(name + ".sha256");
             files.push_back({name + ".sha256", own != found.end() ? own->second : sha256_hex(bytes) + "  " + name + "\n"});
+            if (const auto signed_here = found.find(name + ".minisig"); signed_here != found.end()) {
+                files.push_back({signed_here->first, signed_here->second});
+            } else if (auto sig = signature_of(c, files[files.size() - 2])) {
+                files.push_back(std::move(*sig));
+            }
         }
         return files;
     }
@@ -169,11 +227,14 @@ std::vector<File> latest_files(const DemoConfig& c) {
         main.name = base + extension(c.packaging);
         main.bytes = make_archive(c.packaging, entries);
     }
+    std::optional<File> sig = signature_of(c, main);
+    if (c.fault == Fault::Tampered) main.bytes.back() = static_cast<char>(main.bytes.back() ^ 0x01);
     files.push_back(main);
-    if (c.checksum == Checksum::File) {
+    if (c.checksum == Checksum::File || c.checksum == Checksum::Both) {
         std::string hex = sha256_hex(c.fault == Fault::WrongChecksum ? main.bytes + "x" : main.bytes);
         files.push_back({main.name + ".sha256", hex + "  " + main.name + "\n"});
     }
+    if (sig) files.push_back(std::move(*sig));
     return files;
 }
 
@@ -248,7 +309,7 @@ json release_json(const State& s, const std::string& base, const Release& r, int
                   {"uuid", uuid},
                   {"browser_download_url",
                    fmt::format("{}/quillon/lanewatch/releases/download/{}/{}", base, tag, f.name)}};
-        if (s.config.checksum == Checksum::Digest && f.is_program) {
+        if ((s.config.checksum == Checksum::Digest || s.config.checksum == Checksum::Both) && f.is_program) {
             a["digest"] = s.config.digest_text
                               ? *s.config.digest_text
                               : "sha256:" + sha256_hex(s.config.fault == Fault::WrongChecksum ? f.bytes + "x" : f.bytes);

@@ -16,7 +16,8 @@
 namespace lanewatch::demo_release {
 
 enum class Packaging : std::uint8_t { Zip, TarGz, Plain };
-enum class Checksum : std::uint8_t { File, Digest, None };
+// Both: the checksum file and the record's digest (`digest_text` may make them disagree).
+enum class Checksum : std::uint8_t { File, Digest, Both, None };
 
 enum class Fault : std::uint8_t {
     None,
@@ -33,6 +34,10 @@ enum class Fault : std::uint8_t {
     PreRelease,      // the same, as a pre-release
     HostileText,     // the latest release's name forges prompt lines and hides text
     ForeignNext,     // like OtherPlatform, but the next-page links name another origin
+    Unsigned,        // no signature files, though a signing key is given
+    WrongKey,        // the signatures are made with `wrong_key`
+    Tampered,        // the program's file differs by one byte from the one signed (its checksum fits)
+    OtherVersion,    // the signatures name another version ("lanewatch 0.9.1 <file>")
 };
 
 struct DemoConfig {
@@ -48,12 +53,23 @@ struct DemoConfig {
     int other_platform = 0;             // newer releases without this platform's file
     int page_size = 30;                 // Gitea's default "limit"
     std::uint64_t slow_bytes_per_second = 64 * 1024;
-    // With Checksum::Digest: the `digest` text served as it stands instead of the right one.
+    // With Checksum::Digest or Both: the `digest` text served as it stands instead of the right one.
     std::optional<std::string> digest_text;
     // Served instead of generated files when set: each file of the folder becomes a file of
     // the latest release (a checksum file is added for each unless one is already there).
     std::optional<std::filesystem::path> dist;
+    // With a minisign secret key (without a password), each program file of the latest
+    // release gets "<file>.minisig", made by the minisign program with the trusted comment
+    // "lanewatch <version> <file>" (a signature already in `dist` is served as it stands).
+    std::optional<std::filesystem::path> signing_key;
+    std::optional<std::filesystem::path> wrong_key;  // for Fault::WrongKey
 };
+
+// `bytes` signed by the minisign program with the secret key `key` (no password) and the
+// trusted comment `comment`, legacy (unhashed) when asked: the ".minisig" file's text.
+// Throws std::runtime_error when minisign fails.
+std::string minisign(const std::filesystem::path& key, const std::string& bytes, const std::string& comment,
+                     bool legacy = false);
 
 // One entry of an archive the server builds; links and devices exist for tests of what an
 // unpacker must refuse.

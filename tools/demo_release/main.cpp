@@ -6,6 +6,9 @@
 // folder exists, where the Windows packages are built), else --program, else the lanewatch
 // next to this program. --fault makes it misbehave; to see a refused connection, pass
 // --fault refused (it exits at once without listening).
+//
+// Its files are signed with the tests' minisign key pair (tests/update/keys), whose public half
+// lanewatch-signed-test trusts; --fault unsigned, wrong-key, tampered and other-version break that.
 
 #include <httplib.h>
 
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"zip", "tar.gz", "plain"}))
         ->capture_default_str();
     app.add_option("--checksum", checksum, "How the checksum is offered")
-        ->check(CLI::IsMember({"file", "digest", "none"}))
+        ->check(CLI::IsMember({"file", "digest", "both", "none"}))
         ->capture_default_str();
     app.add_option("--older", config.older, "Older releases listed after the latest")->check(CLI::Range(0, 10000))
         ->capture_default_str();
@@ -80,13 +83,23 @@ int main(int argc, char** argv) {
                    "more-pages (the newest releases are for another platform, over several pages), redirect, "
                    "draft, prerelease (a newer release so flagged is listed first), hostile-name (the release's "
                    "name forges prompt lines), foreign-next (more-pages, the next page named on another origin), "
-                   "bad-digest (with --checksum digest: the --digest text)")
+                   "bad-digest (with --checksum digest: the --digest text), unsigned (no signatures), wrong-key "
+                   "(signed with --wrong-key), tampered (the file differs by a byte from the one signed, its "
+                   "checksum fits), other-version (signed as version 0.9.1)")
         ->check(CLI::IsMember({"none", "list-404", "asset-404", "refused", "slow", "cut-off", "wrong-checksum",
                                "traversal", "no-exe", "more-pages", "redirect", "draft", "prerelease", "hostile-name",
-                               "foreign-next", "bad-digest"}))
+                               "foreign-next", "bad-digest", "unsigned", "wrong-key", "tampered", "other-version"}))
         ->capture_default_str();
     std::string digest = "SHA256 :not-a-digest";
     app.add_option("--digest", digest, "The digest text served with --fault bad-digest")->capture_default_str();
+    // The tests' key pair, whose public half lanewatch-signed-test trusts.
+    const std::filesystem::path keys = LANEWATCH_TEST_KEYS_DIR;
+    std::string signing_key = (keys / "release-test.key").string();
+    std::string wrong_key = (keys / "other-test.key").string();
+    app.add_option("--signing-key", signing_key, "minisign secret key (no password) the files are signed with; "
+                                                 "empty: none")
+        ->capture_default_str();
+    app.add_option("--wrong-key", wrong_key, "minisign secret key used with --fault wrong-key")->capture_default_str();
     app.add_option("--program", program, "The file offered as the new program");
     app.add_option("--dist", dist, "Serve the packages in this folder as the latest release's files");
     CLI11_PARSE(app, argc, argv);
@@ -100,7 +113,9 @@ int main(int argc, char** argv) {
         {"slow", Fault::Slow},         {"cut-off", Fault::CutOff},              {"wrong-checksum", Fault::WrongChecksum},
         {"traversal", Fault::Traversal}, {"no-exe", Fault::NoExecutable},       {"more-pages", Fault::OtherPlatform},
         {"redirect", Fault::Redirect},   {"draft", Fault::Draft},                 {"prerelease", Fault::PreRelease},
-        {"hostile-name", Fault::HostileText}, {"foreign-next", Fault::ForeignNext}, {"bad-digest", Fault::None}};
+        {"hostile-name", Fault::HostileText}, {"foreign-next", Fault::ForeignNext}, {"bad-digest", Fault::None},
+        {"unsigned", Fault::Unsigned},   {"wrong-key", Fault::WrongKey},         {"tampered", Fault::Tampered},
+        {"other-version", Fault::OtherVersion}};
     config.fault = faults.at(fault);
 
     if (config.fault == Fault::OtherPlatform || config.fault == Fault::ForeignNext) {
@@ -108,11 +123,16 @@ int main(int argc, char** argv) {
         if (config.other_platform == 0) config.other_platform = 2 * config.page_size + 1;
     }
     config.packaging = packaging == "zip" ? Packaging::Zip : packaging == "plain" ? Packaging::Plain : Packaging::TarGz;
-    config.checksum = checksum == "digest" ? Checksum::Digest : checksum == "none" ? Checksum::None : Checksum::File;
+    config.checksum = checksum == "digest" ? Checksum::Digest
+                      : checksum == "both" ? Checksum::Both
+                      : checksum == "none" ? Checksum::None
+                                           : Checksum::File;
     if (fault == "bad-digest") {
         config.digest_text = digest;
         config.checksum = Checksum::Digest;
     }
+    if (!signing_key.empty()) config.signing_key = signing_key;
+    if (!wrong_key.empty()) config.wrong_key = wrong_key;
     if (windows) {
         config.target = "windows-x86_64";
         config.bin_name = "lanewatch.exe";
@@ -155,8 +175,14 @@ int main(int argc, char** argv) {
     }
     httplib::Server server;
     const std::string url = fmt::format("http://127.0.0.1:{}", port);
-    const auto names = latest_asset_names(config);
-    install_routes(server, config);
+    std::vector<std::string> names;
+    try {
+        names = latest_asset_names(config);
+        install_routes(server, config);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "lanewatch-demo-release: %s\n", e.what());
+        return 1;
+    }
     // One line per request, so a script can tell whether the program asked at all.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::printf("%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
