@@ -282,27 +282,34 @@ TEST_F(UpdateRun, RefusesWhatIsNotTheReleasesProgram) {
 }
 
 // The release list and a file named by it, served as given: the file by a peer that may end
-// its body only by closing the connection.
+// its body only by closing the connection; a signature file, when given, by this server.
 class HandMadeRelease {
 public:
     HandMadeRelease(const std::string& file_url, std::optional<std::string> digest, std::string name = "lanewatch-linux-x86_64",
-                    std::string tag = "v1.4.0")
-        : server_(testkit::LoopbackServer::http()) {
-        nlohmann::json asset = {{"name", name}, {"browser_download_url", file_url}};
-        if (digest) asset["digest"] = *digest;
-        const nlohmann::json list = nlohmann::json::array(
-            {{{"tag_name", tag}, {"created_at", "2026-01-01T00:00:00Z"}, {"assets", nlohmann::json::array({asset})}}});
-        body_ = list.dump();
+                    std::string tag = "v1.4.0", std::optional<std::string> signature = std::nullopt)
+        : signature_(std::move(signature)), server_(testkit::LoopbackServer::http()) {
         server_->routes().Get("/api/v1/repos/quillon/lanewatch/releases",
                               [this](const httplib::Request&, httplib::Response& res) {
                                   res.set_content(body_, "application/json");
                               });
+        server_->routes().Get("/signature", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(signature_.value_or(""), "application/octet-stream");
+        });
         server_->start();
+        // Written before any client can ask for it.
+        nlohmann::json asset = {{"name", name}, {"browser_download_url", file_url}};
+        if (digest) asset["digest"] = *digest;
+        nlohmann::json assets = nlohmann::json::array({asset});
+        if (signature_) assets.push_back({{"name", name + ".minisig"}, {"browser_download_url", url() + "/signature"}});
+        const nlohmann::json list = nlohmann::json::array(
+            {{{"tag_name", tag}, {"created_at", "2026-01-01T00:00:00Z"}, {"assets", assets}}});
+        body_ = list.dump();
     }
     std::string url() const { return server_->base_url(); }
 
 private:
     std::string body_;
+    std::optional<std::string> signature_;
     std::unique_ptr<testkit::LoopbackServer> server_;
 };
 
@@ -340,6 +347,29 @@ TEST_F(UpdateRun, ABodyWithoutAMarkedEndNeedsAChecksum) {
         } else {
             ASSERT_FALSE(o.result) << c.name;
             EXPECT_TRUE(o.result.error().starts_with(c.message_start)) << c.name << ": " << o.result.error();
+            expect_untouched();
+        }
+    }
+}
+
+// A signature, like a checksum, tells the whole file from a part of it.
+TEST_F(UpdateRun, ABodyWithoutAMarkedEndIsWholeWhenItsSignatureHolds) {
+    trust_test_key(demo());
+    const std::string signature = demo_release::minisign(std::filesystem::path(LANEWATCH_TEST_KEYS_DIR) / "release-test.key",
+                                                         kNew, "lanewatch 1.4.0 lanewatch-linux-x86_64");
+    for (const bool whole : {true, false}) {
+        SetUp();
+        testing::RawHttpServer file("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                                    (whole ? kNew : kNew.substr(0, kNew.size() / 3)));
+        HandMadeRelease release(file.url(), std::nullopt, "lanewatch-linux-x86_64", "v1.4.0", signature);
+        auto o = run(release.url());
+        if (whole) {
+            ASSERT_TRUE(o.result) << o.result.error();
+            EXPECT_EQ(read(exe_), kNew);
+        } else {
+            ASSERT_FALSE(o.result);
+            EXPECT_NE(o.result.error().find("the file is not the one key FA47B6358E6F5593 signed"), std::string::npos)
+                << o.result.error();
             expect_untouched();
         }
     }
