@@ -1,6 +1,6 @@
 // ocr_eval [--all] [--per-size N] [--seed S] [--stroke MIN MAX] [--failures DIR] [--passes FILE]:
 // reads CS counters through the real pipeline and engine and prints, per capture size, the share
-// of exact, wrong and missing readings: of rendered counters at every size, then of the real HUD
+// of exact, wrong and missing readings and the recognitions a frame costs: of rendered counters at every size, then of the real HUD
 // strips by screenshot size (when their folder is there). Every pass of both stages is recorded
 // once per image, and each vote is scored on the same readings: the reader's own beside the one
 // it replaced (the most frequent value, the first on a tie). --all reads every value 0-999 at
@@ -33,14 +33,15 @@ namespace {
 
 // The vote before: in each stage the most frequent kept reading, the first of equally frequent
 // ones; stage 2 only when stage 1 kept nothing.
-std::optional<std::int64_t> most_frequent_vote(const ocr_eval::PassRecord& record) {
-    for (const auto& stage : {record.line, record.raw}) {
+std::optional<std::int64_t> most_frequent_vote(const ocr_eval::PassRecord& record, bool& second_stage) {
+    for (const auto* stage : {&record.line, &record.raw}) {
+        second_stage = stage == &record.raw;
         std::optional<std::int64_t> kept;
         int kept_count = 0;
-        for (const auto& v : stage) {
+        for (const auto& v : *stage) {
             if (!v || decimal_digit_count(*v) != record.glyphs) continue;
             int count = 0;
-            for (const auto& w : stage) count += w == v ? 1 : 0;
+            for (const auto& w : *stage) count += w == v ? 1 : 0;
             if (count > kept_count) kept = v, kept_count = count;
         }
         if (kept) return kept;
@@ -48,16 +49,21 @@ std::optional<std::int64_t> most_frequent_vote(const ocr_eval::PassRecord& recor
     return std::nullopt;
 }
 
-std::optional<std::int64_t> reader_vote(const ocr_eval::PassRecord& record) {
-    return read_with_schedule(record.glyphs, ocr_eval::replay(record));
+std::optional<std::int64_t> reader_vote(const ocr_eval::PassRecord& record, bool& second_stage) {
+    return read_with_schedule(record.glyphs, ocr_eval::replay(record, &second_stage));
 }
 
+// Readings by kind, and the recognitions they cost (identical pass images are recognised once
+// per stage, as the reader does).
 struct Tally {
     int exact = 0, wrong = 0, none = 0;
-    void add(std::optional<std::int64_t> got, std::int64_t value) {
+    long recognitions = 0;
+    void add(std::optional<std::int64_t> got, std::int64_t value, const ocr_eval::PassRecord& record,
+             bool second_stage) {
         if (!got) ++none;
         else if (*got == value) ++exact;
         else ++wrong;
+        recognitions += record.distinct * (second_stage ? 2 : 1);
     }
     int count() const { return exact + wrong + none; }
 };
@@ -67,9 +73,9 @@ struct Row {
 };
 
 void print_header(std::string_view what) {
-    fmt::print("{}\n{:>11} {:>6} | {:^26} | {:^26}\n{:>11} {:>6} | {:>8} {:>8} {:>8} | {:>8} {:>8} {:>8}\n", what, "",
-               "", "before (most frequent)", "now (read_cs)", "size", "count", "exact", "wrong", "none", "exact",
-               "wrong", "none");
+    fmt::print("{}\n{:>11} {:>6} | {:^33} | {:^33}\n{:>11} {:>6} | {:>8} {:>8} {:>8} {:>6} | {:>8} {:>8} {:>8} {:>6}\n",
+               what, "", "", "before (most frequent)", "now (read_cs)", "size", "count", "exact", "wrong", "none",
+               "recog", "exact", "wrong", "none", "recog");
 }
 
 void print_row(std::string_view size, const Row& row, bool percent) {
@@ -77,9 +83,10 @@ void print_row(std::string_view size, const Row& row, bool percent) {
         return percent ? fmt::format("{:.1f}%", 100.0 * k / n) : std::to_string(k);
     };
     const int n = row.now.count();
-    fmt::print("{:>11} {:>6} | {:>8} {:>8} {:>8} | {:>8} {:>8} {:>8}\n", size, n, cell(row.before.exact, n),
-               cell(row.before.wrong, n), cell(row.before.none, n), cell(row.now.exact, n), cell(row.now.wrong, n),
-               cell(row.now.none, n));
+    const auto per_frame = [&](const Tally& t) { return fmt::format("{:.2f}", double(t.recognitions) / n); };
+    fmt::print("{:>11} {:>6} | {:>8} {:>8} {:>8} {:>6} | {:>8} {:>8} {:>8} {:>6}\n", size, n, cell(row.before.exact, n),
+               cell(row.before.wrong, n), cell(row.before.none, n), per_frame(row.before), cell(row.now.exact, n),
+               cell(row.now.wrong, n), cell(row.now.none, n), per_frame(row.now));
     std::fflush(stdout);
 }
 
@@ -131,9 +138,10 @@ int main(int argc, char** argv) {
     const auto score = [&](Row& row, std::string_view set, std::string_view size, std::string_view name,
                            const GrayImage& region, std::int64_t value) {
         const ocr_eval::PassRecord record = ocr_eval::record_passes(*engine, region);
-        const auto before = most_frequent_vote(record), now = reader_vote(record);
-        row.before.add(before, value);
-        row.now.add(now, value);
+        bool before_second = false, now_second = false;
+        const auto before = most_frequent_vote(record, before_second), now = reader_vote(record, now_second);
+        row.before.add(before, value, record, before_second);
+        row.now.add(now, value, record, now_second);
         const auto text = [](std::optional<std::int64_t> v) { return v ? std::to_string(*v) : std::string("none"); };
         if (passes)
             *passes << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\n", set, size, value, record.glyphs,
