@@ -38,8 +38,8 @@ std::optional<DigitEngine> init_digit_engine(const std::filesystem::path& temp_b
 // The embedded "eng.traineddata", byte for byte.
 std::span<const unsigned char> embedded_language_data();
 
-// One full recognition of a region image: stage 1 (mode "7"), stage 2 (mode "13") only when
-// stage 1 kept nothing; readings must have as many digits as the glyph group has runs.
+// One full recognition of a region image: stage 1 (mode "7"), stage 2 (mode "13") unless stage 1
+// was unanimous; readings must have as many digits as the glyph group has runs.
 std::optional<std::int64_t> read_cs(DigitEngine& engine, const GrayImage& region);
 
 // Recognition of one pass image (the pixels prepare_pass_pixels gives) in one mode.
@@ -52,8 +52,10 @@ using PassRecognizer = std::function<std::optional<std::int64_t>(const GrayImage
 std::optional<std::int64_t> read_digit_group(const DigitGroup& group, const PassRecognizer& recognize);
 
 // The attempt schedule of read_cs over any single-attempt recogniser: levels 128, 100, 60 with
-// mode "7", then with mode "13" only if the first stage kept nothing; a reading is kept only when
-// it has `glyphs` decimal digits, and each stage's kept readings vote on their own.
+// mode "7", then with mode "13". A reading is kept only when it has `glyphs` decimal digits. The
+// first stage's value stands alone when at least two of its passes read a number and every one of
+// them read that value, kept; otherwise the second stage runs and the kept readings of all six
+// passes vote.
 using PassAttempt = std::function<std::optional<std::int64_t>(std::uint8_t level, std::string_view mode)>;
 std::optional<std::int64_t> read_with_schedule(std::uint32_t glyphs, const PassAttempt& attempt);
 
@@ -70,7 +72,8 @@ std::optional<std::int64_t> parse_reading_text(std::string_view text);
 // Decimal digits of a reading, sign not counted; 0 has one.
 std::uint32_t decimal_digit_count(std::int64_t value);
 
-// The most frequent value; among equally frequent ones the first. Nothing for an empty list.
+// The value that occurs more often than any other and at least twice; nothing on a tie, for a
+// lone value or for an empty list: disagreement is never turned into a confident number.
 std::optional<std::int64_t> vote_candidates(std::span<const std::int64_t> values);
 
 }  // namespace lanewatch

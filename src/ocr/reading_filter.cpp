@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -78,28 +79,41 @@ std::uint32_t decimal_digit_count(std::int64_t value) {
 std::optional<std::int64_t> vote_candidates(std::span<const std::int64_t> values) {
     std::optional<std::int64_t> kept;
     std::size_t kept_count = 0;
+    bool tied = false;
     for (const std::int64_t v : values) {
-        std::size_t count = 0;
-        for (const std::int64_t w : values) count += (w == v) ? 1 : 0;
+        if (kept == v) continue;
+        const auto count = static_cast<std::size_t>(std::count(values.begin(), values.end(), v));
         if (count > kept_count) {
             kept = v;
             kept_count = count;
+            tied = false;
+        } else if (count == kept_count) {
+            tied = true;
         }
     }
+    if (kept_count < 2 || tied) return std::nullopt;
     return kept;
 }
 
+// On soft glyphs one binarisation level breaks a stroke open (10 reads as 19), and two levels of
+// the single-line mode can agree on that; the raw-line mode then reads it right. So the first
+// stage decides alone only when it is unanimous, and otherwise all passes of both stages vote.
 std::optional<std::int64_t> read_with_schedule(std::uint32_t glyphs, const PassAttempt& attempt) {
     static constexpr std::array<std::uint8_t, 3> kLevels{128, 100, 60};
+    std::vector<std::int64_t> candidates;
+    std::size_t readings = 0;
     for (const std::string_view mode : {std::string_view("7"), std::string_view("13")}) {
-        std::vector<std::int64_t> candidates;
         for (const std::uint8_t level : kLevels) {
             const std::optional<std::int64_t> v = attempt(level, mode);
+            readings += v ? 1 : 0;
             if (v && decimal_digit_count(*v) == glyphs) candidates.push_back(*v);
         }
-        if (!candidates.empty()) return vote_candidates(candidates);
+        const bool unanimous = candidates.size() == readings && readings >= 2 &&
+                               std::all_of(candidates.begin(), candidates.end(),
+                                           [&](std::int64_t v) { return v == candidates.front(); });
+        if (mode == "7" && unanimous) return candidates.front();
     }
-    return std::nullopt;
+    return vote_candidates(candidates);
 }
 
 }  // namespace lanewatch

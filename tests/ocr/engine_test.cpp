@@ -62,20 +62,24 @@ TEST(DecimalDigitCount, CountsDigitsWithoutTheSign) {
     for (const auto& [v, n] : cases) EXPECT_EQ(decimal_digit_count(v), n) << v;
 }
 
-TEST(VoteCandidates, MostFrequentThenFirst) {
+// Disagreement never becomes a confident number: a tie or a value read once gives nothing.
+TEST(VoteCandidates, TheValueReadMoreOftenThanAnyOtherAndAtLeastTwice) {
     struct Case {
         std::vector<std::int64_t> values;
         std::optional<std::int64_t> expected;
     };
     const Case cases[] = {
         {{}, std::nullopt},
+        {{0}, std::nullopt},                    // a lone reading
+        {{123, 128, 129}, std::nullopt},        // three lone readings: the first is not preferred
+        {{5, 6, 6, 5}, std::nullopt},           // a tie, whichever comes first
+        {{19, 10, 19, 10, 10, 19}, std::nullopt},
         {{123, 123, 128}, 123},
-        {{123, 128, 129}, 123},
         {{128, 123, 123}, 123},
-        {{5, 6, 6, 5}, 5},
-        {{0}, 0},
+        {{7, 7}, 7},
+        {{4, 1, 4, 1, 1}, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(vote_candidates(c.values), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(vote_candidates(c.values), c.expected) << ::testing::PrintToString(c.values);
 }
 
 // What the schedule asked for, with the reading it was given per (mode, level).
@@ -91,28 +95,38 @@ struct Script {
     }
 };
 
-TEST(ReadWithSchedule, FiltersByDigitCountAndFallsBackToRawLineMode) {
+// Stage 1 stands alone only when unanimous; otherwise both stages' kept readings vote. The
+// readings of soft real glyphs are among the cases (a 10 read as 19 at one or two levels).
+TEST(ReadWithSchedule, UnanimousFirstStageElseBothStagesVote) {
     using Asked = std::vector<std::pair<std::string, int>>;
     const Asked stage1_only{{"7", 128}, {"7", 100}, {"7", 60}};
     const Asked both{{"7", 128}, {"7", 100}, {"7", 60}, {"13", 128}, {"13", 100}, {"13", 60}};
+    const auto none = std::nullopt;
     struct Case {
+        const char* what;
         std::uint32_t glyphs;
         std::vector<std::optional<std::int64_t>> stage1, stage2;
         std::optional<std::int64_t> expected;
         Asked asked;
     };
     const Case cases[] = {
-        {3, {123, 123, 128}, {1, 1, 1}, 123, stage1_only},
-        {3, {123, 128, 129}, {}, 123, stage1_only},
-        {3, {7, 123, 123}, {}, 123, stage1_only},
-        {3, {7, std::nullopt, 123}, {}, 123, stage1_only},
-        {1, {0, 12, 12}, {}, 0, stage1_only},
-        // Stage 1 kept nothing: stage 2 decides alone, even against stage 1's majority.
-        {2, {7, 7, 7}, {42, std::nullopt, 41}, 42, both},
-        {2, {std::nullopt, std::nullopt, std::nullopt}, {41, 42, 42}, 42, both},
-        {3, {7, 1234, 12}, {5, 5, std::nullopt}, std::nullopt, both},
+        {"unanimous", 3, {123, 123, 123}, {1, 1, 1}, 123, stage1_only},
+        {"unanimous with a pass that read nothing", 2, {42, none, 42}, {}, 42, stage1_only},
+        {"two of three are not enough", 2, {19, 10, 10}, {10, 10, 10}, 10, both},
+        {"two of three outvoted by stage 2", 2, {19, 19, 10}, {10, 10, 10}, 10, both},
+        {"a tie over both stages", 2, {19, 10, 19}, {10, 10, 19}, none, both},
+        {"a tie of stage 2 values", 2, {392, 32, 39}, {39, 59, 59}, none, both},
+        {"three lone readings, one confirmed", 3, {123, 128, 129}, {123, none, none}, 123, both},
+        {"three lone readings, none confirmed", 3, {123, 128, 129}, {}, none, both},
+        {"a lone pass confirmed by stage 2", 1, {0, none, none}, {0, none, 0}, 0, both},
+        {"a lone pass against one of stage 2", 1, {0, none, none}, {1, none, none}, none, both},
+        {"a lone pass alone", 1, {0, none, none}, {}, none, both},
+        {"a reading of the wrong digit count spoils unanimity", 3, {7, 123, 123}, {123, none, 128}, 123, both},
+        {"stage 1 kept nothing", 2, {7, 7, 7}, {41, 42, 42}, 42, both},
+        {"nothing kept anywhere", 3, {7, 1234, 12}, {5, 5, none}, none, both},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Script s{{}, c.stage1, c.stage2.empty() ? std::vector<std::optional<std::int64_t>>(3) : c.stage2};
         EXPECT_EQ(read_with_schedule(c.glyphs, s.attempt()), c.expected);
         EXPECT_EQ(s.asked, c.asked);
@@ -130,8 +144,9 @@ TEST(ReadDigitGroup, RecognisesEachDistinctPassImageOncePerStage) {
     };
     const Case cases[] = {
         {"two-valued: one image for all levels", {0, 255}, true, {"7"}},
-        {"128 and 100 alike, 60 apart", {0, 80, 255}, true, {"7", "7"}},
-        {"anti-aliased: three images", {50, 90, 120, 200}, true, {"7", "7", "7"}},
+        // Two images read differently: stage 1 is not unanimous, so stage 2 reads them too.
+        {"128 and 100 alike, 60 apart", {0, 80, 255}, true, {"7", "7", "13", "13"}},
+        {"anti-aliased: three images", {50, 90, 120, 200}, true, {"7", "7", "7", "13", "13", "13"}},
         {"stage 2 recognises its images afresh", {0, 80, 255}, false, {"7", "7", "13", "13"}},
     };
     for (const Case& c : cases) {

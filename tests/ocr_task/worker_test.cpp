@@ -226,6 +226,15 @@ TEST(OcrWorker, UnusableReadingsAreNeverPublished) {
                                         "lanewatch_ocr_320x180_0002_fail.png"}));
 }
 
+// A frame the reader gives nothing for (its passes disagreed) leaves the last reading in the
+// channel, for the event loop to show while it is fresh and the API's value after.
+TEST(OcrWorker, NoReadingKeepsTheLastOne) {
+    WorkerHarness worker({{57}, {std::nullopt}, {std::nullopt}, {58, true}});
+    worker.start_match();
+    ASSERT_TRUE(eventually([&] { return worker.reads() == 4 && !worker.current(); }));
+    EXPECT_EQ(worker.seen(), (Seen{std::nullopt, 57, 57, 57}));
+}
+
 TEST(OcrWorker, EachMatchStartsAfresh) {
     WorkerHarness worker({{57}, {57, true}, {20}, {20, true}}, /*debug=*/true);
     worker.start_match();

@@ -153,19 +153,13 @@ struct PlacedDigits {
     double left;                // left edge of the first glyph
 };
 
-// Lays out the digits of `value` right-aligned in `box` and centred on its height.
-PlacedDigits place_digits(const CsRegion& box, std::uint32_t value, double digit_height, double stroke,
-                          double right_margin, double spacing, double offset_x, double offset_y) {
-    const double H = box.height;
+// Lays out the digits of `value` from `left` (the first glyph's left edge) and `top`, `dh` pixels
+// tall.
+PlacedDigits place_digits_from(double left, double top, double dh, std::uint32_t value, double stroke,
+                               double spacing) {
     const std::string text = std::to_string(value);
-    const double dh = digit_height * H;
-    const double radius = stroke * dh / 2;
     const double advance = kGlyphWidth * dh + spacing * std::max(1.6, 0.16 * dh);
-    const double right = double(box.x) + double(box.width) - right_margin * H + offset_x;
-    const double top = double(box.y) + (H - dh) / 2 + offset_y;
-    const double left = right - kGlyphWidth * dh - advance * double(text.size() - 1);
-
-    PlacedDigits out{{}, radius, left};
+    PlacedDigits out{{}, stroke * dh / 2, left};
     for (std::size_t k = 0; k < text.size(); ++k) {
         const double gx = left + advance * double(k);
         Glyph g = make_glyph(text[k] - '0', stroke / 2);
@@ -174,6 +168,58 @@ PlacedDigits place_digits(const CsRegion& box, std::uint32_t value, double digit
         out.glyphs.push_back(std::move(g));
     }
     return out;
+}
+
+// Lays out the digits of `value` right-aligned in `box` and centred on its height.
+PlacedDigits place_digits(const CsRegion& box, std::uint32_t value, double digit_height, double stroke,
+                          double right_margin, double spacing, double offset_x, double offset_y) {
+    const double H = box.height;
+    const std::size_t n = std::to_string(value).size();
+    const double dh = digit_height * H;
+    const double advance = kGlyphWidth * dh + spacing * std::max(1.6, 0.16 * dh);
+    const double right = double(box.x) + double(box.width) - right_margin * H + offset_x;
+    const double top = double(box.y) + (H - dh) / 2 + offset_y;
+    const double left = right - kGlyphWidth * dh - advance * double(n - 1);
+    return place_digits_from(left, top, dh, value, stroke, spacing);
+}
+
+// Paints strokes (frame pixels) in `ink` over whatever the frame already shows there.
+void blend_strokes(RgbaImage& frame, const std::vector<Glyph>& shapes, double radius, Rgb ink) {
+    double minx = 1e18, miny = 1e18, maxx = -1e18, maxy = -1e18;
+    for (const Glyph& g : shapes)
+        for (const Stroke& s : g)
+            for (const Point& p : s) {
+                minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+                miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+            }
+    const double reach = radius + 2;
+    const std::int64_t x0 = std::max<std::int64_t>(0, std::int64_t(std::floor(minx - reach)));
+    const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t(std::floor(miny - reach)));
+    const std::int64_t x1 = std::min<std::int64_t>(frame.width, std::int64_t(std::ceil(maxx + reach)) + 1);
+    const std::int64_t y1 = std::min<std::int64_t>(frame.height, std::int64_t(std::ceil(maxy + reach)) + 1);
+    if (x1 <= x0 || y1 <= y0) return;
+
+    // Lift that area into a canvas, paint, and put it back.
+    Canvas c(x0, y0, x1 - x0, y1 - y0);
+    const auto pixel = [&](std::int64_t x, std::int64_t y) {
+        return frame.pixels.data() + (std::size_t(y0 + y) * frame.width + std::size_t(x0 + x)) * 4;
+    };
+    for (std::int64_t y = 0; y < c.h; ++y)
+        for (std::int64_t x = 0; x < c.w; ++x) {
+            const std::uint8_t* px = pixel(x, y);
+            const std::size_t i = c.idx(x, y);
+            c.r[i] = px[0], c.g[i] = px[1], c.b[i] = px[2];
+        }
+    for (const Glyph& g : shapes) paint_strokes(c, g, radius, ink.r, ink.g, ink.b);
+    for (std::int64_t y = 0; y < c.h; ++y)
+        for (std::int64_t x = 0; x < c.w; ++x) {
+            std::uint8_t* px = pixel(x, y);
+            const std::size_t i = c.idx(x, y);
+            const auto level = [](double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+            px[0] = level(c.r[i]);
+            px[1] = level(c.g[i]);
+            px[2] = level(c.b[i]);
+        }
 }
 
 }  // namespace
@@ -260,41 +306,22 @@ RgbaImage render_counter_frame(std::uint32_t width, std::uint32_t height, std::u
 void draw_value(RgbaImage& frame, const CsRegion& box, std::uint32_t value, const DigitStyle& style) {
     const PlacedDigits digits =
         place_digits(box, value, style.digit_height, style.stroke, style.right_margin, style.spacing, 0.0, 0.0);
-    double minx = 1e18, miny = 1e18, maxx = -1e18, maxy = -1e18;
-    for (const Glyph& g : digits.glyphs)
-        for (const Stroke& s : g)
-            for (const Point& p : s) {
-                minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
-                miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
-            }
-    const double reach = digits.radius + 2;
-    const std::int64_t x0 = std::max<std::int64_t>(0, std::int64_t(std::floor(minx - reach)));
-    const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t(std::floor(miny - reach)));
-    const std::int64_t x1 = std::min<std::int64_t>(frame.width, std::int64_t(std::ceil(maxx + reach)) + 1);
-    const std::int64_t y1 = std::min<std::int64_t>(frame.height, std::int64_t(std::ceil(maxy + reach)) + 1);
-    if (x1 <= x0 || y1 <= y0) return;
+    blend_strokes(frame, digits.glyphs, digits.radius, style.ink);
+}
 
-    // Blend over what the frame already shows: lift that area into the canvas and put it back.
-    Canvas c(x0, y0, x1 - x0, y1 - y0);
-    const auto pixel = [&](std::int64_t x, std::int64_t y) {
-        return frame.pixels.data() + (std::size_t(y0 + y) * frame.width + std::size_t(x0 + x)) * 4;
-    };
-    for (std::int64_t y = 0; y < c.h; ++y)
-        for (std::int64_t x = 0; x < c.w; ++x) {
-            const std::uint8_t* px = pixel(x, y);
-            const std::size_t i = c.idx(x, y);
-            c.r[i] = px[0], c.g[i] = px[1], c.b[i] = px[2];
-        }
-    for (const Glyph& g : digits.glyphs) paint_strokes(c, g, digits.radius, style.ink.r, style.ink.g, style.ink.b);
-    for (std::int64_t y = 0; y < c.h; ++y)
-        for (std::int64_t x = 0; x < c.w; ++x) {
-            std::uint8_t* px = pixel(x, y);
-            const std::size_t i = c.idx(x, y);
-            const auto level = [](double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
-            px[0] = level(c.r[i]);
-            px[1] = level(c.g[i]);
-            px[2] = level(c.b[i]);
-        }
+void draw_value_at(RgbaImage& frame, double left, double top, double digit_height, std::uint32_t value,
+                   const DigitStyle& style) {
+    const PlacedDigits digits = place_digits_from(left, top, digit_height, value, style.stroke, style.spacing);
+    blend_strokes(frame, digits.glyphs, digits.radius, style.ink);
+}
+
+void draw_ring(RgbaImage& frame, double cx, double cy, double radius, double width, Rgb ink) {
+    const double r = std::max(0.0, radius - width / 2);
+    blend_strokes(frame, {{arc(cx, cy, r, r, 0, 360)}}, width / 2, ink);
+}
+
+void draw_disc(RgbaImage& frame, double cx, double cy, double radius, Rgb ink) {
+    blend_strokes(frame, {{Stroke{{cx, cy}}}}, radius, ink);
 }
 
 }  // namespace lanewatch::ocr_eval

@@ -49,6 +49,16 @@ struct DigitStyle {
 // blending the ink over whatever the frame already shows there.
 void draw_value(RgbaImage& frame, const CsRegion& box, std::uint32_t value, const DigitStyle& style);
 
+// The same digits from `left` (the first glyph's left edge) and `top`, `digit_height` pixels tall
+// (the style's own height and margin are not used).
+void draw_value_at(RgbaImage& frame, double left, double top, double digit_height, std::uint32_t value,
+                   const DigitStyle& style);
+
+// A ring of `width` whose outer edge is `radius` from the centre, and a filled disc; both blended
+// like the digits.
+void draw_ring(RgbaImage& frame, double cx, double cy, double radius, double width, Rgb ink);
+void draw_disc(RgbaImage& frame, double cx, double cy, double radius, Rgb ink);
+
 // A dark frame of width x height with the counter painted where compute_cs_region puts it.
 RgbaImage render_counter_frame(std::uint32_t width, std::uint32_t height, std::uint32_t value,
                                const CounterLook& look, std::uint32_t seed);
