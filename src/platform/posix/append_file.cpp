@@ -88,11 +88,15 @@ Result<void> AppendFile::append(std::string_view bytes) {
     auto before = size();
     if (!before) return std::unexpected(std::move(before.error()));
     // What a failed write or sync left behind goes again; every writer holds the lock, so the
-    // end of the file is still ours. A cut back that fails too is told beside the first failure.
+    // end of the file is still ours. A cut back that fails too is told beside the first
+    // failure; its sync is only a try (after a failed sync, another may fail as well).
     const auto cut_back = [&](Error failure) -> Result<void> {
-        const bool cut = file_calls().ftruncate(fd, static_cast<off_t>(*before)) == 0 && file_calls().fsync(fd) == 0;
-        if (!cut) failure.caused_by("and the bytes written could not be taken back: " +
-                                    std::generic_category().message(errno));
+        if (file_calls().ftruncate(fd, static_cast<off_t>(*before)) == 0) {
+            file_calls().fsync(fd);
+        } else {
+            failure.caused_by("and the bytes written could not be taken back: " +
+                              std::generic_category().message(errno));
+        }
         return std::unexpected(std::move(failure));
     };
     // One write as a rule; should a signal cut it short, the lock keeps other writers out

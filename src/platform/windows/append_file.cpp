@@ -111,10 +111,15 @@ Result<void> AppendFile::append(std::string_view bytes) {
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
         FILE_END_OF_FILE_INFO end{};
         end.EndOfFile.QuadPart = static_cast<LONGLONG>(*before);
+        // The flush after the cut is only a try: after a failed flush, another may fail as well.
         const bool cut = writer != INVALID_HANDLE_VALUE &&
-                         SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end) &&
-                         FlushFileBuffers(writer);
-        if (!cut) failure.caused_by("and the bytes written could not be taken back: " + os_error(GetLastError()).error().message());
+                         SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end);
+        if (cut) {
+            FlushFileBuffers(writer);
+        } else {
+            failure.caused_by("and the bytes written could not be taken back: " +
+                              os_error(GetLastError()).error().message());
+        }
         if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
         return std::unexpected(std::move(failure));
     };
