@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -40,37 +42,36 @@ bool more_complete(const Record& a, const Record& b) {
 }  // namespace
 
 std::size_t keep_one_record_per_match(std::vector<Record>& records) {
+    // Sorted by a hash of the names, then the start: numbers only, however long the names.
+    // Equal hashes of other names are told apart below, when runs are made.
     struct Start {
+        std::size_t names;
         std::int64_t at;
         std::size_t index;
+        auto operator<=>(const Start&) const = default;
     };
     std::vector<Start> starts;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].started_at.empty()) continue;
-        if (auto at = parse_utc_timestamp(records[i].started_at)) starts.push_back({*at, i});
+        const auto at = parse_utc_timestamp(records[i].started_at);
+        if (!at) continue;
+        const std::size_t names = std::hash<std::string_view>{}(records[i].player) * 31 +
+                                  std::hash<std::string_view>{}(records[i].champion);
+        starts.push_back({names, *at, i});
     }
     if (starts.size() < 2) return 0;
-    const auto same_name = [&](const Start& a, const Start& b) {
-        return records[a.index].player == records[b.index].player &&
+    std::sort(starts.begin(), starts.end());
+    const auto same_match = [&](const Start& a, const Start& b) {
+        return a.names == b.names && b.at - a.at <= kSameMatchSecs &&
+               records[a.index].player == records[b.index].player &&
                records[a.index].champion == records[b.index].champion;
     };
-    std::sort(starts.begin(), starts.end(), [&](const Start& a, const Start& b) {
-        const Record& x = records[a.index];
-        const Record& y = records[b.index];
-        if (x.player != y.player) return x.player < y.player;
-        if (x.champion != y.champion) return x.champion < y.champion;
-        if (a.at != b.at) return a.at < b.at;
-        return a.index < b.index;
-    });
     std::vector<bool> left_out(records.size(), false);
     std::size_t count = 0;
     // A match is a run of starts each within kSameMatchSecs of the one before.
     for (std::size_t first = 0; first < starts.size();) {
         std::size_t end = first + 1;
-        while (end < starts.size() && same_name(starts[end - 1], starts[end]) &&
-               starts[end].at - starts[end - 1].at <= kSameMatchSecs) {
-            ++end;
-        }
+        while (end < starts.size() && same_match(starts[end - 1], starts[end])) ++end;
         std::size_t best = starts[first].index;
         for (std::size_t i = first + 1; i < end; ++i) {
             const std::size_t candidate = starts[i].index;

@@ -36,38 +36,42 @@ struct Field {
 };
 
 // Every field of a record in the file: the writer and the reader both go by this table, so a
-// new field is one line here (and its member in Record).
+// new field is one line here (and its member in Record). In the order of the lines (the
+// writer's keys come sorted), so the reader finds each next key at its first look.
 const Field kFields[] = {
-    {"format", Integer{&Record::format}},
-    {"ended_at", Text{&Record::ended_at}},
-    {"started_at", TextIfAny{&Record::started_at}},
-    {"length_s", Number{&Record::length_s}},
-    {"game_mode", Text{&Record::game_mode}},
-    {"map", OptionalInteger{&Record::map}},
-    {"player", Text{&Record::player}},
+    {"assists", Integer{&Record::assists}},
+    {"best_cs_per_min", Number{&Record::best_cs_per_min}},
     {"champion", Text{&Record::champion}},
-    {"role", Text{&Record::role}},
-    {"result", ResultKey{}},
     {"cs", Integer{&Record::cs}},
-    {"cs_source", Text{&Record::cs_source}},
     {"cs_10", OptionalInteger{&Record::cs_at_10}},
     {"cs_15", OptionalInteger{&Record::cs_at_15}},
     {"cs_20", OptionalInteger{&Record::cs_at_20}},
     {"cs_per_min", Number{&Record::cs_per_min}},
-    {"best_cs_per_min", Number{&Record::best_cs_per_min}},
-    {"kills", Integer{&Record::kills}},
+    {"cs_source", Text{&Record::cs_source}},
+    {"curve", Curve{}},
     {"deaths", Integer{&Record::deaths}},
-    {"assists", Integer{&Record::assists}},
+    {"ended_at", Text{&Record::ended_at}},
+    {"format", Integer{&Record::format}},
+    {"game_mode", Text{&Record::game_mode}},
+    {"kills", Integer{&Record::kills}},
+    {"length_s", Number{&Record::length_s}},
+    {"map", OptionalInteger{&Record::map}},
     {"opponent_champion", TextIfAny{&Record::opponent_champion}},
     {"opponent_cs_per_min", OptionalNumber{&Record::opponent_cs_per_min}},
+    {"player", Text{&Record::player}},
+    {"result", ResultKey{}},
+    {"role", Text{&Record::role}},
     {"screen_share", OptionalNumber{&Record::screen_share}},
+    {"started_at", TextIfAny{&Record::started_at}},
     {"watched_from_s", OptionalNumber{&Record::watched_from_s}},
-    {"curve", Curve{}},
 };
 constexpr int kNoField = -1;
 
-int field_of(std::string_view key) {
-    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+// The field named `key`, looked for from `hint` on (the one after the last found).
+int field_of(std::string_view key, std::size_t hint) {
+    constexpr std::size_t count = std::size(kFields);
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t i = (hint + n) % count;
         if (kFields[i].key == key) return static_cast<int>(i);
     }
     return kNoField;
@@ -104,7 +108,10 @@ public:
         return true;
     }
     bool key(string_t& k) override {
-        if (depth_ == 1) field_ = field_of(k);
+        if (depth_ == 1) {
+            field_ = field_of(k, next_);
+            if (field_ != kNoField) next_ = static_cast<std::size_t>(field_) + 1;
+        }
         return true;
     }
     bool end_object() override {
@@ -182,6 +189,7 @@ private:
     bool object_ = false;
     bool format_ = false;
     int field_ = kNoField;
+    std::size_t next_ = 0;  // where the next key is likely in kFields
     bool in_curve_ = false;
     Point point_;
 };
