@@ -120,7 +120,11 @@ void HistoryReader::feed(std::string_view bytes) {
         const std::string_view piece = bytes.substr(0, end);
         if (overlong_ || partial_.size() + piece.size() > kMaxLineBytes) {
             // Counted once, as the damaged line it is; nothing of it is kept.
-            if (!overlong_) skip_overlong_line(partial_.empty() ? piece : std::string_view(partial_));
+            if (!overlong_) {
+                std::string start = partial_.substr(0, 2);
+                start.append(piece.substr(0, 2 - start.size()));
+                skip_overlong_line(start);
+            }
             if (end == std::string_view::npos) return;
             overlong_ = false;
         } else if (end == std::string_view::npos) {
