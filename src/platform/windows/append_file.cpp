@@ -11,17 +11,16 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/windows/system_text.hpp"
+#include "platform/windows/file_io.hpp"
 
 namespace lanewatch::platform {
+
+using windows::file_calls;
+using windows::os_error;
 
 namespace {
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-std::unexpected<Error> os_error(DWORD code, std::source_location where = std::source_location::current()) {
-    return fail(windows::error_text("", code).substr(2), where);
-}
 
 // Windows locks are mandatory: a lock over the content would refuse a reader (the history
 // view) its read for as long as a write lasts. Every writer locks this one byte far past any
@@ -113,9 +112,9 @@ Result<void> AppendFile::append(std::string_view bytes) {
         end.EndOfFile.QuadPart = static_cast<LONGLONG>(*before);
         // The flush after the cut is only a try: after a failed flush, another may fail as well.
         const bool cut = writer != INVALID_HANDLE_VALUE &&
-                         SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end);
+                         file_calls().set_information(writer, FileEndOfFileInfo, &end, sizeof end);
         if (cut) {
-            FlushFileBuffers(writer);
+            file_calls().flush(writer);
         } else {
             failure.caused_by("and the bytes written could not be taken back: " +
                               os_error(GetLastError()).error().message());
@@ -126,10 +125,10 @@ Result<void> AppendFile::append(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::numeric_limits<DWORD>::max()));
         DWORD n = 0;
-        if (!WriteFile(as_handle(handle_), bytes.data(), want, &n, nullptr)) return cut_back(GetLastError());
+        if (!file_calls().write(as_handle(handle_), bytes.data(), want, &n, nullptr)) return cut_back(GetLastError());
         bytes.remove_prefix(n);
     }
-    if (!FlushFileBuffers(as_handle(handle_))) return cut_back(GetLastError());
+    if (!file_calls().flush(as_handle(handle_))) return cut_back(GetLastError());
     return {};
 }
 
