@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.feed(text.substr(cut));
     const history::HistoryFile split = std::move(pieces).finish();
     FUZZ_CHECK(split.records == whole.records && split.skipped == whole.skipped &&
-               split.foreign_line == whole.foreign_line && split.newer == whole.newer);
+               split.foreign_line == whole.foreign_line && split.newer == whole.newer &&
+               split.repeats == whole.repeats);
 
     // Leaving the curves out changes nothing else.
     const history::HistoryFile bare = history::read_history_text(text, /*with_curve=*/false);

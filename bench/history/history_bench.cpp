@@ -78,13 +78,19 @@ history::Record make_record(std::mt19937& rng, double minutes, int index) {
     std::bernoulli_distribution last_hit(0.7);  // about 7 CS a minute, sampled every 6 s
     std::int64_t cs = 0;
     for (double m = 1.0; m <= minutes; m += 0.1) {
-        if (last_hit(rng)) end.cs_history.push_back({m, ++cs});
+        if (last_hit(rng)) {
+            ++cs;
+            end.cs_history.push_back({m, static_cast<double>(cs) / m, cs});
+        }
     }
     end.cs = cs;
     end.cs_from_screen = true;
     end.game_time = minutes * 60.0;
     end.best_cs_per_min = 8.4;
     end.ended = std::chrono::system_clock::now() - std::chrono::hours(10000 - index);
+    // Watched from the start; every record names its match, so reading sorts them all out.
+    end.facts.first_seen = 2.0;
+    end.facts.started_at = end.ended - std::chrono::seconds(static_cast<std::int64_t>(minutes * 60.0));
     return history::build_record(end);
 }
 

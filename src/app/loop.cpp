@@ -1,8 +1,10 @@
 #include "app/loop.hpp"
 
-#include "app/cs_history.hpp"
 #include "app/draw.hpp"
 #include "app/snapshot.hpp"
+#include "history/build_record.hpp"
+#include "match/facts.hpp"
+#include "match/samples.hpp"
 
 namespace lanewatch {
 
@@ -29,8 +31,7 @@ void reset_for_new_match(App& app) {
 history::MatchEnd match_end_of(const App& app, bool user_quit) {
     history::MatchEnd end;
     end.facts = app.match_facts;
-    end.cs_history.reserve(app.cs_history.size());
-    for (const CsSample& s : app.cs_history) end.cs_history.push_back({s.minute, s.cs});
+    end.cs_history = app.cs_history;
     end.cs = app.cs;
     end.cs_from_screen = app.cs_source == CsSource::Ocr;
     end.game_time = app.game_time;
@@ -127,12 +128,12 @@ std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::c
             tracking.lookup_sent = true;
         }
         const std::int64_t last_sample = app.cs_history.empty() ? -1 : app.cs_history.back().cs;
-        update_cs_history(app, now);
+        update_cs_history(app.cs_history, app.opponent_cs_history, app.max_cs_per_min, *app.live, app.ocr, now);
         const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
         app.cs = choice.cs;
         app.cs_source = choice.source;
         app.game_time = app.live->game_time;
-        history::note_poll(app.match_facts, *app.live);
+        note_poll(app.match_facts, *app.live);
         if (!app.cs_history.empty() && app.cs_history.back().cs != last_sample) {
             ++app.match_facts.samples;
             if (choice.source == CsSource::Ocr) ++app.match_facts.screen_samples;

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "history/build_record.hpp"
 #include "history/record.hpp"
 #include "live_client/model.hpp"
+#include "match/facts.hpp"
+#include "match/samples.hpp"
 #include "match/summary.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
@@ -22,26 +23,6 @@ struct StatusMessage {
     std::chrono::steady_clock::time_point created;
     std::chrono::seconds lifetime{5};
     bool warning = false;  // something went wrong that the user should fix
-};
-
-enum class CsSource : std::uint8_t { Ocr, Api, None };
-
-// "OCR", "API" or "—".
-inline const char* cs_source_label(CsSource source) {
-    switch (source) {
-        case CsSource::Ocr: return "OCR";
-        case CsSource::Api: return "API";
-        case CsSource::None: return "—";
-    }
-    return "—";
-}
-
-// One point of a CS-per-minute history.
-struct CsSample {
-    double minute = 0.0;      // game time in minutes
-    double cs_per_min = 0.0;  // cs / minute
-    std::int64_t cs = 0;
-    friend bool operator==(const CsSample&, const CsSample&) = default;
 };
 
 struct App {
@@ -69,7 +50,7 @@ struct App {
     bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
     std::string config_file;  // where the key help says the configuration file is
     bool config_ignored = false;  // and that the program ignores it
-    history::MatchFacts match_facts;                // what the history keeps of the current match
+    MatchFacts match_facts;                         // what the history keeps of the current match
     std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
     // The match panel (key "4"): derived once per answer of a match, kept after it like the
     // players; its countdowns run on between polls by the monotonic time since the live

@@ -1,6 +1,6 @@
 #include "history/append.hpp"
 
-#include <system_error>
+#include <string>
 
 #include "history/record_json.hpp"
 #include "platform/append_file.hpp"
@@ -24,30 +24,31 @@ bool starts_as_history(std::string_view head) {
 
 }  // namespace
 
-Result<void> append_line(const std::filesystem::path& path, std::string_view line) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return fail("cannot create " + platform::path_display(path.parent_path()) + ": " + ec.message());
-
-    auto file = platform::AppendFile::open_locked(path);
-    if (!file) return fail("cannot open " + platform::path_display(path) + ": " + file.error().message());
-    auto size = file->size();
+Result<AppendOutcome> append_line(const std::filesystem::path& path, std::string_view line,
+                                  std::chrono::milliseconds lock_wait) {
+    auto opened = platform::AppendFile::open_locked(path, lock_wait);
+    if (!opened) return fail("cannot open " + platform::path_display(path) + ": " + opened.error().message());
+    if (!*opened) return AppendOutcome::Busy;
+    platform::AppendFile& file = **opened;
+    auto size = file.size();
     if (!size) return std::unexpected(std::move(size.error()));
 
     std::string bytes;
     if (*size > 0) {
-        auto head = file->read_at(0, kHeadBytes);
+        auto head = file.read_at(0, kHeadBytes);
         if (!head) return std::unexpected(std::move(head.error()));
         if (!starts_as_history(*head)) return fail(platform::path_display(path) + " is not a match history");
-        auto last = file->read_at(*size - 1, 1);
+        auto last = file.read_at(*size - 1, 1);
         if (!last) return std::unexpected(std::move(last.error()));
         if (*last != "\n") bytes = "\n";  // the end of a line cut short
     }
     bytes.append(line);
-    if (auto written = file->append(bytes); !written) {
-        return fail("cannot write " + platform::path_display(path) + ": " + written.error().message());
+    if (auto written = file.append(bytes); !written) {
+        Error failure("cannot write " + platform::path_display(path) + ": " + written.error().message());
+        for (const auto& cause : written.error().causes()) failure.caused_by(cause);
+        return std::unexpected(std::move(failure));
     }
-    return {};
+    return AppendOutcome::Written;
 }
 
 }  // namespace lanewatch::history

@@ -5,20 +5,12 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "support/text.hpp"
 
 namespace lanewatch::history {
 
 namespace {
 
 constexpr double kCurveStepMinutes = 0.5;
-
-const LivePlayer* find_player(const LiveState& live) {
-    for (const auto& p : live.players) {
-        if (p.name == live.active_name) return &p;
-    }
-    return nullptr;
-}
 
 MatchResult result_of(const MatchEnd& end) {
     // A GameEnd event settles it even when the user quit on the end screen.
@@ -32,42 +24,7 @@ double round1(double value) { return std::round(value * 10.0) / 10.0; }
 
 }  // namespace
 
-const LivePlayer* lane_opponent(const LiveState& live, const LivePlayer& me) {
-    if (me.position.empty() || ascii_iequals(me.position, "jungle")) return nullptr;
-    for (const auto& p : live.players) {
-        if (p.team != me.team && p.position == me.position) return &p;
-    }
-    return nullptr;
-}
-
-void note_poll(MatchFacts& facts, const LiveState& live) {
-    if (live.game_time >= 1.0) facts.started = true;
-    if (!live.game_mode.empty()) facts.game_mode = live.game_mode;
-    if (live.map_number) facts.map = live.map_number;
-    if (const LivePlayer* me = find_player(live)) {
-        facts.player = me->name;
-        facts.champion = me->champion_name;
-        facts.role = me->position;
-        facts.kills = me->kills;
-        facts.deaths = me->deaths;
-        facts.assists = me->assists;
-        if (const LivePlayer* opponent = lane_opponent(live, *me)) {
-            facts.opponent_champion = opponent->champion_name;
-            facts.opponent_cs = opponent->creep_score;
-        }
-    } else if (!live.active_name.empty()) {
-        facts.player = live.active_name;
-    }
-    // GameEnd is the match's last event.
-    for (auto it = live.events.rbegin(); it != live.events.rend(); ++it) {
-        if (const auto* end = std::get_if<events::GameEnd>(&*it)) {
-            facts.end_result = end->result;
-            break;
-        }
-    }
-}
-
-std::int64_t cs_at(const std::vector<CsPoint>& history, double minute) {
+std::int64_t cs_at(const std::vector<CsSample>& history, double minute) {
     std::int64_t cs = 0;
     for (const auto& s : history) {
         if (s.minute > minute) break;
@@ -83,6 +40,7 @@ std::string utc_timestamp(std::chrono::system_clock::time_point when) {
 Record build_record(const MatchEnd& end) {
     Record r;
     r.ended_at = utc_timestamp(end.ended);
+    if (end.facts.started_at) r.started_at = utc_timestamp(*end.facts.started_at);
     r.length_s = std::round(end.game_time);
     r.game_mode = end.facts.game_mode;
     r.map = end.facts.map;
@@ -94,8 +52,13 @@ Record build_record(const MatchEnd& end) {
     r.cs_source = end.cs_from_screen ? "screen" : "api";
 
     const double minutes = end.game_time / 60.0;
+    // Joined late, the minutes before the first sample are unknown, not 0: their figures are
+    // left out and the curve starts at the first sample.
+    const bool late = end.facts.first_seen && *end.facts.first_seen > kWatchedWholeSecs;
+    if (late) r.watched_from_s = std::round(*end.facts.first_seen);
+    const double known_from = !late ? 0.0 : end.cs_history.empty() ? minutes + 1.0 : end.cs_history.front().minute;
     const auto at = [&](double minute) -> std::optional<std::int64_t> {
-        if (minutes < minute) return std::nullopt;
+        if (minutes < minute || minute < known_from) return std::nullopt;
         return cs_at(end.cs_history, minute);
     };
     r.cs_at_10 = at(10);
@@ -120,7 +83,7 @@ Record build_record(const MatchEnd& end) {
     r.curve.reserve(static_cast<std::size_t>(std::max<std::int64_t>(steps, 0)));
     for (std::int64_t i = 1; i <= steps; ++i) {
         const double minute = static_cast<double>(i) * kCurveStepMinutes;
-        r.curve.push_back(CurvePoint{minute, cs_at(end.cs_history, minute)});
+        if (auto cs = at(minute)) r.curve.push_back(CurvePoint{minute, *cs});
     }
     return r;
 }

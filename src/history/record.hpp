@@ -15,7 +15,7 @@ inline constexpr std::int64_t kFormat = 1;
 
 enum class MatchResult : std::uint8_t { Win, Loss, Unknown, Unfinished };
 
-// "win", "loss", "unknown", "unfinished": the file's spelling.
+// "win", "loss", "unknown", "unfinished": the file's spelling, and the CSV's.
 const char* result_key(MatchResult result);
 std::optional<MatchResult> result_from_key(std::string_view key);
 
@@ -29,6 +29,10 @@ struct CurvePoint {
 struct Record {
     std::int64_t format = kFormat;
     std::string ended_at;        // UTC, ISO 8601: "2026-12-20T17:43:52Z"
+    // When the match began (UTC, as ended_at): the wall clock less the game time. With the
+    // player and the champion it names the match, so two records of one match (a restart, a
+    // second lanewatch) count once. "" in records from before it was kept.
+    std::string started_at;
     double length_s = 0.0;       // game time at the end, seconds
     std::string game_mode;       // as the game client names it: "CLASSIC", "ARAM", "CHERRY", "PRACTICETOOL", ...
     std::optional<std::int64_t> map;  // the game client's map number
@@ -45,9 +49,18 @@ struct Record {
     std::string opponent_champion;                 // "" without a lane opponent
     std::optional<double> opponent_cs_per_min;
     std::optional<double> screen_share;  // share of the CS samples read off the screen, 0 to 1
+    // The game time (seconds) lanewatch first saw the match at, when that was after its first
+    // minute: the figures of the minutes before it are absent, and the curve starts there.
+    std::optional<double> watched_from_s;
     std::vector<CurvePoint> curve;
 
     friend bool operator==(const Record&, const Record&) = default;
 };
+
+// Whether lanewatch saw only part of the match.
+inline bool joined_late(const Record& record) { return record.watched_from_s.has_value(); }
+
+// "2026-12-20T17:43:52Z" as seconds since 1970; nothing for other text.
+std::optional<std::int64_t> parse_utc_timestamp(std::string_view text);
 
 }  // namespace lanewatch::history

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,65 @@ using json = nlohmann::json;
 
 // A line this program wrote starts with this: dump() writes no spaces.
 constexpr std::string_view kRecordStart = "{\"";
+
+// How a field is kept: `Text` is always written, `TextIfAny` only when not empty; optional
+// values only when present.
+struct Text { std::string Record::*member; };
+struct TextIfAny { std::string Record::*member; };
+struct Integer { std::int64_t Record::*member; };
+struct Number { double Record::*member; };
+struct OptionalInteger { std::optional<std::int64_t> Record::*member; };
+struct OptionalNumber { std::optional<double> Record::*member; };
+struct ResultKey {};  // MatchResult, by its key
+struct Curve {};    // [[minute, cs], ...]
+using Member = std::variant<Text, TextIfAny, Integer, Number, OptionalInteger, OptionalNumber, ResultKey, Curve>;
+
+struct Field {
+    std::string_view key;
+    Member member;
+};
+
+// Every field of a record in the file: the writer and the reader both go by this table, so a
+// new field is one line here (and its member in Record). In the order of the lines (the
+// writer's keys come sorted), so the reader finds each next key at its first look.
+const Field kFields[] = {
+    {"assists", Integer{&Record::assists}},
+    {"best_cs_per_min", Number{&Record::best_cs_per_min}},
+    {"champion", Text{&Record::champion}},
+    {"cs", Integer{&Record::cs}},
+    {"cs_10", OptionalInteger{&Record::cs_at_10}},
+    {"cs_15", OptionalInteger{&Record::cs_at_15}},
+    {"cs_20", OptionalInteger{&Record::cs_at_20}},
+    {"cs_per_min", Number{&Record::cs_per_min}},
+    {"cs_source", Text{&Record::cs_source}},
+    {"curve", Curve{}},
+    {"deaths", Integer{&Record::deaths}},
+    {"ended_at", Text{&Record::ended_at}},
+    {"format", Integer{&Record::format}},
+    {"game_mode", Text{&Record::game_mode}},
+    {"kills", Integer{&Record::kills}},
+    {"length_s", Number{&Record::length_s}},
+    {"map", OptionalInteger{&Record::map}},
+    {"opponent_champion", TextIfAny{&Record::opponent_champion}},
+    {"opponent_cs_per_min", OptionalNumber{&Record::opponent_cs_per_min}},
+    {"player", Text{&Record::player}},
+    {"result", ResultKey{}},
+    {"role", Text{&Record::role}},
+    {"screen_share", OptionalNumber{&Record::screen_share}},
+    {"started_at", TextIfAny{&Record::started_at}},
+    {"watched_from_s", OptionalNumber{&Record::watched_from_s}},
+};
+constexpr int kNoField = -1;
+
+// The field named `key`, looked for from `hint` on (the one after the last found).
+int field_of(std::string_view key, std::size_t hint) {
+    constexpr std::size_t count = std::size(kFields);
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t i = (hint + n) % count;
+        if (kFields[i].key == key) return static_cast<int>(i);
+    }
+    return kNoField;
+}
 
 // Fills a Record from the parser's events as they come, building no tree: the top-level
 // object's known keys are taken, values of the wrong type and anything nested under unknown
@@ -47,7 +108,10 @@ public:
         return true;
     }
     bool key(string_t& k) override {
-        if (depth_ == 1) key_ = field_of(k);
+        if (depth_ == 1) {
+            field_ = field_of(k, next_);
+            if (field_ != kNoField) next_ = static_cast<std::size_t>(field_) + 1;
+        }
         return true;
     }
     bool end_object() override {
@@ -56,7 +120,9 @@ public:
     }
     bool start_array(std::size_t) override {
         ++depth_;
-        if (depth_ == 2 && key_ == Field::Curve) in_curve_ = true;
+        if (depth_ == 2 && field_ != kNoField && std::holds_alternative<Curve>(kFields[field_].member)) {
+            in_curve_ = true;
+        }
         if (depth_ == 3 && in_curve_) point_ = {};
         return true;
     }
@@ -71,10 +137,6 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    enum class Field : std::uint8_t {
-        Other, Format, EndedAt, Length, Mode, Map, Player, Champion, Role, Result, Cs, CsSource, Cs10, Cs15, Cs20,
-        CsPerMin, Best, Kills, Deaths, Assists, Opponent, OpponentRate, ScreenShare, Curve,
-    };
     struct Value {
         enum Kind : std::uint8_t { None, Integer, Float, Text } kind = None;
         std::int64_t integer = 0;
@@ -88,23 +150,6 @@ private:
         bool cs_is_integer = false;
     };
 
-    static Field field_of(std::string_view k) {
-        static constexpr std::pair<std::string_view, Field> fields[] = {
-            {"format", Field::Format}, {"ended_at", Field::EndedAt}, {"length_s", Field::Length},
-            {"game_mode", Field::Mode}, {"map", Field::Map}, {"player", Field::Player},
-            {"champion", Field::Champion}, {"role", Field::Role}, {"result", Field::Result}, {"cs", Field::Cs},
-            {"cs_source", Field::CsSource}, {"cs_10", Field::Cs10}, {"cs_15", Field::Cs15}, {"cs_20", Field::Cs20},
-            {"cs_per_min", Field::CsPerMin}, {"best_cs_per_min", Field::Best}, {"kills", Field::Kills},
-            {"deaths", Field::Deaths}, {"assists", Field::Assists}, {"opponent_champion", Field::Opponent},
-            {"opponent_cs_per_min", Field::OpponentRate}, {"screen_share", Field::ScreenShare},
-            {"curve", Field::Curve},
-        };
-        for (const auto& [name, field] : fields) {
-            if (name == k) return field;
-        }
-        return Field::Other;
-    }
-
     bool value(const Value& v) {
         if (depth_ == 3 && in_curve_) {
             if (point_.count == 0 && v.kind != Value::None && v.kind != Value::Text) point_.minute = v.number;
@@ -115,45 +160,27 @@ private:
             ++point_.count;
             return true;
         }
-        if (depth_ != 1) return true;
+        if (depth_ != 1 || field_ == kNoField) return true;
         const bool integer = v.kind == Value::Integer;
         const bool number = integer || v.kind == Value::Float;
-        const auto text = [&](std::string& out) {
-            if (v.kind == Value::Text) out = std::move(*v.text);
-        };
-        switch (key_) {
-            case Field::Format:
-                if (integer) {
-                    r_.format = v.integer;
-                    format_ = true;
+        const bool text = v.kind == Value::Text;
+        std::visit(
+            [&]<class F>(const F& f) {
+                if constexpr (std::is_same_v<F, Text> || std::is_same_v<F, TextIfAny>) {
+                    if (text) r_.*f.member = std::move(*v.text);
+                } else if constexpr (std::is_same_v<F, Integer>) {
+                    if (!integer) return;
+                    r_.*f.member = v.integer;
+                    if (f.member == &Record::format) format_ = true;
+                } else if constexpr (std::is_same_v<F, OptionalInteger>) {
+                    if (integer) r_.*f.member = v.integer;
+                } else if constexpr (std::is_same_v<F, Number> || std::is_same_v<F, OptionalNumber>) {
+                    if (number) r_.*f.member = v.number;
+                } else if constexpr (std::is_same_v<F, ResultKey>) {
+                    if (text) r_.result = result_from_key(*v.text).value_or(MatchResult::Unknown);
                 }
-                break;
-            case Field::EndedAt: text(r_.ended_at); break;
-            case Field::Length: if (number) r_.length_s = v.number; break;
-            case Field::Mode: text(r_.game_mode); break;
-            case Field::Map: if (integer) r_.map = v.integer; break;
-            case Field::Player: text(r_.player); break;
-            case Field::Champion: text(r_.champion); break;
-            case Field::Role: text(r_.role); break;
-            case Field::Result:
-                if (v.kind == Value::Text) r_.result = result_from_key(*v.text).value_or(MatchResult::Unknown);
-                break;
-            case Field::Cs: if (integer) r_.cs = v.integer; break;
-            case Field::CsSource: text(r_.cs_source); break;
-            case Field::Cs10: if (integer) r_.cs_at_10 = v.integer; break;
-            case Field::Cs15: if (integer) r_.cs_at_15 = v.integer; break;
-            case Field::Cs20: if (integer) r_.cs_at_20 = v.integer; break;
-            case Field::CsPerMin: if (number) r_.cs_per_min = v.number; break;
-            case Field::Best: if (number) r_.best_cs_per_min = v.number; break;
-            case Field::Kills: if (integer) r_.kills = v.integer; break;
-            case Field::Deaths: if (integer) r_.deaths = v.integer; break;
-            case Field::Assists: if (integer) r_.assists = v.integer; break;
-            case Field::Opponent: text(r_.opponent_champion); break;
-            case Field::OpponentRate: if (number) r_.opponent_cs_per_min = v.number; break;
-            case Field::ScreenShare: if (number) r_.screen_share = v.number; break;
-            case Field::Curve:
-            case Field::Other: break;
-        }
+            },
+            kFields[field_].member);
         return true;
     }
 
@@ -161,7 +188,8 @@ private:
     int depth_ = 0;
     bool object_ = false;
     bool format_ = false;
-    Field key_ = Field::Other;
+    int field_ = kNoField;
+    std::size_t next_ = 0;  // where the next key is likely in kFields
     bool in_curve_ = false;
     Point point_;
 };
@@ -196,33 +224,27 @@ std::optional<std::string> without_curve(std::string_view line) {
 }  // namespace
 
 std::string to_line(const Record& r) {
-    json j = {
-        {"format", r.format},
-        {"ended_at", r.ended_at},
-        {"length_s", r.length_s},
-        {"game_mode", r.game_mode},
-        {"player", r.player},
-        {"champion", r.champion},
-        {"role", r.role},
-        {"result", result_key(r.result)},
-        {"cs", r.cs},
-        {"cs_source", r.cs_source},
-        {"cs_per_min", r.cs_per_min},
-        {"best_cs_per_min", r.best_cs_per_min},
-        {"kills", r.kills},
-        {"deaths", r.deaths},
-        {"assists", r.assists},
-    };
-    if (r.map) j["map"] = *r.map;
-    if (r.cs_at_10) j["cs_10"] = *r.cs_at_10;
-    if (r.cs_at_15) j["cs_15"] = *r.cs_at_15;
-    if (r.cs_at_20) j["cs_20"] = *r.cs_at_20;
-    if (!r.opponent_champion.empty()) j["opponent_champion"] = r.opponent_champion;
-    if (r.opponent_cs_per_min) j["opponent_cs_per_min"] = *r.opponent_cs_per_min;
-    if (r.screen_share) j["screen_share"] = *r.screen_share;
-    json curve = json::array();
-    for (const auto& p : r.curve) curve.push_back(json::array({p.minute, p.cs}));
-    j["curve"] = std::move(curve);
+    json j = json::object();
+    for (const Field& field : kFields) {
+        json& out = j[std::string(field.key)];
+        std::visit(
+            [&]<class F>(const F& f) {
+                if constexpr (std::is_same_v<F, Text> || std::is_same_v<F, Integer> || std::is_same_v<F, Number>) {
+                    out = r.*f.member;
+                } else if constexpr (std::is_same_v<F, TextIfAny>) {
+                    if (!(r.*f.member).empty()) out = r.*f.member;
+                } else if constexpr (std::is_same_v<F, OptionalInteger> || std::is_same_v<F, OptionalNumber>) {
+                    if (r.*f.member) out = *(r.*f.member);
+                } else if constexpr (std::is_same_v<F, ResultKey>) {
+                    out = result_key(r.result);
+                } else {
+                    out = json::array();
+                    for (const auto& p : r.curve) out.push_back(json::array({p.minute, p.cs}));
+                }
+            },
+            field.member);
+        if (out.is_null()) j.erase(std::string(field.key));
+    }
     // Text from the game client may not be valid UTF-8; it is kept with U+FFFD for such bytes
     // rather than failing the record.
     std::string line = j.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -1,5 +1,6 @@
 #include "history/recorder.hpp"
 
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -7,6 +8,7 @@
 
 #include "history/append.hpp"
 #include "history/record_json.hpp"
+#include "platform/thread.hpp"
 
 namespace lanewatch::history {
 
@@ -20,37 +22,82 @@ std::string saved_text(const Record& record) {
     return fmt::format("Match saved to history (CS {}, {:.1f}/min)", record.cs, record.cs_per_min);
 }
 
-Recorder::Recorder(std::optional<std::filesystem::path> path)
-    : Recorder(std::move(path), make_channel<std::optional<std::string>>(std::nullopt)) {}
+Recorder::Recorder(std::optional<std::filesystem::path> path, std::chrono::milliseconds lock_wait)
+    : Recorder(std::move(path), lock_wait, make_channel<std::optional<std::string>>(std::nullopt)) {}
 
-Recorder::Recorder(std::optional<std::filesystem::path> path,
+Recorder::Recorder(std::optional<std::filesystem::path> path, std::chrono::milliseconds lock_wait,
                    std::pair<Sender<std::optional<std::string>>, Receiver<std::optional<std::string>>> channel)
-    : path_(std::move(path)), status_tx_(std::move(channel.first)), status_rx_(std::move(channel.second)) {}
+    : path_(std::move(path)),
+      lock_wait_(lock_wait),
+      status_tx_(std::move(channel.first)),
+      status_rx_(std::move(channel.second)) {
+    if (!path_) return;
+    try {
+        writer_ = platform::start_thread([this](std::stop_token stop) { run(std::move(stop)); });
+        threaded_ = true;
+    } catch (const std::system_error&) {
+        // No thread to spare: each record is written on the caller's thread instead.
+    }
+}
 
-Recorder::~Recorder() { wait(); }
+Recorder::~Recorder() {
+    wait();
+    writer_.request_stop();
+}
 
 void Recorder::record(const Record& record) {
     if (!path_) {
         status_tx_.send(not_saved("the local application-data folder is unknown"));
         return;
     }
-    const std::string line = to_line(record);
-    const std::string saved = saved_text(record);
-    const auto write = [](const std::filesystem::path& file, const std::string& text, const std::string& done,
-                          Sender<std::optional<std::string>>& status) {
-        auto written = append_line(file, text);
-        status.send(written ? done : not_saved(written.error().message()));
-    };
-    try {
-        writer_ = std::jthread([write, previous = std::move(writer_), path = *path_, line, saved,
-                                status = status_tx_]() mutable {
-            if (previous.joinable()) previous.join();
-            write(path, line, saved, status);
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: the write happens here. The write before it is done, as the
-        // failed thread's state (which held it) joined it on the way out.
-        write(*path_, line, saved, status_tx_);
+    Pending pending{to_line(record), saved_text(record)};
+    if (!threaded_) {
+        write(pending);
+        return;
+    }
+    {
+        std::lock_guard hold(lock_);
+        queue_.push_back(std::move(pending));
+    }
+    queued_.notify_one();
+}
+
+void Recorder::run(std::stop_token stop) {
+    std::unique_lock hold(lock_);
+    for (;;) {
+        if (!queued_.wait(hold, stop, [&] { return !queue_.empty(); })) return;
+        // The line stays queued while it is written, so wait() waits for it.
+        const Pending pending = queue_.front();
+        hold.unlock();
+        write(pending);
+        hold.lock();
+        queue_.pop_front();
+        busy_ = false;
+        done_.notify_all();
+    }
+}
+
+void Recorder::write(const Pending& pending) {
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        auto written = append_line(*path_, pending.line, lock_wait_);
+        if (!written) {
+            status_tx_.send(not_saved(written.error().message()));
+            return;
+        }
+        if (*written == AppendOutcome::Written) {
+            status_tx_.send(pending.saved);
+            return;
+        }
+        if (std::chrono::steady_clock::now() - since >= kBusyGiveUp) {
+            status_tx_.send(not_saved(fmt::format("another lanewatch has held the history's lock for {} s",
+                                                  kBusyGiveUp.count())));
+            return;
+        }
+        status_tx_.send(std::string(kBusyText));
+        std::lock_guard hold(lock_);
+        busy_ = true;
+        done_.notify_all();  // wait() tells of it
     }
 }
 
@@ -60,7 +107,15 @@ std::optional<std::string> Recorder::take_status() {
 }
 
 void Recorder::wait() {
-    if (writer_.joinable()) writer_.join();
+    std::unique_lock hold(lock_);
+    bool told = false;
+    while (!queue_.empty()) {
+        if (busy_ && !told) {
+            std::fprintf(stderr, "%s\n", kBusyText);
+            told = true;
+        }
+        done_.wait(hold);
+    }
 }
 
 }  // namespace lanewatch::history

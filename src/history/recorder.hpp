@@ -1,10 +1,15 @@
 #pragma once
 // Records finished matches without holding up the screen: the record's line is made on the
-// caller's thread (cheap), the locked, synced append runs on a thread of its own, and its
-// outcome comes back as the status text the status bar shows. Writes happen one after the
-// other in the order they were asked for; wait() (and the destructor) lets the last finish.
+// caller's thread (cheap) and queued; one writer thread, for the whole run, appends the lines
+// in the order they were asked for (locked, synced), and each outcome comes back as the
+// status text the status bar shows. wait() (and the destructor) lets every queued line reach
+// the disk.
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,10 +23,18 @@ namespace lanewatch::history {
 // "Match saved to history (CS 187, 7.1/min)".
 std::string saved_text(const Record& record);
 
+// Shown while another lanewatch holds the history's lock past the wait, before each retry.
+inline constexpr const char* kBusyText = "History busy: another lanewatch is writing; retrying";
+
+// A lock held this long belongs to a stopped or hung process: the record is given up, saying so.
+inline constexpr std::chrono::seconds kBusyGiveUp{30};
+
 class Recorder {
 public:
     // `path` nothing: the history's folder is unknown, and every record says so.
-    explicit Recorder(std::optional<std::filesystem::path> path);
+    // `lock_wait`: how long one attempt waits for another lanewatch's lock.
+    explicit Recorder(std::optional<std::filesystem::path> path,
+                      std::chrono::milliseconds lock_wait = std::chrono::milliseconds(3000));
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
     ~Recorder();
@@ -31,17 +44,33 @@ public:
     // The outcome of a write that finished since the last call.
     std::optional<std::string> take_status();
 
-    // Returns once every write asked for so far is done.
+    // Returns once every record asked for so far is on the disk (or given up). Called with
+    // the console already given back, it says on standard error when it waits for another
+    // lanewatch's lock, so no wait at quit is silent.
     void wait();
 
 private:
-    Recorder(std::optional<std::filesystem::path> path,
+    struct Pending {
+        std::string line;
+        std::string saved;  // the status text once written
+    };
+
+    Recorder(std::optional<std::filesystem::path> path, std::chrono::milliseconds lock_wait,
              std::pair<Sender<std::optional<std::string>>, Receiver<std::optional<std::string>>> channel);
+    void run(std::stop_token stop);
+    void write(const Pending& pending);
 
     std::optional<std::filesystem::path> path_;
+    std::chrono::milliseconds lock_wait_;
     Sender<std::optional<std::string>> status_tx_;
     Receiver<std::optional<std::string>> status_rx_;
-    std::jthread writer_;  // the newest write; each write first waits for the one before
+    std::mutex lock_;
+    std::condition_variable_any queued_;  // a line was queued, or stop
+    std::condition_variable done_;        // a line was written (or given up)
+    std::deque<Pending> queue_;           // the front one is being written
+    bool busy_ = false;                   // the front one waits for another lanewatch's lock
+    bool threaded_ = false;               // the writer thread runs; else record() writes itself
+    std::jthread writer_;                 // last: stopped and joined before the rest goes
 };
 
 }  // namespace lanewatch::history

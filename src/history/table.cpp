@@ -15,8 +15,6 @@ namespace lanewatch::history {
 
 namespace {
 
-constexpr std::size_t kFirstExtraColumn = 10;  // CSV columns past the table's
-
 std::string fixed1(double value) { return fmt::format("{:.1f}", value); }
 
 std::string length_text(double seconds) {
@@ -46,28 +44,70 @@ std::string difference(const Record& r) {
 
 bool same_text(std::string_view a, std::string_view b) { return upper_case(a) == upper_case(b); }
 
-std::vector<std::string> csv_header() {
-    std::vector<std::string> header;
-    for (const auto& column : table_columns()) header.push_back(column.title);
-    for (const char* extra : {"Player", "CS@15", "CS@20", "Opponent", "Opp. CS/min", "K", "D", "A", "CS source"}) {
-        header.emplace_back(extra);
-    }
-    return header;
+// A record's end as ISO 8601 in local time with its offset ("2026-12-20T18:43:52+01:00"),
+// or in UTC ("…Z"); text that is no such time as it is.
+std::string iso_date_text(std::string_view ended_at, bool local) {
+    const auto seconds = parse_utc_timestamp(ended_at);
+    if (!seconds) return printable(ended_at);
+    if (!local) return std::string(ended_at);
+    const auto t = static_cast<std::time_t>(*seconds);
+    const std::tm tm = fmt::localtime(t);
+    // The offset: the local wall time read as if it were UTC, less the instant.
+    const std::chrono::year_month_day day{std::chrono::year{tm.tm_year + 1900},
+                                          std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)},
+                                          std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
+    const std::int64_t wall = std::chrono::sys_days{day}.time_since_epoch() / std::chrono::seconds(1) +
+                              tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    const std::int64_t offset = (wall - *seconds) / 60;
+    const std::int64_t magnitude = offset < 0 ? -offset : offset;
+    return fmt::format("{:%Y-%m-%dT%H:%M:%S}{}{:02}:{:02}", tm, offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
 }
 
-std::vector<std::string> csv_cells(const Record& r, bool local_dates) {
-    std::vector<std::string> cells = table_cells(r, local_dates);
-    cells.push_back(printable(r.player));
-    cells.push_back(optional_number(r.cs_at_15));
-    cells.push_back(optional_number(r.cs_at_20));
-    cells.push_back(printable(r.opponent_champion));
-    cells.push_back(r.opponent_cs_per_min ? fixed1(*r.opponent_cs_per_min) : std::string());
-    cells.push_back(std::to_string(r.kills));
-    cells.push_back(std::to_string(r.deaths));
-    cells.push_back(std::to_string(r.assists));
-    cells.push_back(printable(r.cs_source));
-    return cells;
+// A spreadsheet runs a cell that starts with one of these as a formula; names come from the
+// game's answer, which any local process can serve, so such text gets a leading "'" (as
+// OWASP's advice on CSV injection says).
+std::string spreadsheet_text(std::string text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    return text;
 }
+
+std::string minutes_text(double seconds) { return fixed1(std::max(0.0, seconds) / 60.0); }
+
+// The CSV's columns: the header, and the cell of a record. Text cells are guarded against
+// spreadsheet formulas; number cells stay numbers.
+struct CsvColumn {
+    const char* title;
+    bool text;
+    std::string (*cell)(const Record&, bool local_dates);
+};
+
+const CsvColumn kCsvColumns[] = {
+    {"Date", false, [](const Record& r, bool local) { return iso_date_text(r.ended_at, local); }},
+    {"Mode", true, [](const Record& r, bool) { return mode_label(r.game_mode); }},
+    {"Champion", true, [](const Record& r, bool) { return printable(r.champion); }},
+    {"Role", true, [](const Record& r, bool) { return role_label(r.role); }},
+    {"Result", true, [](const Record& r, bool) { return std::string(result_key(r.result)); }},
+    {"Length (min)", false, [](const Record& r, bool) { return minutes_text(r.length_s); }},
+    {"CS", false, [](const Record& r, bool) { return std::to_string(r.cs); }},
+    {"CS/min", false, [](const Record& r, bool) { return r.length_s > 0 ? fixed1(r.cs_per_min) : std::string(); }},
+    {"CS@10", false, [](const Record& r, bool) { return optional_number(r.cs_at_10); }},
+    {"vs Opp", false, [](const Record& r, bool) { return difference(r); }},
+    {"Player", true, [](const Record& r, bool) { return printable(r.player); }},
+    {"CS@15", false, [](const Record& r, bool) { return optional_number(r.cs_at_15); }},
+    {"CS@20", false, [](const Record& r, bool) { return optional_number(r.cs_at_20); }},
+    {"Opponent", true, [](const Record& r, bool) { return printable(r.opponent_champion); }},
+    {"Opp. CS/min", false,
+     [](const Record& r, bool) { return r.opponent_cs_per_min ? fixed1(*r.opponent_cs_per_min) : std::string(); }},
+    {"K", false, [](const Record& r, bool) { return std::to_string(r.kills); }},
+    {"D", false, [](const Record& r, bool) { return std::to_string(r.deaths); }},
+    {"A", false, [](const Record& r, bool) { return std::to_string(r.assists); }},
+    {"CS source", true, [](const Record& r, bool) { return printable(r.cs_source); }},
+    // Empty for a match seen from its start.
+    {"Watched from (min)", false,
+     [](const Record& r, bool) { return r.watched_from_s ? minutes_text(*r.watched_from_s) : std::string(); }},
+};
 
 }  // namespace
 
@@ -125,18 +165,9 @@ std::optional<double> figure_of(const Record& r, Figure figure) {
 }
 
 std::string date_text(std::string_view ended_at, bool local) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char z = 0;
-    const std::string text(ended_at);
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) != 7 || z != 'Z') {
-        return printable(ended_at);
-    }
-    const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(mo)},
-                                          std::chrono::day{static_cast<unsigned>(d)}};
-    if (!day.ok() || h > 23 || mi > 59 || s > 60) return printable(ended_at);
-    const auto when = std::chrono::sys_days{day} + std::chrono::hours{h} + std::chrono::minutes{mi} +
-                      std::chrono::seconds{s};
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    const auto seconds = parse_utc_timestamp(ended_at);
+    if (!seconds) return printable(ended_at);
+    const auto t = static_cast<std::time_t>(*seconds);
     const std::tm tm = local ? fmt::localtime(t) : fmt::gmtime(t);
     return fmt::format("{:%Y-%m-%d %H:%M}", tm);
 }
@@ -163,7 +194,7 @@ std::vector<HistoryColumn> table_columns() {
     // name, then the time of day.
     return {
         {"Date", 10, false, 16, true}, {"Mode", 8},         {"Champion", 9, false, 16}, {"Role", 7},
-        {"Result", 10},                {"Length", 6, true}, {"CS", 4, true},            {"CS/min", 6, true},
+        {"Result", 10},                {"Length", 6, true, 0, false, true}, {"CS", 4, true}, {"CS/min", 6, true},
         {"CS@10", 5, true},            {"vs Opp", 6, true},
     };
 }
@@ -196,15 +227,23 @@ std::string csv_field(std::string_view text) {
 
 std::string to_csv(const std::vector<const Record*>& newest_first, bool local_dates) {
     std::string out;
-    const auto put_row = [&](const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) out += ',';
-            out += csv_field(cells[i]);
-        }
-        out += "\r\n";
+    const auto end_row = [&] {
+        out.back() = '\r';  // the last cell's ","
+        out += '\n';
     };
-    put_row(csv_header());
-    for (const Record* r : newest_first) put_row(csv_cells(*r, local_dates));
+    for (const CsvColumn& column : kCsvColumns) {
+        out += csv_field(column.title);
+        out += ',';
+    }
+    end_row();
+    for (const Record* r : newest_first) {
+        for (const CsvColumn& column : kCsvColumns) {
+            std::string cell = column.cell(*r, local_dates);
+            out += csv_field(column.text ? spreadsheet_text(std::move(cell)) : cell);
+            out += ',';
+        }
+        end_row();
+    }
     return out;
 }
 
@@ -215,11 +254,14 @@ std::string to_text(const std::vector<const Record*>& newest_first, bool local_d
     std::vector<std::string> header;
     for (const auto& c : columns) header.push_back(c.title);
     rows.push_back(std::move(header));
+    bool any_late = false;
     for (const Record* r : newest_first) {
         auto cells = table_cells(*r, local_dates);
-        for (auto& cell : cells) {
-            if (cell.empty()) cell = "-";
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i].empty()) cells[i] = "-";
+            if (columns[i].marks_late && joined_late(*r)) cells[i] += kJoinedLateMark;
         }
+        any_late = any_late || joined_late(*r);
         rows.push_back(std::move(cells));
     }
     std::vector<std::size_t> widths(columns.size(), 0);
@@ -238,6 +280,10 @@ std::string to_text(const std::vector<const Record*>& newest_first, bool local_d
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line;
+        out += '\n';
+    }
+    if (any_late) {
+        out += kJoinedLateNote;
         out += '\n';
     }
     return out;
@@ -291,7 +337,7 @@ void set_rows(HistoryScreenInput& in, const std::vector<const Record*>& newest_f
         const HistoryTone tone = r.result == MatchResult::Win    ? HistoryTone::Win
                                  : r.result == MatchResult::Loss ? HistoryTone::Loss
                                                                  : HistoryTone::Plain;
-        in.rows.push_back(HistoryTableRow{table_cells(r, local_dates), tone});
+        in.rows.push_back(HistoryTableRow{table_cells(r, local_dates), tone, joined_late(r)});
     }
 }
 
@@ -326,6 +372,9 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
         status += fmt::format(", {} damaged line{} skipped", file.skipped, file.skipped == 1 ? "" : "s");
     }
     if (file.newer > 0) status += fmt::format(", {} of a newer version shown in part", file.newer);
+    if (file.repeats > 0) {
+        status += fmt::format(", {} more record{} of a match counted once", file.repeats, file.repeats == 1 ? "" : "s");
+    }
     if (file.foreign_line) status += fmt::format(" — not a match history (line {})", *file.foreign_line);
     status += " — c: chart  ↑↓ PgUp PgDn: scroll  q: quit";
     in.status = std::move(status);

@@ -43,12 +43,16 @@ std::string mode_label(std::string_view game_mode);
 std::vector<HistoryColumn> table_columns();
 std::vector<std::string> table_cells(const Record& record, bool local_dates = true);
 
-// The CSV export: the table's columns and a few more (player, CS@15, CS@20, the lane
-// opponent, K/D/A), a header row, RFC 4180 quoting, "\r\n" line ends, newest game first.
+// The CSV export, for a spreadsheet: the table's columns and a few more (player, CS@15, CS@20,
+// the lane opponent, K/D/A, CS source, the game time a match joined late was watched from),
+// a header row, RFC 4180 quoting, "\r\n" line ends, newest game first. The date is ISO 8601
+// with its time and offset, the length in minutes with one decimal, the result the file's
+// word ("unknown"); text that a spreadsheet would run as a formula gets a leading "'".
 std::string csv_field(std::string_view text);
 std::string to_csv(const std::vector<const Record*>& newest_first, bool local_dates = true);
 
-// The table as plain text in aligned columns, for output that is not a terminal.
+// The table as plain text in aligned columns, for output that is not a terminal; a match
+// joined late is marked as on the screen, and the mark told below.
 std::string to_text(const std::vector<const Record*>& newest_first, bool local_dates = true);
 
 // The games the filter keeps, newest first.

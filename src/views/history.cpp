@@ -105,7 +105,10 @@ std::vector<std::uint16_t> column_widths(const std::vector<HistoryColumn>& colum
 
 void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input) {
     if (area.height == 0) return;
-    tui::Paragraph title{{tui::Line(fmt::format("Games ({}), newest first", input.total_rows),
+    const bool any_late = std::any_of(input.rows.begin(), input.rows.end(),
+                                      [](const HistoryTableRow& row) { return row.joined_late; });
+    tui::Paragraph title{{tui::Line(fmt::format("Games ({}), newest first{}{}", input.total_rows,
+                                                any_late ? "   " : "", any_late ? kJoinedLateNote : ""),
                                     tui::fg(Color::DarkGray))}};
     title.render(tui::Rect{area.x, area.y, area.width, 1}, buf);
     area = tui::Rect{area.x, static_cast<std::uint16_t>(area.y + 1), area.width, static_cast<std::uint16_t>(area.height - 1)};
@@ -126,7 +129,10 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
         tui::TableRow out;
         out.style = tone_style(row.tone);
         for (std::size_t c = 0; c < row.cells.size() && c < input.columns.size(); ++c) {
-            tui::Line line(row.cells[c].empty() ? std::string("—") : row.cells[c]);
+            std::string text = row.cells[c].empty() ? std::string("—") : row.cells[c];
+            // The others get a space there, so the figures stay aligned.
+            if (any_late && input.columns[c].marks_late) text += row.joined_late ? kJoinedLateMark : " ";
+            tui::Line line(std::move(text));
             line.alignment = input.columns[c].right ? tui::Alignment::Right : tui::Alignment::Left;
             out.cells.push_back(tui::TableCell{std::move(line), {}});
         }

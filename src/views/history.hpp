@@ -18,7 +18,12 @@ enum class HistoryTone : std::uint8_t { Plain, Win, Loss };
 struct HistoryTableRow {
     std::vector<std::string> cells;  // one per column
     HistoryTone tone = HistoryTone::Plain;
+    bool joined_late = false;  // the match was seen from later in it: marked, and told under the title
 };
+
+// The mark of a match joined late, after its length, and what it says.
+inline constexpr const char* kJoinedLateMark = "*";
+inline constexpr const char* kJoinedLateNote = "* joined late: no figures for the minutes before";
 
 struct HistoryColumn {
     std::string title;
@@ -26,6 +31,7 @@ struct HistoryColumn {
     bool right = false;  // numbers sit at the right edge
     std::uint16_t full_width = 0;  // wider screens widen the column up to this (first columns first)
     bool whole = false;            // the column widens only all the way to full_width
+    bool marks_late = false;       // a row joined late carries its mark in this column
 };
 
 struct HistoryScreenInput {

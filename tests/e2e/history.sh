@@ -2,7 +2,9 @@
 # The match history end to end: a whole demo match ends in one line of history.jsonl with the
 # record's fields, a match quit after 5 game minutes in a second one (unfinished), and
 # `lanewatch --history` shows them: full screen in tmux, as text into a pipe, and as CSV that
-# Python's csv module reads back.
+# Python's csv module reads back. Then matches joined late (at 12:00 and 25:00) keep no false
+# zeros and are marked, and one match recorded three times (quit, started again, and a second
+# lanewatch beside it) counts once.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,6 +23,11 @@ start_session hist 120 40 "$work/run"
 lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 # lanewatch --history with the options given, as text into a pipe.
 history_text() { env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 "$BIN_DIR/lanewatch" --history "$@"; }
+# The dashboard on a cleared pane, so the "EXIT=" it prints when it ends is the only one there.
+fresh_dashboard() {
+  tmx send-keys -t "$1" clear Enter
+  run_dashboard "$@"
+}
 
 echo "-- a whole match ends in one record"
 run_dashboard hist --url "http://127.0.0.1:$summoner_port" --no-update-check --poll-interval 1
@@ -47,6 +54,8 @@ assert abs(r["cs_per_min"] - r["cs"] / (r["length_s"] / 60)) < 0.06, r
 assert len(r["curve"]) == int(r["length_s"] // 30) and r["curve"][0][0] == 0.5, r["curve"]
 assert all(isinstance(k, (int,)) for k in (r["kills"], r["deaths"], r["assists"])), r
 assert r["ended_at"].endswith("Z") and len(r["ended_at"]) == 20, r["ended_at"]
+assert r["started_at"].endswith("Z") and r["started_at"] < r["ended_at"], r
+assert "watched_from_s" not in r, r
 names = ("Ironbark", "Wildroot", "Kestrel", "Sona Main", "Björnstad", "Mossfang", "Vexmoor", "Tidecaller", "Hollowleaf")
 assert not any(n in lines[0] for n in names), "another player's name is stored"
 PY
@@ -80,15 +89,88 @@ head -n 1 "$work/history.txt" | grep -qE "^Date +Mode +Champion" || fail "text h
 history_text --csv >"$work/games.csv"
 python3 - "$work/games.csv" "$history" <<'PY' || fail "CSV round trip"
 import csv, json, sys
+from datetime import datetime
 rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
 records = [json.loads(l) for l in open(sys.argv[2], encoding="utf-8")]
 assert len(rows) == 2, rows
 for row, r in zip(rows, reversed(records)):
     assert row["Champion"] == r["champion"] and row["Player"] == r["player"], (row, r)
     assert int(row["CS"]) == r["cs"] and float(row["CS/min"]) == r["cs_per_min"], (row, r)
-assert rows[0]["Result"] == "Unfinished" and rows[1]["Result"] == "Win", rows
+    # The length as a number of minutes, the date as ISO 8601 with its time and offset.
+    assert abs(float(row["Length (min)"]) - r["length_s"] / 60) <= 0.05, (row, r)
+    assert datetime.fromisoformat(row["Date"]).utcoffset() is not None, row
+    assert row["Watched from (min)"] == "", row
+assert rows[0]["Result"] == "unfinished" and rows[1]["Result"] == "win", rows
+assert open(sys.argv[1], newline="", encoding="utf-8").read().count("\r\n") == 3
 PY
 history_text --csv --champion ahri --role jungle >"$work/none.csv"
 [ "$(wc -l <"$work/none.csv")" = 1 ] || fail "filtered CSV: $(cat "$work/none.csv")"
+
+echo "-- joined at 12:00 and at 25:00: no figures for the minutes before, marked"
+stop_peer "$game_pid"
+fresh_dashboard hist --url "http://127.0.0.1:$summoner_port" --no-update-check --poll-interval 1
+wait_for_text hist "Waiting for game to start..." 20
+start_game game3.log --speed 30 --start 12 --length 20 --loading 1 --ended 3 --no-game 3600
+wait_for_text hist "Match saved to history (CS " 60
+stop_peer "$game_pid"
+start_game game4.log --speed 30 --start 25 --length 30 --loading 1 --ended 3 --no-game 3600
+wait_until 60 eval '[ "$(lines_in "$history")" = 4 ]' || fail "late records: $(lines_in "$history") lines"
+press hist q "EXIT=0"
+python3 - "$history" <<'PY' || fail "the late records"
+import json, sys
+at12, at25 = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")][2:]
+assert 720 <= at12["watched_from_s"] <= 760, at12
+assert "cs_10" not in at12 and "cs_15" in at12 and "cs_20" in at12, at12
+assert at12["curve"][0][0] >= 12 and all(cs > 0 for _, cs in at12["curve"]), at12["curve"]
+assert 1500 <= at25["watched_from_s"] <= 1540, at25
+assert not any(k in at25 for k in ("cs_10", "cs_15", "cs_20")), at25
+assert at25["curve"][0][0] >= 25 and at25["cs_per_min"] > 0, at25
+PY
+history_text >"$work/late.txt"
+grep -qE "Win +20:00\* " "$work/late.txt" || fail "no mark on the match joined at 12:00: $(cat "$work/late.txt")"
+grep -qF "* joined late" "$work/late.txt" || fail "the mark is not told: $(cat "$work/late.txt")"
+history_text --csv | python3 -c '
+import csv, sys
+rows = list(csv.DictReader(sys.stdin))
+assert [r["Watched from (min)"] != "" for r in rows] == [True, True, False, False], rows
+assert rows[0]["CS@10"] == "" and rows[1]["CS@10"] == "", rows
+' || fail "late matches in the CSV"
+tmx send-keys -t hist "clear; '$BIN_DIR/lanewatch' --history; echo HISTORY_EXIT=\$?" Enter
+wait_for_text hist "Games (4), newest first" 20
+screen_has hist "joined late" || fail "the history screen does not tell the mark: $(screen_of hist)"
+screen_matches hist "Win +20:00\*" || fail "no mark on the screen: $(screen_of hist)"
+press hist q "HISTORY_EXIT=0"
+
+echo "-- one match, three records (quit, started again, a second lanewatch): counted once"
+stop_peer "$game_pid"
+# Real time, so each process finds the same start by the wall clock less the game time. (The
+# matches above ran at 30x, which gives them starts that mean nothing; from 9:00 on, this one's
+# start lies minutes away from theirs.)
+start_game game5.log --speed 1 --start 9 --length 9.6 --loading 1 --ended 4 --no-game 3600
+fresh_dashboard hist --url "http://127.0.0.1:$summoner_port" --no-update-check --poll-interval 1
+wait_for_pattern hist "In game — 9:0[0-9]" 30
+press hist q "EXIT=0"
+[ "$(lines_in "$history")" = 5 ] || fail "after the quit: $(lines_in "$history") lines"
+start_window hist second "$work/run"
+run_dashboard hist:1 --url "http://127.0.0.1:$summoner_port" --no-update-check --poll-interval 1
+fresh_dashboard hist:0 --url "http://127.0.0.1:$summoner_port" --no-update-check --poll-interval 1
+wait_for_text hist:0 "Match saved to history (CS " 60
+wait_for_text hist:1 "Match saved to history (CS " 30
+press hist:0 q "EXIT=0"
+press hist:1 q "EXIT=0"
+[ "$(lines_in "$history")" = 7 ] || fail "three records of the match: $(lines_in "$history") lines"
+python3 - "$history" <<'PY' || fail "the records of one match"
+import json, sys
+from datetime import datetime
+rs = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")][4:]
+assert [r["result"] for r in rs] == ["unfinished", "win", "win"], [r["result"] for r in rs]
+starts = [datetime.fromisoformat(r["started_at"].replace("Z", "+00:00")).timestamp() for r in rs]
+assert max(starts) - min(starts) <= 3, starts
+PY
+history_text >"$work/once.txt"
+[ "$(grep -c "Ahri" "$work/once.txt")" = 5 ] || fail "the match is not counted once: $(cat "$work/once.txt")"
+head -n 2 "$work/once.txt" | grep -qE "Win +9:3[0-9]" || fail "not its most complete record: $(cat "$work/once.txt")"
+[ "$(grep -c "Unfinished" "$work/once.txt")" = 1 ] || fail "the quit record of the match is shown: $(cat "$work/once.txt")"
+[ "$(history_text --csv | wc -l)" = 6 ] || fail "the CSV does not count it once"
 
 echo "PASS"

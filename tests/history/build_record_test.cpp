@@ -27,15 +27,27 @@ LiveState live_state(std::string mode, double game_time, std::vector<GameEvent> 
 }
 
 // A player farming 8 CS a minute from minute 1, sampled every half minute up to `minutes`.
-std::vector<CsPoint> steady_farm(double minutes) {
-    std::vector<CsPoint> out;
-    for (double m = 1.0; m <= minutes + 1e-9; m += 0.5) out.push_back({m, static_cast<std::int64_t>(8 * (m - 0.5))});
+// From minute `from` on (a match joined late), or from the start.
+std::vector<CsSample> steady_farm(double minutes, double from = 1.0) {
+    std::vector<CsSample> out;
+    for (double m = from; m <= minutes + 1e-9; m += 0.5) {
+        const auto cs = static_cast<std::int64_t>(8 * (m - 0.5));
+        out.push_back({m, static_cast<double>(cs) / m, cs});
+    }
     return out;
 }
 
-MatchEnd match_end(const LiveState& last, double minutes, bool quit = false) {
+const std::chrono::system_clock::time_point kMatchStart = std::chrono::sys_days{std::chrono::year{2026} / 12 / 20} + 17h + 18min + 52s;
+
+// The match as the loop saw it: a first poll at `first_seen` (game time, seconds), the last one
+// `last`.
+MatchEnd match_end(const LiveState& last, double minutes, bool quit = false, double first_seen = 2.0) {
     MatchEnd end;
-    note_poll(end.facts, last);
+    LiveState first = last;
+    first.game_time = first_seen;
+    first.events.clear();
+    note_poll(end.facts, first, kMatchStart + std::chrono::milliseconds(static_cast<std::int64_t>(first_seen * 1000)));
+    note_poll(end.facts, last, kMatchStart + std::chrono::milliseconds(static_cast<std::int64_t>(last.game_time * 1000) + 900));
     end.facts.samples = 40;
     end.facts.screen_samples = 30;
     end.cs_history = steady_farm(minutes);
@@ -52,6 +64,8 @@ TEST(BuildRecord, FromTheMatchsValues) {
     const Record r = build_record(match_end(live_state("CLASSIC", 1500, {events::GameEnd{1500, "Win"}}), 25));
     EXPECT_EQ(r.format, kFormat);
     EXPECT_EQ(r.ended_at, "2026-12-20T17:43:52Z");
+    EXPECT_EQ(r.started_at, "2026-12-20T17:18:52Z");  // the first poll's wall time less its game time
+    EXPECT_FALSE(r.watched_from_s);
     EXPECT_EQ(r.length_s, 1500);
     EXPECT_EQ(r.game_mode, "CLASSIC");
     EXPECT_EQ(r.map, 11);
@@ -112,6 +126,42 @@ TEST(BuildRecord, CasesOfMatches) {
         EXPECT_EQ(r.cs_at_15.has_value(), c.at_15) << c.name;
         EXPECT_EQ(r.cs_at_20.has_value(), c.at_20) << c.name;
         EXPECT_EQ(r.curve.size(), static_cast<std::size_t>(c.minutes * 2 + 1e-9)) << c.name;
+    }
+}
+
+// Joined late (a restart, a crash), the minutes before the first sample have no figures:
+// absent, never 0; the curve starts at the first sample; CS/min over the match stays.
+TEST(BuildRecord, AMatchJoinedLateHasNoFiguresBeforeItsFirstSample) {
+    struct Case {
+        const char* name;
+        double first_seen;  // seconds of game time
+        std::optional<double> watched_from;
+        bool at_10, at_15, at_20;
+        double curve_from;  // minute
+    };
+    const Case cases[] = {
+        {"seen at the start", 2, std::nullopt, true, true, true, 0.5},
+        {"seen within the first minute", 55, std::nullopt, true, true, true, 0.5},
+        {"joined at 1:05", 65, 65.0, true, true, true, 1.5},
+        {"joined at 12:00", 720, 720.0, false, true, true, 12.0},
+        {"joined at 25:00", 1500, 1500.0, false, false, false, 25.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchEnd end = match_end(live_state("CLASSIC", 1800, {events::GameEnd{1800, "Win"}}), 30, false, c.first_seen);
+        if (c.first_seen > 60) end.cs_history = steady_farm(30, c.first_seen / 60.0);
+        const Record r = build_record(end);
+        EXPECT_EQ(r.watched_from_s, c.watched_from);
+        EXPECT_EQ(joined_late(r), c.watched_from.has_value());
+        EXPECT_EQ(r.cs_at_10.has_value(), c.at_10);
+        EXPECT_EQ(r.cs_at_15.has_value(), c.at_15);
+        EXPECT_EQ(r.cs_at_20.has_value(), c.at_20);
+        ASSERT_FALSE(r.curve.empty());
+        EXPECT_DOUBLE_EQ(r.curve.front().minute, c.curve_from);
+        EXPECT_GT(r.curve.front().cs, c.first_seen > 60 ? 0 : -1);
+        end.cs = 236;
+        EXPECT_DOUBLE_EQ(build_record(end).cs_per_min, 7.9);  // 236 / 30: the final CS is the game's
+        EXPECT_EQ(r.started_at, "2026-12-20T17:18:52Z");
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #ifdef LANEWATCH_HISTORY_FORK
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -16,6 +20,7 @@
 #include "history/reader.hpp"
 #include "history/recorder.hpp"
 #include "history/record_json.hpp"
+#include "platform/append_file.hpp"
 #include "testkit/scratch.hpp"
 
 namespace lanewatch::history {
@@ -166,6 +171,91 @@ TEST_F(HistoryFileTest, TenThousandRecords) {
     EXPECT_EQ(file.skipped, 0u);
 }
 
+// A line of any length costs at most kMaxLineBytes: a longer one is skipped as damaged, and
+// the records around it are read.
+TEST_F(HistoryFileTest, OverlongLinesAreSkippedWithoutBeingKept) {
+    const std::string a = to_line(record(100)), b = to_line(record(200));
+    const std::string huge_record = "{\"format\":1,\"champion\":\"" + std::string(kMaxLineBytes, 'x') + "\"}\n";
+    write(a + huge_record + b + std::string(3 * kMaxLineBytes, '\0'));
+    HistoryFile file = read();
+    ASSERT_EQ(file.records.size(), 2u);
+    EXPECT_EQ(file.records[1].cs, 200);
+    EXPECT_EQ(file.skipped, 2u);
+    EXPECT_EQ(file.foreign_line, 4u);  // the zeros are no history's; the long record was ours
+
+    // Fed in small pieces, as from a pipe: the same.
+    HistoryReader reader;
+    const std::string text = a + huge_record + b;
+    for (std::size_t i = 0; i < text.size(); i += 1000) reader.feed(std::string_view(text).substr(i, 1000));
+    file = std::move(reader).finish();
+    ASSERT_EQ(file.records.size(), 2u);
+    EXPECT_EQ(file.skipped, 1u);
+    EXPECT_FALSE(file.foreign_line);
+}
+
+// A restart in the middle of a match, or two lanewatch processes on it, leave two records of
+// one match: the most complete counts, once, for every consumer of the list.
+TEST(OneRecordPerMatch, TheMostCompleteRecordOfEachMatchCounts) {
+    const auto rec = [](std::string started_at, MatchResult result, double length_s, std::int64_t cs,
+                        std::string champion = "Ahri", std::optional<double> watched_from = std::nullopt) {
+        Record r = record(cs, std::move(champion));
+        r.player = "Mid#EUW";
+        r.started_at = std::move(started_at);
+        r.result = result;
+        r.length_s = length_s;
+        r.watched_from_s = watched_from;
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Record> records;
+        std::vector<std::int64_t> kept;  // by cs, in file order
+    };
+    const Case cases[] = {
+        {"quit at 6:07, started again, won",
+         {rec("2026-12-20T17:00:00Z", MatchResult::Unfinished, 367, 1),
+          rec("2026-12-20T17:00:02Z", MatchResult::Win, 1800, 2, "Ahri", 370)},
+         {2}},
+        {"two processes on one match",
+         {rec("2026-12-20T17:00:01Z", MatchResult::Win, 1800, 1), rec("2026-12-20T17:00:00Z", MatchResult::Win, 1800, 2)},
+         {1}},
+        {"the one watched from the start",
+         {rec("2026-12-20T17:00:00Z", MatchResult::Win, 1800, 1, "Ahri", 700),
+          rec("2026-12-20T17:00:00Z", MatchResult::Win, 1800, 2)},
+         {2}},
+        {"a known result before a longer record",
+         {rec("2026-12-20T17:00:00Z", MatchResult::Unknown, 1805, 1), rec("2026-12-20T17:00:00Z", MatchResult::Loss, 1790, 2)},
+         {2}},
+        {"the next match of the day",
+         {rec("2026-12-20T17:00:00Z", MatchResult::Win, 1800, 1), rec("2026-12-20T17:40:00Z", MatchResult::Win, 1800, 2)},
+         {1, 2}},
+        {"starts further apart than a few seconds",
+         {rec("2026-12-20T17:00:00Z", MatchResult::Win, 1800, 1), rec("2026-12-20T17:00:11Z", MatchResult::Win, 1800, 2)},
+         {1, 2}},
+        {"another champion",
+         {rec("2026-12-20T17:00:00Z", MatchResult::Win, 1800, 1), rec("2026-12-20T17:00:00Z", MatchResult::Win, 1800, 2, "Zed")},
+         {1, 2}},
+        {"records from before the start was kept",
+         {rec("", MatchResult::Win, 1800, 1), rec("", MatchResult::Win, 1800, 2), rec("garbage", MatchResult::Win, 1800, 3)},
+         {1, 2, 3}},
+        {"three records in between others",
+         {rec("2026-12-20T17:00:00Z", MatchResult::Unfinished, 400, 1), rec("2026-12-20T16:00:00Z", MatchResult::Win, 1800, 2),
+          rec("2026-12-20T17:00:03Z", MatchResult::Unfinished, 900, 3), rec("2026-12-20T17:00:05Z", MatchResult::Win, 1500, 4),
+          rec("2026-12-20T18:00:00Z", MatchResult::Loss, 1800, 5)},
+         {2, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const Record& r : c.records) text += to_line(r);
+        const HistoryFile file = read_history_text(text);
+        std::vector<std::int64_t> kept;
+        for (const Record& r : file.records) kept.push_back(r.cs);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(file.repeats, c.records.size() - c.kept.size());
+    }
+}
+
 TEST_F(HistoryFileTest, AppendCreatesTheFileAndItsFolder) {
     ASSERT_TRUE(append_line(file(), to_line(record(100))));
     ASSERT_TRUE(append_line(file(), to_line(record(200))));
@@ -201,6 +291,60 @@ TEST_F(HistoryFileTest, AppendToADirectoryFails) {
     fs::create_directories(file());
     const auto appended = append_line(file(), to_line(record(100)));
     EXPECT_FALSE(appended);
+}
+
+#ifdef LANEWATCH_HISTORY_FORK
+// Only a regular file is read or written: a FIFO in the history's place would hang the
+// reader, a link to /dev/zero would fill its memory. Both are refused at once, saying what
+// is there.
+TEST_F(HistoryFileTest, OnlyARegularFileIsReadOrWritten) {
+    fs::create_directories(file().parent_path());
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file but a named pipe"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file but a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file());
+        c.make(file());
+        const auto started = std::chrono::steady_clock::now();
+        const auto read = read_history(file());
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().message(), c.what);
+        const auto appended = append_line(file(), to_line(record(100)));
+        ASSERT_FALSE(appended);
+        EXPECT_EQ(appended.error().message(), "cannot open " + file().string() + ": " + c.what);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+}
+#endif
+
+// Another lanewatch holding the lock is waited for a bounded time, and then said; the
+// recorder retries and gets the record in once the lock is free.
+TEST_F(HistoryFileTest, ABusyLockIsToldAndRetried) {
+    auto holder = platform::AppendFile::open_locked(file(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(holder && *holder);
+    const auto busy = append_line(file(), to_line(record(1)), std::chrono::milliseconds(30));
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(*busy, AppendOutcome::Busy);
+
+    Recorder recorder(file(), std::chrono::milliseconds(30));
+    recorder.record(record(100));
+    std::optional<std::string> status;
+    for (int i = 0; i < 200 && !status; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        status = recorder.take_status();
+    }
+    EXPECT_EQ(status, kBusyText);
+    holder->reset();  // the other lanewatch is done
+    recorder.wait();
+    EXPECT_EQ(recorder.take_status(), "Match saved to history (CS 100, 4.0/min)");
+    EXPECT_EQ(contents(), to_line(record(100)));
 }
 
 // Writers at once, each with its own open file (as two lanewatch processes have): every

@@ -85,25 +85,53 @@ TEST(HistoryCsv, QuotesAsRfc4180Says) {
 }
 
 TEST(HistoryCsv, HeaderAndOneRowPerGame) {
-    Record a = game("2026-12-20T17:43:52Z", "Kai'Sa", "BOTTOM", MatchResult::Win, 187, 26);
+    Record a = game("2026-12-20T17:43:52Z", "Kai'Sa", "BOTTOM", MatchResult::Win, 187, 26.35);
     a.player = "Smith, \"J\"#EUW";
     a.kills = 5;
-    Record b = game("2026-12-21T17:43:52Z", "Ahri", "MIDDLE", MatchResult::Loss, 100, 9);
+    a.opponent_champion = "Ezreal";
+    a.opponent_cs_per_min = 7.5;
+    Record b = game("2026-12-21T17:43:52Z", "Ahri", "MIDDLE", MatchResult::Unknown, 100, 9);
+    b.watched_from_s = 125;
     const std::string csv = to_csv({&b, &a}, false);
     EXPECT_EQ(csv,
-              "Date,Mode,Champion,Role,Result,Length,CS,CS/min,CS@10,vs Opp,Player,CS@15,CS@20,Opponent,Opp. CS/min,"
-              "K,D,A,CS source\r\n"
-              "2026-12-21 17:43,Classic,Ahri,Mid,Loss,9:00,100,11.1,,,Mid#EUW,,,,,0,0,0,screen\r\n"
-              "2026-12-20 17:43,Classic,Kai'Sa,Bot,Win,26:00,187,7.2,71,,\"Smith, \"\"J\"\"#EUW\",,,,,5,0,0,screen\r\n");
+              "Date,Mode,Champion,Role,Result,Length (min),CS,CS/min,CS@10,vs Opp,Player,CS@15,CS@20,Opponent,"
+              "Opp. CS/min,K,D,A,CS source,Watched from (min)\r\n"
+              "2026-12-21T17:43:52Z,Classic,Ahri,Mid,unknown,9.0,100,11.1,,,Mid#EUW,,,,,0,0,0,screen,2.1\r\n"
+              "2026-12-20T17:43:52Z,Classic,Kai'Sa,Bot,win,26.4,187,7.1,71,-0.4,\"Smith, \"\"J\"\"#EUW\",,,Ezreal,7.5,5,0,0,"
+              "screen,\r\n");
 }
 
-TEST(HistoryText, AlignedColumnsForAPipe) {
-    Record a = game("2026-12-20T17:43:52Z", "Kai'Sa", "BOTTOM", MatchResult::Win, 187, 26);
-    Record b = game("2026-12-21T17:43:52Z", "Nunu & Willump", "JUNGLE", MatchResult::Loss, 90, 9);
-    EXPECT_EQ(to_text({&b, &a}, false),
-              "Date              Mode     Champion        Role    Result  Length   CS  CS/min  CS@10  vs Opp\n"
-              "2026-12-21 17:43  Classic  Nunu & Willump  Jungle  Loss      9:00   90    10.0      -       -\n"
-              "2026-12-20 17:43  Classic  Kai'Sa          Bot     Win      26:00  187     7.2     71       -\n");
+// Names come from the game's answer, which any local process can serve: a text cell a
+// spreadsheet would run as a formula gets a leading "'"; number cells stay numbers.
+TEST(HistoryCsv, TextThatWouldRunAsAFormulaIsQuotedOut) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "\xEF\xBF\xBDTab"},  // a control character is replaced before that
+        {"Kai'Sa", "Kai'Sa"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& [name, cell] : cases) {
+        SCOPED_TRACE(name);
+        Record r = game("2026-12-20T17:43:52Z", name, "MIDDLE", MatchResult::Win, 100, 20);
+        r.player = name;
+        r.opponent_cs_per_min = 6.0;  // vs Opp -1.0: a number, left as it is
+        const std::string csv = to_csv({&r}, false);
+        const std::string row = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_EQ(row.substr(0, row.find(",Mid,")), "2026-12-20T17:43:52Z,Classic," + cell);
+        EXPECT_NE(row.find(",-1.0,"), std::string::npos) << row;
+        EXPECT_NE(row.find(",-1.0," + cell + ","), std::string::npos) << row;
+    }
+}
+
+// Local dates carry their offset, so a spreadsheet and a reader elsewhere agree on the instant.
+TEST(HistoryCsv, LocalDatesAreIso8601WithTheirOffset) {
+    Record r = game("2026-07-01T12:00:00Z", "Ahri", "MIDDLE", MatchResult::Win, 100, 20);
+    const std::string csv = to_csv({&r}, true);
+    const std::string date = csv.substr(csv.find("\r\n") + 2, 25);
+    EXPECT_TRUE(date[10] == 'T' && (date[19] == '+' || date[19] == '-') && date[22] == ':') << date;
 }
 
 TEST(HistoryChart, FigureSeriesAndMovingAverage) {

@@ -17,9 +17,9 @@ using posix::os_error;
 // Flushes and closes; the descriptor is gone either way.
 Result<void> sync_and_close(std::intptr_t& handle) {
     const int fd = static_cast<int>(std::exchange(handle, -1));
-    int code = ::fsync(fd) == 0 ? 0 : errno;
+    int code = posix::file_calls().fsync(fd) == 0 ? 0 : errno;
     // A full disk or an I/O error may only show up when the file is closed.
-    if (::close(fd) != 0 && code == 0) code = errno;
+    if (posix::file_calls().close(fd) != 0 && code == 0) code = errno;
     if (code != 0) return os_error(code);
     return {};
 }
@@ -45,7 +45,7 @@ Result<void> TempFile::commit(const std::filesystem::path& target) {
         discard();
         return closed;
     }
-    if (::rename(path_.c_str(), target.c_str()) != 0) {
+    if (posix::file_calls().rename(path_.c_str(), target.c_str()) != 0) {
         const int code = errno;
         discard();
         return os_error(code);

@@ -4,10 +4,11 @@
 
 #include <utility>
 
-#include "platform/windows/system_text.hpp"
+#include "platform/windows/file_io.hpp"
 
 namespace lanewatch::platform {
 
+using windows::file_calls;
 using windows::os_error;
 
 namespace {
@@ -17,8 +18,8 @@ HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 // Flushes and closes; the handle is gone either way.
 Result<void> flush_and_close(std::intptr_t& handle) {
     const HANDLE file = as_handle(std::exchange(handle, -1));
-    DWORD code = FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
-    if (!CloseHandle(file) && code == ERROR_SUCCESS) code = GetLastError();
+    DWORD code = file_calls().flush(file) ? ERROR_SUCCESS : GetLastError();
+    if (!file_calls().close(file) && code == ERROR_SUCCESS) code = GetLastError();
     if (code != ERROR_SUCCESS) return os_error(code);
     return {};
 }
@@ -57,7 +58,7 @@ Result<void> TempFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) return os_error(GetLastError());
+        if (!file_calls().write(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) return os_error(GetLastError());
         bytes.remove_prefix(written);
     }
     return {};
@@ -70,7 +71,7 @@ Result<void> TempFile::commit(const std::filesystem::path& target) {
     }
     // WRITE_THROUGH: the call returns once the move is on the disk.
     for (int attempt = 1;; ++attempt) {
-        if (MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+        if (file_calls().move(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
         const DWORD code = GetLastError();
         if (attempt == kMoveAttempts || !held_open(code) || names_a_directory(target)) {
             discard();

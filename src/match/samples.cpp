@@ -1,9 +1,9 @@
-#include "app/cs_history.hpp"
+#include "match/samples.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "support/text.hpp"
+#include "match/players.hpp"
 
 namespace lanewatch {
 
@@ -28,8 +28,8 @@ CsSample sample(double minute, std::int64_t cs) {
     return CsSample{minute, static_cast<double>(cs) / minute, cs};
 }
 
-void extend_player_history(App& app, double minute, std::int64_t current) {
-    auto& history = app.cs_history;
+void extend_player_history(std::vector<CsSample>& history, double& max_cs_per_min, double minute,
+                           std::int64_t current) {
     while (!history.empty() && history.back().cs > add_saturating(current, kTrimSlack)) history.pop_back();
     if (history.empty() || current > history.back().cs) history.push_back(sample(minute, current));
 
@@ -37,29 +37,14 @@ void extend_player_history(App& app, double minute, std::int64_t current) {
     for (const auto& s : history) {
         if (!std::isnan(s.cs_per_min) && s.cs_per_min > best) best = s.cs_per_min;
     }
-    app.max_cs_per_min = best;
+    max_cs_per_min = best;
 }
 
-void extend_opponent_history(App& app, const LiveState& live, double minute) {
-    const LivePlayer* me = nullptr;
-    for (const auto& p : live.players) {
-        if (p.name == live.active_name) {
-            me = &p;
-            break;
-        }
-    }
-    if (me == nullptr || me->position.empty() || ascii_iequals(me->position, "jungle")) return;
-
-    const LivePlayer* opponent = nullptr;
-    for (const auto& p : live.players) {
-        if (p.team != me->team && p.position == me->position) {
-            opponent = &p;
-            break;
-        }
-    }
+void extend_opponent_history(std::vector<CsSample>& history, const LiveState& live, double minute) {
+    const LivePlayer* me = active_player(live);
+    if (me == nullptr) return;
+    const LivePlayer* opponent = lane_opponent(live, *me);
     if (opponent == nullptr) return;
-
-    auto& history = app.opponent_cs_history;
     const std::int64_t c = opponent->creep_score;
     if ((history.empty() && c > 0) || (!history.empty() && c > history.back().cs)) {
         history.push_back(sample(minute, c));
@@ -82,15 +67,15 @@ CsChoice choose_cs(std::int64_t api_cs, const std::optional<OcrReading>& ocr,
     return {api_cs, CsSource::Api};
 }
 
-void update_cs_history(App& app, std::chrono::steady_clock::time_point now) {
-    if (!app.live) return;
-    const LiveState& live = *app.live;
-    const std::int64_t current = choose_cs(live.active_cs, app.ocr, now).cs;
+void update_cs_history(std::vector<CsSample>& cs_history, std::vector<CsSample>& opponent_cs_history,
+                       double& max_cs_per_min, const LiveState& live, const std::optional<OcrReading>& ocr,
+                       std::chrono::steady_clock::time_point now) {
+    const std::int64_t current = choose_cs(live.active_cs, ocr, now).cs;
     const double minute = live.game_time / 60.0;
     if (minute <= 0.5) return;  // nothing is recorded in the first 30 seconds
 
-    extend_player_history(app, minute, current);
-    extend_opponent_history(app, live, minute);
+    extend_player_history(cs_history, max_cs_per_min, minute, current);
+    extend_opponent_history(opponent_cs_history, live, minute);
 }
 
 }  // namespace lanewatch

@@ -1,4 +1,4 @@
-#include "app/cs_history.hpp"
+#include "match/samples.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "players.hpp"
+#include "../app/players.hpp"
 
 namespace lanewatch {
 namespace {
@@ -20,6 +20,19 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point kNow = Clock::time_point{} + 1h;
 
 using test::player;
+
+// What the loop keeps of the CS samples, under the loop's names.
+struct Histories {
+    std::vector<CsSample> cs_history;
+    std::vector<CsSample> opponent_cs_history;
+    double max_cs_per_min = 0.0;
+    std::optional<LiveState> live;
+    std::optional<OcrReading> ocr;
+};
+
+void update_cs_history(Histories& h, Clock::time_point now) {
+    if (h.live) lanewatch::update_cs_history(h.cs_history, h.opponent_cs_history, h.max_cs_per_min, *h.live, h.ocr, now);
+}
 
 LiveState live_at(double seconds, std::int64_t api_cs, std::vector<LivePlayer> players = {}) {
     LiveState live;
@@ -81,7 +94,7 @@ TEST(ChooseCs, PrefersAFreshPlausibleReading) {
 // ---- the player's history ----
 
 TEST(UpdateCsHistory, RecordsNothingInTheFirstHalfMinute) {
-    App app;
+    Histories app;
     app.live = live_at(25, 3);
     update_cs_history(app, kNow);
     app.live = live_at(30, 3);  // minute 0.5 exactly is still too early
@@ -116,7 +129,7 @@ TEST(UpdateCsHistory, AppendsOnARiseAndTrimsSamplesFarAbove) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        App app;
+        Histories app;
         app.cs_history = c.before;
         app.live = live_at(240, c.current);
         update_cs_history(app, kNow);
@@ -125,7 +138,7 @@ TEST(UpdateCsHistory, AppendsOnARiseAndTrimsSamplesFarAbove) {
 }
 
 TEST(UpdateCsHistory, RecomputesTheBestRateFromTheRemainingSamples) {
-    App app;
+    Histories app;
     app.cs_history = history_of({{1.0, 40}, {2.0, 45}, {2.5, 60}});  // 40, 22.5, 24 per minute
     app.cs_history.push_back({3.0, std::numeric_limits<double>::quiet_NaN(), 61});
     app.max_cs_per_min = 99.0;  // stale figure from before
@@ -134,7 +147,7 @@ TEST(UpdateCsHistory, RecomputesTheBestRateFromTheRemainingSamples) {
     EXPECT_EQ(cs_values(app.cs_history), (std::vector<std::int64_t>{40, 45}));
     EXPECT_DOUBLE_EQ(app.max_cs_per_min, 40.0);
 
-    App nan_only;
+    Histories nan_only;
     nan_only.cs_history.push_back({3.0, std::numeric_limits<double>::quiet_NaN(), 61});
     nan_only.live = live_at(240, 61);
     update_cs_history(nan_only, kNow);
@@ -142,7 +155,7 @@ TEST(UpdateCsHistory, RecomputesTheBestRateFromTheRemainingSamples) {
 }
 
 TEST(UpdateCsHistory, SamplesTheScreenReadingWhenItIsChosen) {
-    App app;
+    Histories app;
     app.live = live_at(120, 20);
     app.ocr = OcrReading{kNow - 1s, 27};
     update_cs_history(app, kNow);
@@ -187,7 +200,7 @@ TEST(UpdateCsHistory, TracksTheLaneOpponent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        App app;
+        Histories app;
         for (std::size_t i = 0; i < c.before.size(); ++i) {
             app.opponent_cs_history.push_back({1.0 + static_cast<double>(i), 0.0, c.before[i]});
         }
@@ -198,7 +211,7 @@ TEST(UpdateCsHistory, TracksTheLaneOpponent) {
 }
 
 TEST(UpdateCsHistory, OpponentSampleIsRatePerMinute) {
-    App app;
+    Histories app;
     app.live = live_at(300, 30, {player("Me#EUW", "ORDER", "TOP", 30), player("Opp", "CHAOS", "TOP", 35)});
     update_cs_history(app, kNow);
     ASSERT_EQ(app.opponent_cs_history.size(), 1u);
@@ -206,7 +219,7 @@ TEST(UpdateCsHistory, OpponentSampleIsRatePerMinute) {
 }
 
 TEST(UpdateCsHistory, WithoutLiveDataNothingChanges) {
-    App app;
+    Histories app;
     app.cs_history = history_of({{1, 10}});
     app.max_cs_per_min = 10;
     update_cs_history(app, kNow);

@@ -1,0 +1,42 @@
+#include "match/facts.hpp"
+
+#include <cmath>
+
+#include "match/players.hpp"
+
+namespace lanewatch {
+
+void note_poll(MatchFacts& facts, const LiveState& live, std::chrono::system_clock::time_point now) {
+    if (live.game_time >= 1.0 && std::isfinite(live.game_time)) {
+        if (!facts.started) facts.first_seen = live.game_time;
+        facts.started = true;
+        const auto start = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                     std::chrono::duration<double>(live.game_time));
+        if (!facts.started_at || start < *facts.started_at) facts.started_at = start;
+    }
+    if (!live.game_mode.empty()) facts.game_mode = live.game_mode;
+    if (live.map_number) facts.map = live.map_number;
+    if (const LivePlayer* me = active_player(live)) {
+        facts.player = me->name;
+        facts.champion = me->champion_name;
+        facts.role = me->position;
+        facts.kills = me->kills;
+        facts.deaths = me->deaths;
+        facts.assists = me->assists;
+        if (const LivePlayer* opponent = lane_opponent(live, *me)) {
+            facts.opponent_champion = opponent->champion_name;
+            facts.opponent_cs = opponent->creep_score;
+        }
+    } else if (!live.active_name.empty()) {
+        facts.player = live.active_name;
+    }
+    // GameEnd is the match's last event.
+    for (auto it = live.events.rbegin(); it != live.events.rend(); ++it) {
+        if (const auto* end = std::get_if<events::GameEnd>(&*it)) {
+            facts.end_result = end->result;
+            break;
+        }
+    }
+}
+
+}  // namespace lanewatch
