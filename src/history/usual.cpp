@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "history/game_stats.hpp"
+#include "history/record_json.hpp"
 #include "history/table.hpp"
 #include "support/text.hpp"
 
@@ -47,19 +50,6 @@ bool gives_a_point(const GameStats& game) {
     return any;
 }
 
-// The newest matches of the query's mode, with a role, that `alike` keeps, up to the usual's
-// count; `stats(i)` gives the i-th match from the oldest.
-template <class Stats, class Alike>
-std::vector<GameStats> newest_alike(std::size_t count, Stats&& stats, const UsualQuery& query, Alike&& alike) {
-    std::vector<GameStats> games;
-    for (std::size_t i = count; i-- > 0 && games.size() < kUsualGames;) {
-        GameStats game = stats(i);
-        if (game.game_mode != query.game_mode || game.role.empty()) continue;
-        if (alike(game) && gives_a_point(game)) games.push_back(game);
-    }
-    return games;
-}
-
 std::vector<UsualPoint> median_curve(const std::vector<GameStats>& games) {
     // One row of up to kUsualGames values for each half minute.
     std::vector<double> values;
@@ -83,19 +73,36 @@ std::vector<UsualPoint> median_curve(const std::vector<GameStats>& games) {
     return points;
 }
 
-template <class Stats>
-UsualCurve usual_of(std::size_t count, Stats&& stats, const UsualQuery& query) {
+bool same_role(const GameStats& game, const UsualQuery& query) {
+    return game.game_mode == query.game_mode && !game.role.empty() && game.role == query.role;
+}
+bool same_champion_and_role(const GameStats& game, const UsualQuery& query) {
+    return same_role(game, query) && game.champion == query.champion;
+}
+
+// The newest matches (up to the usual's count) that `alike` keeps and that give a point;
+// `stats(i)` gives the i-th match from the oldest.
+template <class Stats, class Alike>
+std::vector<GameStats> newest_alike(std::size_t count, Stats&& stats, Alike&& alike) {
+    std::vector<GameStats> games;
+    for (std::size_t i = count; i-- > 0 && games.size() < kUsualGames;) {
+        GameStats game = stats(i);
+        if (alike(game) && gives_a_point(game)) games.push_back(game);
+    }
+    return games;
+}
+
+// From the newest matches of the query's champion and role, else from `role_games()`, the
+// newest of its role.
+template <class RoleGames>
+UsualCurve usual_from(const UsualQuery& query, std::vector<GameStats> games, RoleGames&& role_games) {
     UsualCurve usual;
-    if (query.role.empty()) return usual;
     const std::string role = upper_case(role_label(query.role));
-    auto games = newest_alike(count, stats, query, [&](const GameStats& game) {
-        return game.champion == query.champion && game.role == query.role;
-    });
     if (games.size() >= kUsualMinGames && !query.champion.empty()) {
         usual.basis = UsualBasis::ChampionAndRole;
         usual.legend = fmt::format("usual {} {}, {} games", printable(query.champion), role, games.size());
     } else {
-        games = newest_alike(count, stats, query, [&](const GameStats& game) { return game.role == query.role; });
+        games = role_games();
         if (games.size() < kUsualMinGames) return usual;
         usual.basis = UsualBasis::Role;
         usual.legend = fmt::format("usual {}, {} games", role, games.size());
@@ -103,6 +110,21 @@ UsualCurve usual_of(std::size_t count, Stats&& stats, const UsualQuery& query) {
     usual.games = games.size();
     usual.points = median_curve(games);
     return usual;
+}
+
+template <class Stats>
+UsualCurve usual_of(std::size_t count, Stats&& stats, const UsualQuery& query) {
+    if (query.role.empty()) return {};
+    const auto alike = [&](const GameStats& game) { return same_champion_and_role(game, query); };
+    const auto role_games = [&] {
+        return newest_alike(count, stats, [&](const GameStats& game) { return same_role(game, query); });
+    };
+    return usual_from(query, newest_alike(count, stats, alike), role_games);
+}
+
+// The text as it stands in a history line: a JSON string, as the writer escapes it.
+std::string as_json_string(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -113,6 +135,41 @@ UsualCurve usual_curve(std::span<const Record> oldest_first, const UsualQuery& q
 
 UsualCurve usual_curve(std::span<const GameStats> oldest_first, const UsualQuery& query) {
     return usual_of(oldest_first.size(), [&](std::size_t i) { return oldest_first[i]; }, query);
+}
+
+UsualCurve usual_curve_from_text(std::string_view history_text, const UsualQuery& query) {
+    if (query.role.empty()) return {};
+    const std::string role_needle = as_json_string(query.role);
+    const std::string champion_needle = as_json_string(query.champion);
+    // The newest matches of the role, and of the champion in it, until ten of the champion
+    // are found; the records stay where the views of their stats point.
+    std::deque<Record> kept;
+    std::vector<GameStats> role_games, champion_games;
+    std::size_t end = history_text.size();
+    const auto done = [&] {
+        return champion_games.size() >= kUsualGames || (query.champion.empty() && role_games.size() >= kUsualGames);
+    };
+    while (end > 0 && !done()) {
+        const std::size_t start = history_text.rfind('\n', end - 1);
+        const std::size_t first = start == std::string_view::npos ? 0 : start + 1;
+        const std::string_view line = history_text.substr(first, end - first);
+        end = start == std::string_view::npos ? 0 : start;
+        if (line.find(role_needle) == std::string_view::npos) continue;
+        const bool role_wanted = role_games.size() < kUsualGames;
+        if (!role_wanted && line.find(champion_needle) == std::string_view::npos) continue;
+        ParsedLine parsed = parse_line(line);
+        auto* record = std::get_if<Record>(&parsed.value);
+        if (record == nullptr) continue;
+        const GameStats game = game_stats(*record);
+        const bool of_role = role_wanted && same_role(game, query);
+        const bool of_champion = same_champion_and_role(game, query);
+        if (!(of_role || of_champion) || !gives_a_point(game)) continue;
+        kept.push_back(std::move(*record));
+        const GameStats kept_game = game_stats(kept.back());
+        if (of_role) role_games.push_back(kept_game);
+        if (of_champion) champion_games.push_back(kept_game);
+    }
+    return usual_from(query, std::move(champion_games), [&] { return role_games; });
 }
 
 std::optional<double> usual_at(const UsualCurve& usual, double minute) {

@@ -52,6 +52,12 @@ UsualCurve usual_curve(std::span<const Record> oldest_first, const UsualQuery& q
 // The same over what the records give (with the figures they do not keep yet).
 UsualCurve usual_curve(std::span<const GameStats> oldest_first, const UsualQuery& query);
 
+// The same from the history file's text, read from its newest line back: only lines that
+// name the query's role (and, once ten of the role are found, its champion) are parsed, so a
+// long history costs a search of its text rather than a parse of every record. Lines cut
+// short or not records are passed over, as the reader does.
+UsualCurve usual_curve_from_text(std::string_view history_text, const UsualQuery& query);
+
 // The usual CS at `minute`: the point of the last half minute at or before it; none where the
 // curve has no point there.
 std::optional<double> usual_at(const UsualCurve& usual, double minute);

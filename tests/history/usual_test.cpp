@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "history/record_json.hpp"
 #include "history/usual.hpp"
 
 namespace lanewatch::history {
@@ -78,6 +79,16 @@ TEST(UsualCurve, ChoosesItsMatches) {
         EXPECT_EQ(usual.games, c.games) << c.what;
         EXPECT_EQ(usual.legend, c.legend) << c.what;
         EXPECT_EQ(at_five(usual), c.cs_at_five) << c.what;
+
+        // The file's text gives the same, around lines that are cut short or not records.
+        std::string text = "{\"champion\":\"Zyra\",\"role\":\"UTILITY\",\"cur\n[1,2]\n";
+        for (const auto& r : c.history) text += to_line(r);
+        if (!c.history.empty()) text.insert(text.find('\n', text.find('\n') + 1), "\r");  // one "\r\n" line end
+        text.insert(text.find('\n', text.size() / 2) + 1, "{\"role\":\"UTILITY\"}\r\n");
+        text += "{\"champion\":\"Zyra\",\"role\":\"UTILITY\",\"curve\":[[0.5,";
+        const UsualCurve from_text = usual_curve_from_text(text, kZyra);
+        EXPECT_EQ(from_text.legend, usual.legend) << c.what;
+        EXPECT_EQ(from_text.points, usual.points) << c.what;
     }
 }
 
