@@ -146,17 +146,6 @@ std::string csv_text_cell(std::string_view text) {
     return csv_field(formula ? "'" + std::string(text) : std::string(text));
 }
 
-}  // namespace
-
-std::optional<GroupBy> group_by_from_key(std::string_view key) {
-    for (const GroupBy by : {GroupBy::Champion, GroupBy::Role, GroupBy::Opponent}) {
-        if (ascii_iequals(key, group_title(by))) return by;
-    }
-    return std::nullopt;
-}
-
-namespace {
-
 // `stats(i)` gives the i-th match.
 template <class Stats>
 Figures figures_of_games(std::size_t count, Stats&& stats, const FigureOptions& options) {
@@ -194,6 +183,13 @@ Figures figures_of_games(std::size_t count, Stats&& stats, const FigureOptions& 
 }
 
 }  // namespace
+
+std::optional<GroupBy> group_by_from_key(std::string_view key) {
+    for (const GroupBy by : {GroupBy::Champion, GroupBy::Role, GroupBy::Opponent}) {
+        if (ascii_iequals(key, group_title(by))) return by;
+    }
+    return std::nullopt;
+}
 
 Figures figures_by(std::span<const Record* const> games, const FigureOptions& options) {
     return figures_of_games(games.size(), [&](std::size_t i) { return game_stats(*games[i]); }, options);
