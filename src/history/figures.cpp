@@ -73,22 +73,19 @@ GroupFigures figures_of(std::string name, Gathered& group) {
     return out;
 }
 
-const char* group_title(GroupBy by) {
-    switch (by) {
-        case GroupBy::Champion: return "Champion";
-        case GroupBy::Role: return "Role";
-        case GroupBy::Opponent: return "Opponent";
-    }
-    return "";
-}
+// The group column's title, and what a match left out of every group lacks.
+struct GroupNames {
+    const char* title;
+    const char* missing;
+};
 
-const char* missing_group(GroupBy by) {
+GroupNames names_of(GroupBy by) {
     switch (by) {
-        case GroupBy::Champion: return "a champion";
-        case GroupBy::Role: return "a role";
-        case GroupBy::Opponent: return "a lane opponent";
+        case GroupBy::Champion: return {"Champion", "a champion"};
+        case GroupBy::Role: return {"Role", "a role"};
+        case GroupBy::Opponent: return {"Opponent", "a lane opponent"};
     }
-    return "";
+    return {"", ""};
 }
 
 // How a figure reads: a median of whole numbers is whole or halfway between two.
@@ -186,7 +183,7 @@ Figures figures_of_games(std::size_t count, Stats&& stats, const FigureOptions& 
 
 std::optional<GroupBy> group_by_from_key(std::string_view key) {
     for (const GroupBy by : {GroupBy::Champion, GroupBy::Role, GroupBy::Opponent}) {
-        if (ascii_iequals(key, group_title(by))) return by;
+        if (ascii_iequals(key, names_of(by).title)) return by;
     }
     return std::nullopt;
 }
@@ -205,7 +202,7 @@ std::string figures_text(const Figures& figures) {
         out = fmt::format("No finished {} games.\n", figures.mode);
     } else {
         std::vector<std::vector<std::string>> rows;
-        rows.push_back({group_title(figures.by), "Games", "Wins", "Win %", "CS@10", "of max", "CS@15", "CS/min", "Best",
+        rows.push_back({names_of(figures.by).title, "Games", "Wins", "Win %", "CS@10", "of max", "CS@15", "CS/min", "Best",
                         "vs Opp@10"});
         for (const auto& group : figures.groups) {
             rows.push_back({group.name});
@@ -220,7 +217,7 @@ std::string figures_text(const Figures& figures) {
         out += fmt::format("{} unfinished or without a result left out.\n", figures.not_finished);
     }
     if (figures.ungrouped > 0) {
-        out += fmt::format("{} without {} left out.\n", figures.ungrouped, missing_group(figures.by));
+        out += fmt::format("{} without {} left out.\n", figures.ungrouped, names_of(figures.by).missing);
     }
     return out;
 }
@@ -228,7 +225,7 @@ std::string figures_text(const Figures& figures) {
 std::string figures_csv(const Figures& figures) {
     std::string out = fmt::format(
         "{},Games,Wins,Win %,CS@10,CS@10 % of max,CS@15,CS/min,Best CS/min,CS diff @10 (API)\r\n",
-        group_title(figures.by));
+        names_of(figures.by).title);
     for (const auto& group : figures.groups) {
         out += csv_text_cell(group.name);
         for (const auto& cell : figure_cells(group, true)) {
