@@ -29,10 +29,10 @@ StatusBarInput status_bar_input(const App& app) {
 
 HelpContent help_content(const App& app) {
     const std::vector<PanelSwitch> panels = {
-        {"1", "CS panel", app.show_cs_panel},
-        {"2", "events panel", app.show_events},
-        {"3", "summoners table", app.show_summoners},
-        {"4", "match panel", app.show_match_panel},
+        {"1", "CS panel", app.panels.show_cs_panel},
+        {"2", "events panel", app.panels.show_events},
+        {"3", "summoners table", app.panels.show_summoners},
+        {"4", "match panel", app.panels.show_match_panel},
     };
     return shows_in_game(app) ? dashboard_help(panels, app.config_file) : waiting_help(panels, app.config_file);
 }
@@ -42,7 +42,7 @@ void draw_screen(tui::Buffer& buf, const App& app) {
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
     if (shows_in_game(app)) {
         std::optional<MatchPanelInput> match;
-        if (app.show_match_panel) {
+        if (app.panels.show_match_panel) {
             // Counting on between polls only while the match runs: afterwards it stands still.
             match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
         }

@@ -11,22 +11,6 @@ namespace {
 constexpr auto kStatusLifetime = std::chrono::seconds(5);
 constexpr auto kInputWait = std::chrono::milliseconds(200);
 
-void reset_for_new_match(App& app) {
-    app.cs_history.clear();
-    app.opponent_cs_history.clear();
-    app.events.clear();
-    app.players.clear();
-    app.active_name.clear();
-    app.error.reset();
-    app.party = party_status::Idle{};
-    app.ocr.reset();
-    app.max_cs_per_min = 0.0;
-    app.cs = 0;
-    app.game_time = 0.0;
-    app.cs_source = CsSource::None;
-    app.match_facts = {};
-}
-
 history::MatchEnd match_end_of(const App& app, bool user_quit) {
     history::MatchEnd end;
     end.facts = app.match_facts;
@@ -113,43 +97,52 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
     if (inputs.party) app.party = std::move(*inputs.party);
 }
 
-std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
-    std::optional<std::string> lookup;
-    if (app.live && app.live->phase != GamePhase::Unknown) {
-        if (app.in_game && app.live->game_time < app.game_time - kGameTimeSetBackSecs) {
+void follow_match(App& app, MatchTracking& tracking, const LoopInputs& inputs) {
+    const std::optional<LiveState>& live = inputs.live;
+    if (live && live->phase != GamePhase::Unknown) {
+        if (app.in_game && live->game_time < app.game_time - kGameTimeSetBackSecs) {
             end_match(app, tracking, false);  // the match of the last good poll is over
         }
         if (!app.in_game) {
-            reset_for_new_match(app);
+            app.match_state() = MatchState{};
             app.in_game = true;
         }
-        if (!tracking.lookup_sent) {
-            lookup = app.live->active_name;
-            app.party = party_status::Loading{};
-            tracking.lookup_sent = true;
-        }
-        const std::int64_t last_sample = app.cs_history.empty() ? -1 : app.cs_history.back().cs;
-        update_cs_history(app, now);
-        const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
-        app.cs = choice.cs;
-        app.cs_source = choice.source;
-        app.game_time = app.live->game_time;
-        history::note_poll(app.match_facts, *app.live);
-        if (!app.cs_history.empty() && app.cs_history.back().cs != last_sample) {
-            ++app.match_facts.samples;
-            if (choice.source == CsSource::Ocr) ++app.match_facts.screen_samples;
-        }
-    } else if (app.in_game && !app.live && app.error) {
+    } else if (app.in_game && !live && inputs.error) {
         // One failed poll says nothing about the match: keep it, and everything of it, until
         // the next good poll continues it or a poll finds no game.
     } else if (app.in_game) {
         end_match(app, tracking, false);
     }
+}
+
+std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
+    if (!app.in_game || !app.live || app.live->phase == GamePhase::Unknown) return std::nullopt;
+    std::optional<std::string> lookup;
+    if (!tracking.lookup_sent) {
+        lookup = app.live->active_name;
+        app.party = party_status::Loading{};
+        tracking.lookup_sent = true;
+    }
+    const std::int64_t last_sample = app.cs_history.empty() ? -1 : app.cs_history.back().cs;
+    update_cs_history(app, now);
+    const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
+    app.cs = choice.cs;
+    app.cs_source = choice.source;
+    app.game_time = app.live->game_time;
+    history::note_poll(app.match_facts, *app.live);
+    if (!app.cs_history.empty() && app.cs_history.back().cs != last_sample) {
+        ++app.match_facts.samples;
+        if (choice.source == CsSource::Ocr) ++app.match_facts.screen_samples;
+    }
     return lookup;
 }
 
 void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
-    apply_inputs(app, read_inputs(channels), now);
+    LoopInputs inputs = read_inputs(channels);
+    // A new match starts before its first poll is taken in, so that poll's lists and
+    // reading are the new match's first.
+    follow_match(app, tracking, inputs);
+    apply_inputs(app, std::move(inputs), now);
     if (auto lookup = match_logic(app, tracking, now)) channels.lookup_requests.send(std::move(lookup));
 }
 
@@ -183,10 +176,10 @@ KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channel
                 app.party = party_status::Loading{};
             }
             break;
-        case U'1': app.show_cs_panel = !app.show_cs_panel; break;
-        case U'2': app.show_events = !app.show_events; break;
-        case U'3': app.show_summoners = !app.show_summoners; break;
-        case U'4': app.show_match_panel = !app.show_match_panel; break;
+        case U'1': app.panels.show_cs_panel = !app.panels.show_cs_panel; break;
+        case U'2': app.panels.show_events = !app.panels.show_events; break;
+        case U'3': app.panels.show_summoners = !app.panels.show_summoners; break;
+        case U'4': app.panels.show_match_panel = !app.panels.show_match_panel; break;
         case U'?': app.show_help = true; break;
         default: break;
     }

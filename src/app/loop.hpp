@@ -83,13 +83,17 @@ void end_match(App& app, MatchTracking& tracking, bool user_quit);
 // On quit: ends a match that has run long enough to be recorded.
 void end_match_on_quit(App& app, MatchTracking& tracking);
 
-// Detects the start and end of a match, resets the per-match state at a start, extends the
-// CS history and chooses the CS to display. A failed poll (no live state, a poll error) does
-// not end the match; a poll without a game, or with an unknown phase, does. Returns the
-// lookup key to send when this match has not been looked up yet.
+// Detects the start and end of a match from the poll in `inputs`, before it is taken in: a
+// new match replaces the per-match state. A failed poll (no live state, a poll error) does
+// not end the match; a poll without a game, or with an unknown phase, does; so does a good
+// poll whose game time went back.
+void follow_match(App& app, MatchTracking& tracking, const LoopInputs& inputs);
+
+// During a match: extends the CS history, chooses the CS to display and notes the poll's
+// facts. Returns the lookup key to send when this match has not been looked up yet.
 std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
-// read_inputs, apply_inputs and match_logic, sending the lookup request.
+// read_inputs, follow_match, apply_inputs and match_logic, sending the lookup request.
 void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
 enum class KeyOutcome { Continue, Quit };

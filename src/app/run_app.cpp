@@ -87,7 +87,7 @@ Result<void> run_app(Settings settings) {
     if (settings.history) recorder.emplace(history::history_path());
 
     App app;
-    app.show_match_panel = settings.match_panel;
+    app.panels.show_match_panel = settings.match_panel;
     if (auto config_file = config_file_path()) app.config_file = platform::path_display(*config_file);
     Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr);
 

@@ -42,38 +42,52 @@ struct CsSample {
     friend bool operator==(const CsSample&, const CsSample&) = default;
 };
 
-struct App {
-    std::vector<CsSample> cs_history;
-    std::vector<CsSample> opponent_cs_history;
-    std::vector<GameEvent> events;
-    std::vector<LivePlayer> players;
-    std::string active_name;
-    std::optional<std::string> error;
-    PartyStatus party = party_status::Idle{};
-    std::optional<OcrReading> ocr;
-    double max_cs_per_min = 0.0;
-    std::int64_t cs = 0;
-    double game_time = 0.0;
-    CsSource cs_source = CsSource::None;
-    std::optional<StatusMessage> status;
-    std::optional<std::string> update_version;
-    std::uint64_t tick = 0;
+// Which panels the dashboard shows: keys "1" to "4". They outlive every match.
+struct PanelSwitches {
     bool show_cs_panel = true;
     bool show_events = true;
     bool show_summoners = true;
-    std::optional<LiveState> live;
-    bool in_game = false;
+    bool show_match_panel = false;  // on when the settings ask for it
+};
+
+// Everything the screen shows of one match, and what the history keeps of it. It stays
+// after the match for the after-game screen; the next match starts again from MatchState{}.
+struct MatchState {
+    std::vector<CsSample> cs_history;
+    std::vector<CsSample> opponent_cs_history;
+    std::vector<GameEvent> events;    // the last non-empty list a poll brought
+    std::vector<LivePlayer> players;  // likewise, with the active name beside it
+    std::string active_name;
+    PartyStatus party = party_status::Idle{};
+    double max_cs_per_min = 0.0;
+    std::int64_t cs = 0;  // the CS last chosen for display
+    double game_time = 0.0;
+    CsSource cs_source = CsSource::None;
+    history::MatchFacts match_facts;  // what the history keeps of the match
+    // The match panel (key "4"): derived once per answer; its countdowns run on between
+    // polls by the monotonic time since the live state last arrived.
+    MatchSummary match;
+};
+
+// The loop's state: the match shown (the one running, or the last one), the screen's
+// switches, and the copies of the channels each iteration refreshes.
+struct App : MatchState {
+    PanelSwitches panels;
     bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
     std::string config_file;  // where the key help says the configuration file is
-    history::MatchFacts match_facts;                // what the history keeps of the current match
+    std::optional<LiveState> live;
+    std::optional<OcrReading> ocr;
+    std::optional<std::string> error;  // the last poll's failure
+    std::optional<StatusMessage> status;
+    std::optional<std::string> update_version;
+    std::uint64_t tick = 0;  // completed draws (the waiting spinner)
+    bool in_game = false;
     std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
-    // The match panel (key "4"): derived once per answer of a match, kept after it like the
-    // players; its countdowns run on between polls by the monotonic time since the live
-    // state last arrived.
-    bool show_match_panel = false;
-    MatchSummary match;
     std::optional<std::chrono::steady_clock::time_point> live_received;
     double live_age = 0.0;  // seconds since live_received, as of this iteration
+
+    MatchState& match_state() { return *this; }
+    const MatchState& match_state() const { return *this; }
 };
 
 }  // namespace lanewatch

@@ -15,17 +15,17 @@ namespace {
 
 void render_panels(tui::Buffer& buf, tui::Rect area, const App& app) {
     using tui::Constraint;
-    const bool any_list = app.show_events || app.show_summoners;
+    const bool any_list = app.panels.show_events || app.panels.show_summoners;
 
     std::optional<tui::Rect> list_area;
     std::optional<tui::Rect> cs_area;
-    if (app.show_cs_panel && any_list) {
+    if (app.panels.show_cs_panel && any_list) {
         // The lists' minimum outranks the chart's half: a short body squeezes the chart first.
-        const std::array constraints{Constraint::min(app.show_summoners ? 15 : 8), Constraint::percentage(50)};
+        const std::array constraints{Constraint::min(app.panels.show_summoners ? 15 : 8), Constraint::percentage(50)};
         const auto parts = tui::split(area, tui::Direction::Vertical, constraints);
         list_area = parts[0];
         cs_area = parts[1];
-    } else if (app.show_cs_panel) {
+    } else if (app.panels.show_cs_panel) {
         cs_area = area;
     } else if (any_list) {
         list_area = area;
@@ -34,12 +34,12 @@ void render_panels(tui::Buffer& buf, tui::Rect area, const App& app) {
     if (list_area) {
         std::optional<tui::Rect> events_area;
         std::optional<tui::Rect> summoners_area;
-        if (app.show_events && app.show_summoners) {
+        if (app.panels.show_events && app.panels.show_summoners) {
             const std::array constraints{Constraint::percentage(40), Constraint::percentage(60)};
             const auto parts = tui::split(*list_area, tui::Direction::Horizontal, constraints);
             events_area = parts[0];
             summoners_area = parts[1];
-        } else if (app.show_events) {
+        } else if (app.panels.show_events) {
             events_area = list_area;
         } else {
             summoners_area = list_area;
@@ -63,7 +63,7 @@ void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app, std::optio
         render_panels(buf, area, app);
         return;
     }
-    if (!app.show_cs_panel && !app.show_events && !app.show_summoners) {
+    if (!app.panels.show_cs_panel && !app.panels.show_events && !app.panels.show_summoners) {
         render_match_panel(buf, area, match->summary, match->clock);
         return;
     }

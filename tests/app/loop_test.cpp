@@ -82,8 +82,14 @@ TEST_F(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
-    EXPECT_EQ(app.cs, 12);  // the reading was dropped by the reset of this very iteration
-    EXPECT_EQ(app.cs_source, CsSource::Api);
+    // The first poll of the match is taken in after the reset: its reading, lists and name.
+    EXPECT_EQ(app.cs, 14);
+    EXPECT_EQ(app.cs_source, CsSource::Ocr);
+    EXPECT_EQ(app.game_time, 120);
+    EXPECT_EQ(app.events.size(), 2u);
+    EXPECT_EQ(app.active_name, "Me#EUW");
+    ASSERT_EQ(app.cs_history.size(), 1u);
+    EXPECT_EQ(app.cs_history[0].cs, 14);
 
     step();
     EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
@@ -107,17 +113,23 @@ TEST_F(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     EXPECT_FALSE(app.cs_history.empty());
     EXPECT_TRUE(shows_in_game(app));
 
-    // A new match clears the old one and looks the party up again.
-    poll(in_progress(20, 0, "Other#NA1"));
+    // A new match clears the old one, takes in its first poll and looks the party up again.
+    LiveState next = in_progress(20, 0, "Other#NA1");
+    next.events = {events::GameStart{0.0}};
+    w.ocr.send(OcrReading{at, 2});
+    poll(next);
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Other#NA1"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
-    EXPECT_TRUE(app.cs_history.empty());
+    EXPECT_TRUE(app.cs_history.empty());  // nothing is sampled in the first 30 s
     EXPECT_TRUE(app.opponent_cs_history.empty());
-    EXPECT_TRUE(app.events.empty());
-    EXPECT_TRUE(app.players.empty());
+    EXPECT_EQ(app.events.size(), 1u);
+    ASSERT_EQ(app.players.size(), 2u);
+    EXPECT_EQ(app.players[0].name, "Other#NA1");
+    EXPECT_EQ(app.active_name, "Other#NA1");
     EXPECT_EQ(app.max_cs_per_min, 0.0);
-    EXPECT_EQ(app.cs, 0);
+    EXPECT_EQ(app.cs, 2);
+    EXPECT_EQ(app.cs_source, CsSource::Ocr);
     EXPECT_EQ(app.game_time, 20);
 }
 
@@ -371,16 +383,16 @@ TEST_F(KeysTest, OnlyPlainLowerCaseQQuits) {
 
 TEST_F(KeysTest, TogglesFlipTheirPanelOnlyOnPresses) {
     handle_event(app, press(U'1'), w.loop, kT0);
-    EXPECT_FALSE(app.show_cs_panel);
+    EXPECT_FALSE(app.panels.show_cs_panel);
     handle_event(app, press(U'2'), w.loop, kT0);
     handle_event(app, press(U'2', tui::KeyEvent::Kind::Release), w.loop, kT0);
-    EXPECT_FALSE(app.show_events);
+    EXPECT_FALSE(app.panels.show_events);
     handle_event(app, press(U'3'), w.loop, kT0);
     handle_event(app, press(U'3'), w.loop, kT0);
-    EXPECT_TRUE(app.show_summoners);
-    EXPECT_FALSE(app.show_match_panel);  // hidden unless the settings ask for it
+    EXPECT_TRUE(app.panels.show_summoners);
+    EXPECT_FALSE(app.panels.show_match_panel);  // hidden unless the settings ask for it
     handle_event(app, press(U'4'), w.loop, kT0);
-    EXPECT_TRUE(app.show_match_panel);
+    EXPECT_TRUE(app.panels.show_match_panel);
 }
 
 TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
@@ -399,7 +411,7 @@ TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
             ASSERT_TRUE(fresh.show_help);
             EXPECT_EQ(handle_event(fresh, close, w.loop, kT0), KeyOutcome::Continue);
             EXPECT_FALSE(fresh.show_help);
-            EXPECT_TRUE(fresh.show_cs_panel);  // the closing key did nothing else
+            EXPECT_TRUE(fresh.panels.show_cs_panel);  // the closing key did nothing else
         }
     }
 }
@@ -407,7 +419,7 @@ TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
 TEST(Draw, HelpOverTheScreenShownNowWhichKeepsUpdating) {
     App app;
     app.show_help = true;
-    app.show_events = false;
+    app.panels.show_events = false;
     app.config_file = "/home/me/.config/lanewatch/config.toml";
     tui::Buffer buf({0, 0, 80, 24});
     draw_screen(buf, app);
@@ -512,7 +524,7 @@ TEST(Draw, StatusBarFollowsLiveEvenAfterTheMatch) {
 // The match panel counts down from the instant the answer arrived, not from each copy of it,
 // through failed polls of a running match; after the match its time stands still.
 TEST_F(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
-    app.show_match_panel = true;
+    app.panels.show_match_panel = true;
     LiveState live = in_progress(600, 40);
     live.players[1].is_dead = true;
     live.players[1].respawn_timer = 10.0;
@@ -529,7 +541,6 @@ TEST_F(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
 
     w.live.send(live);
     update_app(app, w.loop, tracking, kT0);
-    update_app(app, w.loop, tracking, kT0);  // the first pass of a match resets the lists it copied
     EXPECT_EQ(app.live_received, kT0);
     EXPECT_EQ(app.match.mode, MatchMode::SummonersRift);
     EXPECT_EQ(respawn_shown(), " 10s");
@@ -573,7 +584,7 @@ TEST(EventLoopOnTerminal, DrawsEveryIterationAndQuitsOnQ) {
     App app;
     ASSERT_TRUE(run_event_loop(*terminal, w.loop, app).has_value());
     EXPECT_EQ(app.tick, 4u);  // one draw per handled event
-    EXPECT_FALSE(app.show_events);
+    EXPECT_FALSE(app.panels.show_events);
     EXPECT_EQ(state->events.size(), 1u);  // nothing read after "q"
     const tui::Buffer screen = state->screen();
     EXPECT_NE(row(screen, 39).find("Save failed: no live data available yet"), std::string::npos) << row(screen, 39);

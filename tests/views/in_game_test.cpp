@@ -54,9 +54,9 @@ TEST(InGame, PanelAreasFollowTheSwitches) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         App app;
-        app.show_cs_panel = c.cs;
-        app.show_events = c.events;
-        app.show_summoners = c.summoners;
+        app.panels.show_cs_panel = c.cs;
+        app.panels.show_events = c.events;
+        app.panels.show_summoners = c.summoners;
         tui::Buffer buf({0, 0, c.width, c.height});
         render_in_game(buf, buf.area(), app);
         for (const std::string& title : {kEvents, kSummoners, kCs}) {
@@ -72,7 +72,7 @@ TEST(InGame, PanelAreasFollowTheSwitches) {
 
 TEST(InGame, AllSwitchesOffLeavesTheBodyBlank) {
     App app;
-    app.show_cs_panel = app.show_events = app.show_summoners = false;
+    app.panels.show_cs_panel = app.panels.show_events = app.panels.show_summoners = false;
     app.events.push_back(events::GameStart{});
     app.cs_history.push_back({1.0, 5.0, 5});
     tui::Buffer buf({0, 0, 60, 20});

@@ -199,7 +199,7 @@ TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
     tui::Buffer narrow({0, 0, 60, 30});
     render_in_game(narrow, narrow.area(), app, MatchPanelInput{s, kNow});
     EXPECT_EQ(test::find(narrow, "┌ Match "), (test::Pos{40, 0}));
-    app.show_cs_panel = app.show_events = app.show_summoners = false;
+    app.panels.show_cs_panel = app.panels.show_events = app.panels.show_summoners = false;
     tui::Buffer alone({0, 0, 60, 30});
     render_in_game(alone, alone.area(), app, MatchPanelInput{s, kNow});
     EXPECT_EQ(test::find(alone, "┌ Match "), (test::Pos{0, 0}));
