@@ -186,25 +186,30 @@ KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channel
     return KeyOutcome::Continue;
 }
 
-Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app,
-                            history::Recorder* recorder) {
+Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app, history::Recorder* recorder,
+                            const std::function<bool()>& stop_requested) {
     MatchTracking tracking;
-    for (;;) {
-        update_app(app, channels, tracking, std::chrono::steady_clock::now());
-        hand_over_records(app, recorder);
-        if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); }); !drawn) {
-            return std::unexpected(drawn.error());
-        }
-        ++app.tick;
-        auto event = terminal.wait_event(kInputWait);
-        if (!event) return std::unexpected(event.error());
-        if (!*event) continue;
-        if (handle_event(app, **event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) {
-            end_match_on_quit(app, tracking);
+    const auto run = [&]() -> Result<void> {
+        for (;;) {
+            update_app(app, channels, tracking, std::chrono::steady_clock::now());
             hand_over_records(app, recorder);
-            return {};
+            if (stop_requested && stop_requested()) return {};
+            if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); }); !drawn) {
+                return std::unexpected(drawn.error());
+            }
+            ++app.tick;
+            auto event = terminal.wait_event(kInputWait);
+            if (!event) return std::unexpected(event.error());
+            if (!*event) continue;
+            if (handle_event(app, **event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) return {};
         }
-    }
+    };
+    Result<void> result = run();
+    // Whatever ended the loop (the quit key, the system, a terminal that is gone), the
+    // process ends next: the match so far is kept.
+    end_match_on_quit(app, tracking);
+    hand_over_records(app, recorder);
+    return result;
 }
 
 }  // namespace lanewatch

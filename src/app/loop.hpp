@@ -4,6 +4,7 @@
 // and the channel ends so they run without a terminal.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -104,9 +105,10 @@ enum class KeyOutcome { Continue, Quit };
 KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
                         std::chrono::steady_clock::time_point now);
 
-// Iterates until "q" (success) or a draw or input failure (that error). Finished matches go
-// to `recorder` (none: the history is off), whose outcome the status bar shows.
+// Iterates until "q" or `stop_requested` (success) or a draw or input failure (that error).
+// However it ends, a match that has run long enough is recorded as unfinished. Finished
+// matches go to `recorder` (none: the history is off), whose outcome the status bar shows.
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app,
-                            history::Recorder* recorder = nullptr);
+                            history::Recorder* recorder = nullptr, const std::function<bool()>& stop_requested = {});
 
 }  // namespace lanewatch

@@ -14,6 +14,7 @@
 #include "party/worker.hpp"
 #include "platform/console.hpp"
 #include "platform/file_paths.hpp"
+#include "platform/stop_requests.hpp"
 #include "platform/thread.hpp"
 #include "update/update.hpp"
 
@@ -89,7 +90,13 @@ Result<void> run_app(Settings settings) {
     App app;
     app.panels.show_match_panel = settings.match_panel;
     if (auto config_file = config_file_path()) app.config_file = platform::path_display(*config_file);
-    Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr);
+    platform::StopRequests stop_requests;
+    Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr, [] {
+        return platform::StopRequests::requested() != platform::StopReason::None;
+    });
+    // Asked to end by the system, which may not wait long: the match is on the disk first.
+    if (platform::StopRequests::requested() != platform::StopReason::None && recorder) recorder->wait();
+    stop_requests.done();
 
     // The console comes back at once; the workers may take up to a capture cycle to end.
     platform::restore_console(*terminal);

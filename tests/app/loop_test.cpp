@@ -321,6 +321,38 @@ TEST_F(MatchRecords, TheLoopHandsRecordsToTheRecorderAndShowsTheOutcome) {
     fs::remove_all(dir, ignored);
 }
 
+// The system asking the program to end, or a terminal that is gone, keeps the match as the
+// quit key does: the loop ends and the match so far is on the disk once the recorder is done.
+TEST(EventLoopEnds, AStopRequestOrATerminalFailureKeepsTheMatch) {
+    const fs::path dir = testkit::make_temp_dir("lanewatch-loop-stop");
+    for (const bool terminal_fails : {false, true}) {
+        SCOPED_TRACE(terminal_fails ? "terminal failure" : "stop request");
+        auto backend = std::make_unique<tui::TestBackend>(120, 40);
+        backend->state()->fail_writes = terminal_fails;
+        auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+        ASSERT_TRUE(terminal.has_value());
+        const fs::path file = dir / (terminal_fails ? "failed.jsonl" : "stopped.jsonl");
+        history::Recorder recorder(file);
+        AppChannels channels = wire();
+        App app;
+        channels.live.send(with_champion(in_progress(301, 30), "Lux"));
+        int asked = 0;
+        const auto stop = [&] { return ++asked > 2; };  // on the third iteration
+        const Result<void> ended = run_event_loop(*terminal, channels.loop, app, &recorder, stop);
+        EXPECT_EQ(ended.has_value(), !terminal_fails);
+        EXPECT_EQ(asked, terminal_fails ? 1 : 3);
+        EXPECT_FALSE(app.in_game);
+        recorder.wait();
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_NE(line.find("\"result\":\"unfinished\""), std::string::npos) << line;
+        EXPECT_NE(line.find("\"champion\":\"Lux\""), std::string::npos) << line;
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 TEST_F(EventLoop, EmptyListsKeepThePreviousCopies) {
     LoopInputs first;
     first.live = in_progress(300, 40);
