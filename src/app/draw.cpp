@@ -5,7 +5,6 @@
 
 #include "match/summary.hpp"
 #include "tui/layout.hpp"
-#include "views/help_screens.hpp"
 #include "views/in_game.hpp"
 #include "views/waiting.hpp"
 
@@ -27,16 +26,6 @@ StatusBarInput status_bar_input(const App& app) {
     return input;
 }
 
-HelpContent help_content(const App& app) {
-    const std::vector<PanelSwitch> panels = {
-        {"1", "CS panel", app.panels.show_cs_panel},
-        {"2", "events panel", app.panels.show_events},
-        {"3", "summoners table", app.panels.show_summoners},
-        {"4", "match panel", app.panels.show_match_panel},
-    };
-    return shows_in_game(app) ? dashboard_help(panels, app.config_file) : waiting_help(panels, app.config_file);
-}
-
 void draw_screen(tui::Buffer& buf, const App& app) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
@@ -51,7 +40,6 @@ void draw_screen(tui::Buffer& buf, const App& app) {
         render_waiting(buf, parts[0], app.tick);
     }
     render_status_bar(buf, parts[1], status_bar_input(app));
-    if (app.show_help) render_help_overlay(buf, buf.area(), help_content(app));
 }
 
 }  // namespace lanewatch

@@ -15,6 +15,7 @@
 #include "support/channel.hpp"
 #include "support/error.hpp"
 #include "tui/event.hpp"
+#include "tui/screen_loop.hpp"
 #include "tui/terminal.hpp"
 
 namespace lanewatch {
@@ -97,13 +98,32 @@ std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::c
 // read_inputs, follow_match, apply_inputs and match_logic, sending the lookup request.
 void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
-enum class KeyOutcome { Continue, Quit };
+// The dashboard as a screen of the loop (tui/screen_loop.hpp). Each pass takes the channels
+// in (update_app), hands finished matches to `recorder` and ends when `stop_requested` says
+// so; its keys: "q" quits, "s" saves the raw body, "r" asks for the lookup again, "1" to "4"
+// show or hide the panels. `clock` stands in for the steady clock in tests.
+class Dashboard final : public tui::Screen {
+public:
+    Dashboard(App& app, LoopChannels& channels, history::Recorder* recorder = nullptr,
+              std::function<bool()> stop_requested = {},
+              std::function<std::chrono::steady_clock::time_point()> clock = {});
 
-// One input event: "q" quits, "s" saves the raw body, "r" asks for the lookup again,
-// "1"/"2"/"3"/"4" toggle the panels, "?" (or F1) opens the key help. Only presses of plain
-// characters count, except that while the help is open any key press only closes it.
-KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
-                        std::chrono::steady_clock::time_point now);
+    bool update() override;
+    void draw(tui::Buffer& buf) override;
+    void drawn() override;
+    std::vector<tui::KeyBinding> keys() override;
+    tui::HelpContent help() override;  // the dashboard's, or the waiting screen's
+
+    MatchTracking& tracking() { return tracking_; }
+
+private:
+    App& app_;
+    LoopChannels& channels_;
+    history::Recorder* recorder_;
+    std::function<bool()> stop_requested_;
+    std::function<std::chrono::steady_clock::time_point()> clock_;
+    MatchTracking tracking_;
+};
 
 // Iterates until "q" or `stop_requested` (success) or a draw or input failure (that error).
 // However it ends, a match that has run long enough is recorded as unfinished. Finished

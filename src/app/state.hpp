@@ -73,7 +73,6 @@ struct MatchState {
 // switches, and the copies of the channels each iteration refreshes.
 struct App : MatchState {
     PanelSwitches panels;
-    bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
     std::string config_file;  // where the key help says the configuration file is
     std::optional<LiveState> live;
     std::optional<OcrReading> ocr;

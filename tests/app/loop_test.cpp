@@ -10,6 +10,7 @@
 
 #include "app/draw.hpp"
 #include "players.hpp"
+#include "views/screen.hpp"
 #include "tui/test_backend.hpp"
 #include "testkit/scratch.hpp"
 
@@ -395,10 +396,16 @@ TEST_F(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
     EXPECT_FALSE(read_inputs(w.loop).party.has_value());
 }
 
+// The dashboard's keys through the screen loop, as the user presses them.
 class KeysTest : public ::testing::Test {
 protected:
+    tui::KeyOutcome key(const tui::Event& event) { return loop.handle(event); }
+
     AppChannels w = wire();
     App app;
+    Clock::time_point now = kT0;
+    Dashboard dashboard{app, w.loop, nullptr, {}, [this] { return now; }};
+    tui::ScreenLoop loop{dashboard};
 };
 
 TEST_F(KeysTest, OnlyPlainLowerCaseQQuits) {
@@ -408,22 +415,22 @@ TEST_F(KeysTest, OnlyPlainLowerCaseQQuits) {
     ctrl_c.ctrl = true;
     for (const tui::Event& e : {press(U'Q'), tui::Event{esc}, tui::Event{ctrl_c}, press(U'q', tui::KeyEvent::Kind::Release),
                                 press(U'q', tui::KeyEvent::Kind::Repeat), tui::Event{tui::ResizeEvent{80, 24}}}) {
-        EXPECT_EQ(handle_event(app, e, w.loop, kT0), KeyOutcome::Continue);
+        EXPECT_EQ(key(e), tui::KeyOutcome::Continue);
     }
-    EXPECT_EQ(handle_event(app, press(U'q'), w.loop, kT0), KeyOutcome::Quit);
+    EXPECT_EQ(key(press(U'q')), tui::KeyOutcome::Quit);
 }
 
 TEST_F(KeysTest, TogglesFlipTheirPanelOnlyOnPresses) {
-    handle_event(app, press(U'1'), w.loop, kT0);
+    key(press(U'1'));
     EXPECT_FALSE(app.panels.show_cs_panel);
-    handle_event(app, press(U'2'), w.loop, kT0);
-    handle_event(app, press(U'2', tui::KeyEvent::Kind::Release), w.loop, kT0);
+    key(press(U'2'));
+    key(press(U'2', tui::KeyEvent::Kind::Release));
     EXPECT_FALSE(app.panels.show_events);
-    handle_event(app, press(U'3'), w.loop, kT0);
-    handle_event(app, press(U'3'), w.loop, kT0);
+    key(press(U'3'));
+    key(press(U'3'));
     EXPECT_TRUE(app.panels.show_summoners);
     EXPECT_FALSE(app.panels.show_match_panel);  // hidden unless the settings ask for it
-    handle_event(app, press(U'4'), w.loop, kT0);
+    key(press(U'4'));
     EXPECT_TRUE(app.panels.show_match_panel);
 }
 
@@ -435,63 +442,98 @@ TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
     for (const tui::Event& open : {press(U'?'), tui::Event{f1}}) {
         for (const tui::Event& close : {press(U'q'), press(U'1'), press(U'?'), tui::Event{esc}, tui::Event{f1}}) {
             App fresh;
-            EXPECT_EQ(handle_event(fresh, open, w.loop, kT0), KeyOutcome::Continue);
-            ASSERT_TRUE(fresh.show_help);
+            Dashboard screen(fresh, w.loop);
+            tui::ScreenLoop fresh_loop(screen);
+            EXPECT_EQ(fresh_loop.handle(open), tui::KeyOutcome::Continue);
+            ASSERT_TRUE(fresh_loop.help_open());
             // A release, a resize: the help stays.
-            handle_event(fresh, press(U'?', tui::KeyEvent::Kind::Release), w.loop, kT0);
-            handle_event(fresh, tui::ResizeEvent{80, 24}, w.loop, kT0);
-            ASSERT_TRUE(fresh.show_help);
-            EXPECT_EQ(handle_event(fresh, close, w.loop, kT0), KeyOutcome::Continue);
-            EXPECT_FALSE(fresh.show_help);
+            fresh_loop.handle(press(U'?', tui::KeyEvent::Kind::Release));
+            fresh_loop.handle(tui::ResizeEvent{80, 24});
+            ASSERT_TRUE(fresh_loop.help_open());
+            EXPECT_EQ(fresh_loop.handle(close), tui::KeyOutcome::Continue);
+            EXPECT_FALSE(fresh_loop.help_open());
             EXPECT_TRUE(fresh.panels.show_cs_panel);  // the closing key did nothing else
         }
     }
 }
 
-TEST(Draw, HelpOverTheScreenShownNowWhichKeepsUpdating) {
-    App app;
-    app.show_help = true;
+std::string text_of(const tui::Buffer& buf) {
+    std::string all;
+    for (const auto& line : buf.lines()) all += line + "\n";
+    return all;
+}
+
+TEST_F(KeysTest, HelpOverTheScreenShownNowWhichKeepsUpdating) {
     app.panels.show_events = false;
     app.config_file = "/home/me/.config/lanewatch/config.toml";
+    key(press(U'?'));
     tui::Buffer buf({0, 0, 80, 24});
-    draw_screen(buf, app);
-    const auto text = [&] {
-        std::string all;
-        for (const auto& line : buf.lines()) all += line + "\n";
-        return all;
-    };
+    loop.draw(buf);
+    const auto text = [&] { return text_of(buf); };
     EXPECT_NE(text().find(" Keys: waiting for a game "), std::string::npos) << text();
     EXPECT_NE(text().find("Settings: /home/me/.config/lanewatch/config.toml"), std::string::npos);
     EXPECT_NE(text().find("Waiting for game to start..."), std::string::npos);  // the status bar, below
 
     app.events = {events::GameStart{.time = 0}};
     buf.reset();
-    draw_screen(buf, app);
+    loop.draw(buf);
     EXPECT_NE(text().find(" Keys: dashboard "), std::string::npos) << text();
     EXPECT_NE(text().find("Hidden now: the events panel (press 2), the match panel (press 4)."), std::string::npos)
         << text();
-    app.show_help = false;
+    key(press(U'x'));
     buf.reset();
-    draw_screen(buf, app);
+    loop.draw(buf);
     EXPECT_EQ(text().find("Keys"), std::string::npos);
+}
+
+// The key rows come from the loop's table: every key is there, and "s" and "r" are dimmed
+// while they would do nothing.
+TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
+    key(press(U'?'));
+    const auto drawn = [&] {
+        tui::Buffer buf = test::filled(80, 24);
+        loop.draw(buf);
+        return buf;
+    };
+    tui::Buffer buf = drawn();
+    for (const char* text : {"q      quit", "s      save the game client's answer",
+                             "r      look the players of the match up again", "1      show or hide the CS panel",
+                             "2      show or hide the events panel", "3      show or hide the summoners table",
+                             "4      show or hide the match panel", "?, F1  show this help"}) {
+        EXPECT_TRUE(test::contains(buf, text)) << text << "\n" << text_of(buf);
+    }
+    EXPECT_TRUE(test::box_lines_whole(buf)) << text_of(buf);
+    const auto dimmed = [&](const tui::Buffer& b, const char* text) {
+        const auto at = test::find(b, text);
+        return at && test::style_at(b, at->x, at->y) == tui::fg(tui::Color::DarkGray);
+    };
+    EXPECT_TRUE(dimmed(buf, "s      save"));
+    EXPECT_TRUE(dimmed(buf, "r      look"));
+    EXPECT_FALSE(dimmed(buf, "q      quit"));
+
+    app.live = in_progress(100, 10);
+    w.raw_body.send(nlohmann::json::object());
+    buf = drawn();
+    EXPECT_FALSE(dimmed(buf, "s      save"));
+    EXPECT_FALSE(dimmed(buf, "r      look"));
 }
 
 TEST_F(KeysTest, RetryResendsTheLiveNameOnlyWithLiveData) {
     app.party = party_status::Error{"down"};
-    handle_event(app, press(U'r'), w.loop, kT0);
+    key(press(U'r'));
     EXPECT_FALSE(w.lookups.changed());
     EXPECT_TRUE(std::holds_alternative<party_status::Error>(app.party));
 
     app.live = in_progress(100, 10, "Live#EUW");
     app.active_name = "Stale#EUW";
     w.lookups.mark_seen();
-    handle_event(app, press(U'r'), w.loop, kT0);
+    key(press(U'r'));
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Live#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
 }
 
 TEST_F(KeysTest, SaveReportsMissingDataOrWritesTheBody) {
-    handle_event(app, press(U's'), w.loop, kT0);
+    key(press(U's'));
     ASSERT_TRUE(app.status.has_value());
     EXPECT_EQ(app.status->text, "Save failed: no live data available yet");
     EXPECT_EQ(app.status->created, kT0);
@@ -500,7 +542,8 @@ TEST_F(KeysTest, SaveReportsMissingDataOrWritesTheBody) {
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     w.raw_body.send(nlohmann::json{{"gameData", {{"gameTime", 12.5}}}});
-    handle_event(app, press(U's'), w.loop, kT0 + 1s);
+    now = kT0 + 1s;
+    key(press(U's'));
     fs::current_path(before);
     EXPECT_EQ(app.status->text.rfind("Saved live client data to live-client-data-", 0), 0u) << app.status->text;
     EXPECT_EQ(app.status->created, kT0 + 1s);

@@ -1,4 +1,4 @@
-#include "history/table.hpp"
+#include "history_view/table.hpp"
 
 #include <algorithm>
 #include <cmath>
