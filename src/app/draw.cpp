@@ -30,12 +30,14 @@ void draw_screen(tui::Buffer& buf, const App& app) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
     if (shows_in_game(app)) {
-        std::optional<MatchPanelInput> match;
+        InGameInput input{app.panels, app.events, app.players, app.active_name, app.party,
+                          CsPanelInput{app.cs_history, app.opponent_cs_history, app.max_cs_per_min, app.cs,
+                                       app.game_time, app.cs_source}};
         if (app.panels.show_match_panel) {
             // Counting on between polls only while the match runs: afterwards it stands still.
-            match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
+            input.match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
         }
-        render_in_game(buf, parts[0], app, match);
+        render_in_game(buf, parts[0], input);
     } else {
         render_waiting(buf, parts[0], app.tick);
     }

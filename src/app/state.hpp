@@ -10,9 +10,11 @@
 #include "history/build_record.hpp"
 #include "history/record.hpp"
 #include "live_client/model.hpp"
+#include "match/cs_sample.hpp"
 #include "match/summary.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
+#include "views/in_game.hpp"
 
 namespace lanewatch {
 
@@ -20,34 +22,6 @@ namespace lanewatch {
 struct StatusMessage {
     std::string text;
     std::chrono::steady_clock::time_point created;
-};
-
-enum class CsSource : std::uint8_t { Ocr, Api, None };
-
-// "OCR", "API" or "—".
-inline const char* cs_source_label(CsSource source) {
-    switch (source) {
-        case CsSource::Ocr: return "OCR";
-        case CsSource::Api: return "API";
-        case CsSource::None: return "—";
-    }
-    return "—";
-}
-
-// One point of a CS-per-minute history.
-struct CsSample {
-    double minute = 0.0;      // game time in minutes
-    double cs_per_min = 0.0;  // cs / minute
-    std::int64_t cs = 0;
-    friend bool operator==(const CsSample&, const CsSample&) = default;
-};
-
-// Which panels the dashboard shows: keys "1" to "4". They outlive every match.
-struct PanelSwitches {
-    bool show_cs_panel = true;
-    bool show_events = true;
-    bool show_summoners = true;
-    bool show_match_panel = false;  // on when the settings ask for it
 };
 
 // Everything the screen shows of one match, and what the history keeps of it. It stays
