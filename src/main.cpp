@@ -11,7 +11,7 @@
 #include "config/check_config.hpp"
 #include "config/cli.hpp"
 #include "config/load_settings.hpp"
-#include "history/run_history.hpp"
+#include "history_view/run_history.hpp"
 #include "preview/run_preview.hpp"
 #include "platform/crash_hooks.hpp"
 #include "platform/file_paths.hpp"

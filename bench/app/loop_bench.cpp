@@ -194,7 +194,7 @@ BENCHMARK(BM_UpdateOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawOnly(benchmark::State& bench) {
     App app = shown_match(busy_match(), 25);
-    app.show_events = bench.range(0) != 0;  // 0: the events panel hidden, to see its share
+    app.panels.show_events = bench.range(0) != 0;  // 0: the events panel hidden, to see its share
     draw_into_buffer(bench, app, 120, 40);
 }
 BENCHMARK(BM_DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -247,7 +247,7 @@ void BM_DrawWithMatchPanel(benchmark::State& bench) {
     app.match = derive_match_summary(*app.live);  // once per answer, in the loop
     app.game_time = app.live->game_time;
     app.live_age = 1.5;
-    app.show_match_panel = bench.range(0) != 0;
+    app.panels.show_match_panel = bench.range(0) != 0;
     draw_into_buffer(bench, app, 200, 60);
 }
 BENCHMARK(BM_DrawWithMatchPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -259,7 +259,7 @@ void BM_FrameWithMatchPanel(benchmark::State& bench) {
     App app = shown_match(late_game(), 40);
     app.game_time = app.live->game_time;
     app.match = derive_match_summary(*app.live);
-    app.show_match_panel = bench.range(0) != 0;
+    app.panels.show_match_panel = bench.range(0) != 0;
     for (auto _ : bench) {
         app.live_age += 1.0;
         if (!draw_frame(bench, *screen.terminal, app)) break;

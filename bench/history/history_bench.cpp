@@ -21,7 +21,7 @@
 #include "history/build_record.hpp"
 #include "history/reader.hpp"
 #include "history/record_json.hpp"
-#include "history/table.hpp"
+#include "history_view/table.hpp"
 #include "tui/terminal.hpp"
 #include "views/history.hpp"
 

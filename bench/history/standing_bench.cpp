@@ -19,10 +19,10 @@
 
 #include <unistd.h>
 
-#include "history/figures.hpp"
+#include "history_view/figures.hpp"
 #include "history/reader.hpp"
 #include "history/record_json.hpp"
-#include "history/table.hpp"
+#include "history_view/table.hpp"
 #include "history/usual.hpp"
 
 namespace history = lanewatch::history;

@@ -5,7 +5,6 @@
 
 #include "match/summary.hpp"
 #include "tui/layout.hpp"
-#include "views/help_screens.hpp"
 #include "views/in_game.hpp"
 #include "views/waiting.hpp"
 
@@ -29,32 +28,22 @@ StatusBarInput status_bar_input(const App& app) {
     return input;
 }
 
-HelpContent help_content(const App& app) {
-    const std::vector<PanelSwitch> panels = {
-        {"1", "CS panel", app.show_cs_panel},
-        {"2", "events panel", app.show_events},
-        {"3", "summoners table", app.show_summoners},
-        {"4", "match panel", app.show_match_panel},
-    };
-    return shows_in_game(app) ? dashboard_help(panels, app.config_file, app.config_ignored)
-                              : waiting_help(panels, app.config_file, app.config_ignored);
-}
-
 void draw_screen(tui::Buffer& buf, const App& app) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
     if (shows_in_game(app)) {
-        std::optional<MatchPanelInput> match;
-        if (app.show_match_panel) {
+        InGameInput input{app.panels, app.events, app.players, app.active_name, app.party,
+                          CsPanelInput{app.cs_history, app.opponent_cs_history, app.max_cs_per_min, app.cs,
+                                       app.game_time, app.cs_source}};
+        if (app.panels.show_match_panel) {
             // Counting on between polls only while the match runs: afterwards it stands still.
-            match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
+            input.match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
         }
-        render_in_game(buf, parts[0], app, match);
+        render_in_game(buf, parts[0], input);
     } else {
         render_waiting(buf, parts[0], app.tick);
     }
     render_status_bar(buf, parts[1], status_bar_input(app));
-    if (app.show_help) render_help_overlay(buf, buf.area(), help_content(app));
 }
 
 }  // namespace lanewatch

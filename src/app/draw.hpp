@@ -3,7 +3,6 @@
 
 #include "app/state.hpp"
 #include "tui/buffer.hpp"
-#include "views/help_overlay.hpp"
 #include "views/status_bar.hpp"
 
 namespace lanewatch {
@@ -14,10 +13,7 @@ bool shows_in_game(const App& app);
 
 StatusBarInput status_bar_input(const App& app);
 
-// The key help of the screen shown now.
-HelpContent help_content(const App& app);
-
-// Draws the whole screen into `buf`, the key help over it while open.
+// Draws the whole screen into `buf`.
 void draw_screen(tui::Buffer& buf, const App& app);
 
 }  // namespace lanewatch

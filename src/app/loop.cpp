@@ -5,28 +5,13 @@
 #include "history/build_record.hpp"
 #include "match/facts.hpp"
 #include "match/samples.hpp"
+#include "views/help_screens.hpp"
 
 namespace lanewatch {
 
 namespace {
 
 constexpr auto kInputWait = std::chrono::milliseconds(200);
-
-void reset_for_new_match(App& app) {
-    app.cs_history.clear();
-    app.opponent_cs_history.clear();
-    app.events.clear();
-    app.players.clear();
-    app.active_name.clear();
-    app.error.reset();
-    app.party = party_status::Idle{};
-    app.ocr.reset();
-    app.max_cs_per_min = 0.0;
-    app.cs = 0;
-    app.game_time = 0.0;
-    app.cs_source = CsSource::None;
-    app.match_facts = {};
-}
 
 history::MatchEnd match_end_of(const App& app, bool user_quit) {
     history::MatchEnd end;
@@ -112,105 +97,139 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
     if (inputs.party) app.party = std::move(*inputs.party);
 }
 
-std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
-    std::optional<std::string> lookup;
-    if (app.live && app.live->phase != GamePhase::Unknown) {
-        if (app.in_game && app.live->game_time < app.game_time - kGameTimeSetBackSecs) {
+void follow_match(App& app, MatchTracking& tracking, const LoopInputs& inputs) {
+    const std::optional<LiveState>& live = inputs.live;
+    if (live && live->phase != GamePhase::Unknown) {
+        if (app.in_game && live->game_time < app.game_time - kGameTimeSetBackSecs) {
             end_match(app, tracking, false);  // the match of the last good poll is over
         }
         if (!app.in_game) {
-            reset_for_new_match(app);
+            app.match_state() = MatchState{};
             app.in_game = true;
         }
-        if (!tracking.lookup_sent) {
-            lookup = app.live->active_name;
-            app.party = party_status::Loading{};
-            tracking.lookup_sent = true;
-        }
-        const std::int64_t last_sample = app.cs_history.empty() ? -1 : app.cs_history.back().cs;
-        update_cs_history(app.cs_history, app.opponent_cs_history, app.max_cs_per_min, *app.live, app.ocr, now);
-        const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
-        app.cs = choice.cs;
-        app.cs_source = choice.source;
-        app.game_time = app.live->game_time;
-        note_poll(app.match_facts, *app.live);
-        if (!app.cs_history.empty() && app.cs_history.back().cs != last_sample) {
-            ++app.match_facts.samples;
-            if (choice.source == CsSource::Ocr) ++app.match_facts.screen_samples;
-        }
-    } else if (app.in_game && !app.live && app.error) {
+    } else if (app.in_game && !live && inputs.error) {
         // One failed poll says nothing about the match: keep it, and everything of it, until
         // the next good poll continues it or a poll finds no game.
     } else if (app.in_game) {
         end_match(app, tracking, false);
     }
+}
+
+std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
+    if (!app.in_game || !app.live || app.live->phase == GamePhase::Unknown) return std::nullopt;
+    std::optional<std::string> lookup;
+    if (!tracking.lookup_sent) {
+        lookup = app.live->active_name;
+        app.party = party_status::Loading{};
+        tracking.lookup_sent = true;
+    }
+    const std::int64_t last_sample = app.cs_history.empty() ? -1 : app.cs_history.back().cs;
+    update_cs_history(app.cs_history, app.opponent_cs_history, app.max_cs_per_min, *app.live, app.ocr, now);
+    const CsChoice choice = choose_cs(app.live->active_cs, app.ocr, now);
+    app.cs = choice.cs;
+    app.cs_source = choice.source;
+    app.game_time = app.live->game_time;
+    note_poll(app.match_facts, *app.live);
+    if (!app.cs_history.empty() && app.cs_history.back().cs != last_sample) {
+        ++app.match_facts.samples;
+        if (choice.source == CsSource::Ocr) ++app.match_facts.screen_samples;
+    }
     return lookup;
 }
 
 void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
-    apply_inputs(app, read_inputs(channels), now);
+    LoopInputs inputs = read_inputs(channels);
+    // A new match starts before its first poll is taken in, so that poll's lists and
+    // reading are the new match's first.
+    follow_match(app, tracking, inputs);
+    apply_inputs(app, std::move(inputs), now);
     if (auto lookup = match_logic(app, tracking, now)) channels.lookup_requests.send(std::move(lookup));
 }
 
-KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
-                        std::chrono::steady_clock::time_point now) {
-    const auto* key = std::get_if<tui::KeyEvent>(&event);
-    // F1 opens the key help; while it is open, any key press only closes it.
-    if (key != nullptr && key->kind == tui::KeyEvent::Kind::Press &&
-        (app.show_help || key->code == tui::KeyEvent::Code::F1)) {
-        app.show_help = !app.show_help;
-        return KeyOutcome::Continue;
-    }
-    if (key == nullptr || key->kind != tui::KeyEvent::Kind::Press || key->code != tui::KeyEvent::Code::Char) {
-        return KeyOutcome::Continue;
-    }
-    switch (key->ch) {
-        case U'q':
-            return KeyOutcome::Quit;
-        case U's': {
-            // The read lock stays held while writing, so the poll task cannot replace the
-            // body halfway through a save.
-            std::string text = channels.raw_body.with_value([](const std::optional<nlohmann::json>& body) {
-                return body ? save_snapshot(*body) : std::string("Save failed: no live data available yet");
-            });
-            app.status = StatusMessage{std::move(text), now};
-            break;
-        }
-        case U'r':
-            if (app.live) {
-                channels.lookup_requests.send(app.live->active_name);
-                app.party = party_status::Loading{};
-            }
-            break;
-        case U'1': app.show_cs_panel = !app.show_cs_panel; break;
-        case U'2': app.show_events = !app.show_events; break;
-        case U'3': app.show_summoners = !app.show_summoners; break;
-        case U'4': app.show_match_panel = !app.show_match_panel; break;
-        case U'?': app.show_help = true; break;
-        default: break;
-    }
-    return KeyOutcome::Continue;
+namespace {
+
+// The panel keys: one table for the keys, their help and the help's note of hidden panels.
+struct PanelKey {
+    char32_t key;
+    const char* name;
+    bool PanelSwitches::*shown;
+};
+constexpr PanelKey kPanelKeys[] = {
+    {U'1', "CS panel", &PanelSwitches::show_cs_panel},
+    {U'2', "events panel", &PanelSwitches::show_events},
+    {U'3', "summoners table", &PanelSwitches::show_summoners},
+    {U'4', "match panel", &PanelSwitches::show_match_panel},
+};
+
+std::string key_text(char32_t key) { return std::string(1, static_cast<char>(key)); }
+
+}  // namespace
+
+Dashboard::Dashboard(App& app, LoopChannels& channels, history::Recorder* recorder,
+                     std::function<bool()> stop_requested, std::function<std::chrono::steady_clock::time_point()> clock)
+    : app_(app),
+      channels_(channels),
+      recorder_(recorder),
+      stop_requested_(std::move(stop_requested)),
+      clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
+
+bool Dashboard::update() {
+    update_app(app_, channels_, tracking_, clock_());
+    hand_over_records(app_, recorder_);
+    return !(stop_requested_ && stop_requested_());
 }
 
-Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app,
-                            history::Recorder* recorder) {
-    MatchTracking tracking;
-    for (;;) {
-        update_app(app, channels, tracking, std::chrono::steady_clock::now());
-        hand_over_records(app, recorder);
-        if (auto drawn = terminal.draw([&](tui::Buffer& buf) { draw_screen(buf, app); }); !drawn) {
-            return std::unexpected(drawn.error());
-        }
-        ++app.tick;
-        auto event = terminal.wait_event(kInputWait);
-        if (!event) return std::unexpected(event.error());
-        if (!*event) continue;
-        if (handle_event(app, **event, channels, std::chrono::steady_clock::now()) == KeyOutcome::Quit) {
-            end_match_on_quit(app, tracking);
-            hand_over_records(app, recorder);
-            return {};
-        }
+void Dashboard::draw(tui::Buffer& buf) { draw_screen(buf, app_); }
+
+void Dashboard::drawn() { ++app_.tick; }
+
+std::vector<tui::KeyBinding> Dashboard::keys() {
+    std::vector<tui::KeyBinding> keys;
+    keys.push_back(tui::quit_key({U'q'}, "q"));
+    keys.push_back(tui::action_key(
+        {U's'}, "s", "save the game client's answer as a JSON file in the working folder",
+        [this](const tui::KeyEvent&) {
+            // The read lock stays held while writing, so the poll task cannot replace the
+            // body halfway through a save.
+            std::string text = channels_.raw_body.with_value([](const std::optional<nlohmann::json>& body) {
+                return body ? save_snapshot(*body) : std::string("Save failed: no live data available yet");
+            });
+            app_.status = StatusMessage{std::move(text), clock_()};
+        },
+        [this] { return channels_.raw_body.with_value([](const auto& body) { return body.has_value(); }); }));
+    keys.push_back(tui::action_key(
+        {U'r'}, "r", "look the players of the match up again",
+        [this](const tui::KeyEvent&) {
+            if (!app_.live) return;
+            channels_.lookup_requests.send(app_.live->active_name);
+            app_.party = party_status::Loading{};
+        },
+        [this] { return app_.live.has_value(); }));
+    for (const PanelKey& panel : kPanelKeys) {
+        keys.push_back(tui::action_key({panel.key}, key_text(panel.key), std::string("show or hide the ") + panel.name,
+                                       [this, shown = panel.shown](const tui::KeyEvent&) {
+                                           app_.panels.*shown = !(app_.panels.*shown);
+                                       }));
     }
+    return keys;
+}
+
+tui::HelpContent Dashboard::help() {
+    std::vector<PanelSwitch> panels;
+    for (const PanelKey& panel : kPanelKeys) panels.push_back({key_text(panel.key), panel.name, app_.panels.*panel.shown});
+    return shows_in_game(app_) ? dashboard_help(panels, app_.config_file, app_.config_ignored)
+                               : waiting_help(panels, app_.config_file, app_.config_ignored);
+}
+
+Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app, history::Recorder* recorder,
+                            const std::function<bool()>& stop_requested) {
+    Dashboard dashboard(app, channels, recorder, stop_requested);
+    Result<void> result = tui::ScreenLoop(dashboard).run(terminal, kInputWait);
+    // Whatever ended the loop (the quit key, the system, a terminal that is gone), the
+    // process ends next: the match so far is kept.
+    end_match_on_quit(app, dashboard.tracking());
+    hand_over_records(app, recorder);
+    return result;
 }
 
 }  // namespace lanewatch

@@ -4,6 +4,7 @@
 // and the channel ends so they run without a terminal.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "support/channel.hpp"
 #include "support/error.hpp"
 #include "tui/event.hpp"
+#include "tui/screen_loop.hpp"
 #include "tui/terminal.hpp"
 
 namespace lanewatch {
@@ -83,26 +85,50 @@ void end_match(App& app, MatchTracking& tracking, bool user_quit);
 // On quit: ends a match that has run long enough to be recorded.
 void end_match_on_quit(App& app, MatchTracking& tracking);
 
-// Detects the start and end of a match, resets the per-match state at a start, extends the
-// CS history and chooses the CS to display. A failed poll (no live state, a poll error) does
-// not end the match; a poll without a game, or with an unknown phase, does. Returns the
-// lookup key to send when this match has not been looked up yet.
+// Detects the start and end of a match from the poll in `inputs`, before it is taken in: a
+// new match replaces the per-match state. A failed poll (no live state, a poll error) does
+// not end the match; a poll without a game, or with an unknown phase, does; so does a good
+// poll whose game time went back.
+void follow_match(App& app, MatchTracking& tracking, const LoopInputs& inputs);
+
+// During a match: extends the CS history, chooses the CS to display and notes the poll's
+// facts. Returns the lookup key to send when this match has not been looked up yet.
 std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
-// read_inputs, apply_inputs and match_logic, sending the lookup request.
+// read_inputs, follow_match, apply_inputs and match_logic, sending the lookup request.
 void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
-enum class KeyOutcome { Continue, Quit };
+// The dashboard as a screen of the loop (tui/screen_loop.hpp). Each pass takes the channels
+// in (update_app), hands finished matches to `recorder` and ends when `stop_requested` says
+// so; its keys: "q" quits, "s" saves the raw body, "r" asks for the lookup again, "1" to "4"
+// show or hide the panels. `clock` stands in for the steady clock in tests.
+class Dashboard final : public tui::Screen {
+public:
+    Dashboard(App& app, LoopChannels& channels, history::Recorder* recorder = nullptr,
+              std::function<bool()> stop_requested = {},
+              std::function<std::chrono::steady_clock::time_point()> clock = {});
 
-// One input event: "q" quits, "s" saves the raw body, "r" asks for the lookup again,
-// "1"/"2"/"3"/"4" toggle the panels, "?" (or F1) opens the key help. Only presses of plain
-// characters count, except that while the help is open any key press only closes it.
-KeyOutcome handle_event(App& app, const tui::Event& event, LoopChannels& channels,
-                        std::chrono::steady_clock::time_point now);
+    bool update() override;
+    void draw(tui::Buffer& buf) override;
+    void drawn() override;
+    std::vector<tui::KeyBinding> keys() override;
+    tui::HelpContent help() override;  // the dashboard's, or the waiting screen's
 
-// Iterates until "q" (success) or a draw or input failure (that error). Finished matches go
-// to `recorder` (none: the history is off), whose outcome the status bar shows.
+    MatchTracking& tracking() { return tracking_; }
+
+private:
+    App& app_;
+    LoopChannels& channels_;
+    history::Recorder* recorder_;
+    std::function<bool()> stop_requested_;
+    std::function<std::chrono::steady_clock::time_point()> clock_;
+    MatchTracking tracking_;
+};
+
+// Iterates until "q" or `stop_requested` (success) or a draw or input failure (that error).
+// However it ends, a match that has run long enough is recorded as unfinished. Finished
+// matches go to `recorder` (none: the history is off), whose outcome the status bar shows.
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app,
-                            history::Recorder* recorder = nullptr);
+                            history::Recorder* recorder = nullptr, const std::function<bool()>& stop_requested = {});
 
 }  // namespace lanewatch

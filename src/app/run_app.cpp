@@ -14,6 +14,7 @@
 #include "party/worker.hpp"
 #include "platform/console.hpp"
 #include "platform/file_paths.hpp"
+#include "platform/stop_requests.hpp"
 #include "platform/thread.hpp"
 #include "support/text.hpp"
 #include "update/package_manager.hpp"
@@ -89,7 +90,7 @@ Result<void> run_app(Settings settings) {
     if (settings.history) recorder.emplace(history::history_path());
 
     App app;
-    app.show_match_panel = settings.match_panel;
+    app.panels.show_match_panel = settings.match_panel;
     if (auto manager = update::running_package_manager()) {
         app.update_advice = std::string(update::upgrade_advice(*manager));
     }
@@ -100,7 +101,13 @@ Result<void> run_app(Settings settings) {
                                        ". Run lanewatch --check-config",
                                    std::chrono::steady_clock::now(), std::chrono::seconds(10), true};
     }
-    Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr);
+    platform::StopRequests stop_requests;
+    Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr, [] {
+        return platform::StopRequests::requested() != platform::StopReason::None;
+    });
+    // Asked to end by the system, which may not wait long: the match is on the disk first.
+    if (platform::StopRequests::requested() != platform::StopReason::None && recorder) recorder->wait();
+    stop_requests.done();
 
     // The console comes back at once; the workers may take up to a capture cycle to end.
     platform::restore_console(*terminal);

@@ -9,15 +9,16 @@
 
 #include "history/record.hpp"
 #include "live_client/model.hpp"
+#include "match/cs_sample.hpp"
 #include "match/facts.hpp"
-#include "match/samples.hpp"
 #include "match/summary.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
+#include "views/in_game.hpp"
 
 namespace lanewatch {
 
-// A transient status text: the save result for 5 s; a problem found at start for longer.
+// A transient status text (the save result), shown for 5 s.
 struct StatusMessage {
     std::string text;
     std::chrono::steady_clock::time_point created;
@@ -25,40 +26,45 @@ struct StatusMessage {
     bool warning = false;  // something went wrong that the user should fix
 };
 
-struct App {
+// Everything the screen shows of one match, and what the history keeps of it. It stays
+// after the match for the after-game screen; the next match starts again from MatchState{}.
+struct MatchState {
     std::vector<CsSample> cs_history;
     std::vector<CsSample> opponent_cs_history;
-    std::vector<GameEvent> events;
-    std::vector<LivePlayer> players;
+    std::vector<GameEvent> events;    // the last non-empty list a poll brought
+    std::vector<LivePlayer> players;  // likewise, with the active name beside it
     std::string active_name;
-    std::optional<std::string> error;
     PartyStatus party = party_status::Idle{};
-    std::optional<OcrReading> ocr;
     double max_cs_per_min = 0.0;
-    std::int64_t cs = 0;
+    std::int64_t cs = 0;  // the CS last chosen for display
     double game_time = 0.0;
     CsSource cs_source = CsSource::None;
+    MatchFacts match_facts;          // what the history keeps of the match
+    // The match panel (key "4"): derived once per answer; its countdowns run on between
+    // polls by the monotonic time since the live state last arrived.
+    MatchSummary match;
+};
+
+// The loop's state: the match shown (the one running, or the last one), the screen's
+// switches, and the copies of the channels each iteration refreshes.
+struct App : MatchState {
+    PanelSwitches panels;
+    std::string config_file;      // where the key help says the configuration file is
+    bool config_ignored = false;  // and that the program ignores it
+    std::optional<LiveState> live;
+    std::optional<OcrReading> ocr;
+    std::optional<std::string> error;  // the last poll's failure
     std::optional<StatusMessage> status;
     std::optional<std::string> update_version;
     std::optional<std::string> update_advice;  // a package manager's copy: how to upgrade it
-    std::uint64_t tick = 0;
-    bool show_cs_panel = true;
-    bool show_events = true;
-    bool show_summoners = true;
-    std::optional<LiveState> live;
+    std::uint64_t tick = 0;  // completed draws (the waiting spinner)
     bool in_game = false;
-    bool show_help = false;   // "?" or F1 opened the key help; the next key press closes it
-    std::string config_file;  // where the key help says the configuration file is
-    bool config_ignored = false;  // and that the program ignores it
-    MatchFacts match_facts;                         // what the history keeps of the current match
     std::optional<history::Record> finished_match;  // a match that ended, until it is handed on
-    // The match panel (key "4"): derived once per answer of a match, kept after it like the
-    // players; its countdowns run on between polls by the monotonic time since the live
-    // state last arrived.
-    bool show_match_panel = false;
-    MatchSummary match;
     std::optional<std::chrono::steady_clock::time_point> live_received;
     double live_age = 0.0;  // seconds since live_received, as of this iteration
+
+    MatchState& match_state() { return *this; }
+    const MatchState& match_state() const { return *this; }
 };
 
 }  // namespace lanewatch

@@ -9,7 +9,7 @@
 
 #include "history/game_stats.hpp"
 #include "history/record_json.hpp"
-#include "history/table.hpp"
+#include "match/roles.hpp"
 #include "support/text.hpp"
 
 namespace lanewatch::history {
@@ -100,7 +100,7 @@ UsualCurve usual_from(const UsualQuery& query, std::vector<GameStats> games, Rol
     const std::string role = upper_case(role_label(query.role));
     if (games.size() >= kUsualMinGames && !query.champion.empty()) {
         usual.basis = UsualBasis::ChampionAndRole;
-        usual.legend = fmt::format("usual {} {}, {} games", printable(query.champion), role, games.size());
+        usual.legend = fmt::format("usual {} {}, {} games", printable_line(query.champion), role, games.size());
     } else {
         games = role_games();
         if (games.size() < kUsualMinGames) return usual;

@@ -8,29 +8,10 @@
 #include <vector>
 
 #include "live_client/model.hpp"
+#include "match/cs_sample.hpp"
 #include "ocr/reading.hpp"
 
 namespace lanewatch {
-
-enum class CsSource : std::uint8_t { Ocr, Api, None };
-
-// "OCR", "API" or "—".
-inline const char* cs_source_label(CsSource source) {
-    switch (source) {
-        case CsSource::Ocr: return "OCR";
-        case CsSource::Api: return "API";
-        case CsSource::None: return "—";
-    }
-    return "—";
-}
-
-// One point of a CS-per-minute history.
-struct CsSample {
-    double minute = 0.0;      // game time in minutes
-    double cs_per_min = 0.0;  // cs / minute
-    std::int64_t cs = 0;
-    friend bool operator==(const CsSample&, const CsSample&) = default;
-};
 
 // The screen reading when usable (present, younger than 10 whole seconds, and within
 // api - 20 .. api + 30), else the API value.

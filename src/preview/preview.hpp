@@ -8,6 +8,7 @@
 #include "match/summary.hpp"
 #include "support/error.hpp"
 #include "tui/buffer.hpp"
+#include "tui/screen_loop.hpp"
 #include "tui/terminal.hpp"
 
 namespace lanewatch {
@@ -21,28 +22,37 @@ struct PreviewState {
 // Reads, parses and converts the snapshot at `path`; the errors name the path as given.
 Result<PreviewState> load_preview(const std::filesystem::path& path);
 
-// What the user changed on the screen: how far the events are scrolled, and the key help.
+// What the user changed on the screen: how far the events are scrolled, and the match panel.
 struct PreviewView {
-    std::size_t skip = 0;    // shown events above the box's first line, newest first
-    bool show_help = false;  // "?" or F1 opened it; the next key press closes it
+    std::size_t skip = 0;           // shown events above the box's first line, newest first
     bool show_match_panel = false;  // "4": the match panel takes a column on the right of the events
 };
 
-enum class PreviewKey { Continue, Quit };
+// The preview as a screen of the loop (tui/screen_loop.hpp). Keys: "q" and Esc quit; "4"
+// shows or hides the match panel; Up/Down move one event, PgUp/PgDn one page (the box's
+// lines at the last draw), Home/End to the newest and the oldest, never past the last full
+// page of the shown events.
+class PreviewScreen final : public tui::Screen {
+public:
+    explicit PreviewScreen(const PreviewState& state);
+    void draw(tui::Buffer& buf) override;
+    std::vector<tui::KeyBinding> keys() override;
+    tui::HelpContent help() override;
+    const PreviewView& view() const { return view_; }
 
-// One key: while the help is open any press closes it and does nothing else; "q" and Esc
-// quit; "?" and F1 open the help; "4" shows or hides the match panel; Up/Down move one event, PgUp/PgDn one page (`page_rows`,
-// the box's lines), Home/End to the newest and the oldest, never past the last full page of
-// the `shown` events. Releases and repeats count for nothing.
-PreviewKey handle_preview_key(PreviewView& view, const tui::KeyEvent& key, std::size_t page_rows, std::size_t shown);
+private:
+    const PreviewState& state_;
+    std::size_t shown_;  // events with a line in the box
+    std::size_t page_rows_ = 0;
+    PreviewView view_;
+};
 
 // The events box's inner height on a screen of `screen`'s size.
 std::size_t preview_page_rows(tui::Rect screen);
 
 void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {});
 
-// Redraws at least every 200 ms until "q" or Esc (success) or a terminal failure (error);
-// "4" shows or hides the match panel.
+// The preview screen's loop: until "q" or Esc (success) or a terminal failure (error).
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state);
 
 }  // namespace lanewatch

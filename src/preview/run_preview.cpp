@@ -26,7 +26,6 @@ namespace lanewatch {
 
 namespace {
 
-constexpr auto kInputWait = std::chrono::milliseconds(200);
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     errno = 0;
@@ -85,34 +84,24 @@ std::array<tui::Rect, 2> preview_parts(tui::Rect screen) {
 
 std::size_t preview_page_rows(tui::Rect screen) { return events_page_rows(preview_parts(screen)[0]); }
 
-PreviewKey handle_preview_key(PreviewView& view, const tui::KeyEvent& key, std::size_t page_rows, std::size_t shown) {
-    using Code = tui::KeyEvent::Code;
-    if (key.kind != tui::KeyEvent::Kind::Press) return PreviewKey::Continue;
-    if (view.show_help) {
-        view.show_help = false;
-        return PreviewKey::Continue;
-    }
-    if (key.is_press_of(U'q') || key.code == Code::Esc) return PreviewKey::Quit;
-    const std::size_t last = shown > page_rows ? shown - page_rows : 0;
-    const std::size_t page = std::max<std::size_t>(page_rows, 1);
-    switch (key.code) {
-        case Code::Up: view.skip = view.skip > 0 ? view.skip - 1 : 0; break;
-        case Code::Down: view.skip = std::min(view.skip + 1, last); break;
-        case Code::PageUp: view.skip = view.skip > page ? view.skip - page : 0; break;
-        case Code::PageDown: view.skip = std::min(view.skip + page, last); break;
-        case Code::Home: view.skip = 0; break;
-        case Code::End: view.skip = last; break;
-        case Code::F1: view.show_help = true; break;
-        case Code::Char:
-            if (key.ch == U'?') view.show_help = true;
-            if (key.ch == U'4') view.show_match_panel = !view.show_match_panel;
-            break;
-        default: break;
-    }
-    // A taller screen shows more lines: the last page stays full.
-    view.skip = std::min(view.skip, last);
-    return PreviewKey::Continue;
+PreviewScreen::PreviewScreen(const PreviewState& state) : state_(state), shown_(shown_event_count(state.live.events)) {}
+
+void PreviewScreen::draw(tui::Buffer& buf) {
+    page_rows_ = preview_page_rows(buf.area());
+    draw_preview(buf, state_, view_);
 }
+
+std::vector<tui::KeyBinding> PreviewScreen::keys() {
+    std::vector<tui::KeyBinding> keys = tui::scroll_keys(
+        [this](const tui::KeyEvent& key) { view_.skip = tui::scrolled(view_.skip, key, shown_, page_rows_); }, "event",
+        "the newest / the oldest events");
+    keys.push_back(tui::action_key({U'4'}, "4", "show or hide the match panel",
+                                   [this](const tui::KeyEvent&) { view_.show_match_panel = !view_.show_match_panel; }));
+    keys.push_back(tui::quit_key({U'q', tui::KeyEvent::Code::Esc}, "q, Esc"));
+    return keys;
+}
+
+tui::HelpContent PreviewScreen::help() { return preview_help(); }
 
 void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view) {
     const auto parts = preview_parts(buf.area());
@@ -130,27 +119,11 @@ void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView
     render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
     title.render(parts[1], buf);
-    if (view.show_help) render_help_overlay(buf, buf.area(), preview_help());
 }
 
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state) {
-    PreviewView view;
-    std::size_t page_rows = 0;
-    const std::size_t shown = shown_event_count(state.live.events);
-    for (;;) {
-        auto drawn = terminal.draw([&](tui::Buffer& buf) {
-            page_rows = preview_page_rows(buf.area());
-            draw_preview(buf, state, view);
-        });
-        if (!drawn) return std::unexpected(drawn.error());
-        auto event = terminal.wait_event(kInputWait);
-        if (!event) return std::unexpected(event.error());
-        if (!*event) continue;
-        if (const auto* key = std::get_if<tui::KeyEvent>(&**event);
-            key != nullptr && handle_preview_key(view, *key, page_rows, shown) == PreviewKey::Quit) {
-            return {};
-        }
-    }
+    PreviewScreen screen(state);
+    return tui::run_screen(terminal, screen);
 }
 
 Result<void> run_preview(const std::filesystem::path& path) {

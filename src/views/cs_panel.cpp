@@ -56,7 +56,9 @@ std::vector<std::pair<double, double>> points_of(const std::vector<CsSample>& hi
     return points;
 }
 
-std::vector<tui::Line> overlay_lines(const App& app, std::int64_t cs, double game_time, CsSource source) {
+std::vector<tui::Line> overlay_lines(const CsPanelInput& input) {
+    const std::int64_t cs = input.cs;
+    const double game_time = input.game_time;
     const tui::Style label = tui::fg(Color::DarkGray);
     const double minutes = game_time / 60.0;
     const double current_rate = minutes > 0.5 ? static_cast<double>(cs) / minutes : 0.0;
@@ -65,7 +67,7 @@ std::vector<tui::Line> overlay_lines(const App& app, std::int64_t cs, double gam
     lines.emplace_back(std::vector<tui::Span>{
         {"CS: ", label},
         {std::to_string(cs), tui::fg(Color::White).with_bold()},
-        {fmt::format("  ({})", cs_source_label(source)), label},
+        {fmt::format("  ({})", cs_source_label(input.source)), label},
     });
     lines.emplace_back(std::vector<tui::Span>{
         {"Time: ", label},
@@ -77,12 +79,12 @@ std::vector<tui::Line> overlay_lines(const App& app, std::int64_t cs, double gam
     });
     lines.emplace_back(std::vector<tui::Span>{
         {"Max CS/min: ", label},
-        {fmt::format("{:.1f}", app.max_cs_per_min), tui::fg(Color::Green)},
+        {fmt::format("{:.1f}", input.best_cs_per_min), tui::fg(Color::Green)},
     });
-    if (!app.opponent_cs_history.empty()) {
+    if (!input.opponent.empty()) {
         lines.emplace_back(std::vector<tui::Span>{
             {"Opp CS/min: ", label},
-            {fmt::format("{:.1f}", app.opponent_cs_history.back().cs_per_min), tui::fg(Color::Red)},
+            {fmt::format("{:.1f}", input.opponent.back().cs_per_min), tui::fg(Color::Red)},
         });
     }
     return lines;
@@ -108,16 +110,15 @@ void draw_overlay(tui::Buffer& buf, tui::Rect area, const std::vector<tui::Line>
 
 }  // namespace
 
-void render_cs_panel(tui::Buffer& buf, tui::Rect area, const App& app, std::int64_t cs, double game_time,
-                     CsSource source) {
-    if (app.cs_history.empty() && app.opponent_cs_history.empty()) {
+void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input) {
+    if (input.player.empty() && input.opponent.empty()) {
         tui::Block{.title = " CS/min ", .border_style = tui::fg(Color::DarkGray)}.render(area, buf);
         return;
     }
 
-    double x_extent = max_ignoring_nan(0.0, game_time / 60.0);
+    double x_extent = max_ignoring_nan(0.0, input.game_time / 60.0);
     double highest_rate = 0.0;
-    for (const auto* history : {&app.cs_history, &app.opponent_cs_history}) {
+    for (const auto* history : {&input.player, &input.opponent}) {
         if (!history->empty()) {
             x_extent = max_ignoring_nan(x_extent, history->back().minute);
         }
@@ -130,9 +131,9 @@ void render_cs_panel(tui::Buffer& buf, tui::Rect area, const App& app, std::int6
 
     const tui::Style axis_style = tui::fg(Color::DarkGray);
     tui::Chart chart;
-    chart.datasets.push_back(tui::Dataset{.name = {}, .points = points_of(app.cs_history), .style = tui::fg(Color::Cyan)});
+    chart.datasets.push_back(tui::Dataset{.name = {}, .points = points_of(input.player), .style = tui::fg(Color::Cyan)});
     chart.datasets.push_back(
-        tui::Dataset{.name = {}, .points = points_of(app.opponent_cs_history), .style = tui::fg(Color::Red)});
+        tui::Dataset{.name = {}, .points = points_of(input.opponent), .style = tui::fg(Color::Red)});
     chart.x_axis = tui::Axis{
         .title = "Game Time",
         .style = axis_style,
@@ -150,7 +151,7 @@ void render_cs_panel(tui::Buffer& buf, tui::Rect area, const App& app, std::int6
     chart.block = tui::Block{.title = " CS/min ", .border_style = tui::fg(Color::Cyan)};
     chart.render(area, buf);
 
-    draw_overlay(buf, area, overlay_lines(app, cs, game_time, source));
+    draw_overlay(buf, area, overlay_lines(input));
 }
 
 }  // namespace lanewatch

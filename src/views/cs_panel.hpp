@@ -1,14 +1,24 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
-#include "app/state.hpp"
+#include "match/cs_sample.hpp"
 #include "tui/buffer.hpp"
 
 namespace lanewatch {
 
+// What the CS panel draws.
+struct CsPanelInput {
+    const std::vector<CsSample>& player;
+    const std::vector<CsSample>& opponent;  // the lane opponent's
+    double best_cs_per_min = 0.0;
+    std::int64_t cs = 0;  // the CS shown, and where it came from
+    double game_time = 0.0;
+    CsSource source = CsSource::None;
+};
+
 // The CS-per-minute chart of the player (cyan) and the lane opponent (red) with the
 // current-figures overlay.
-void render_cs_panel(tui::Buffer& buf, tui::Rect area, const App& app, std::int64_t cs, double game_time,
-                     CsSource source);
+void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input);
 
 }  // namespace lanewatch

@@ -9,17 +9,6 @@ namespace {
 // The notes' width in the box at 80 columns.
 constexpr std::size_t kNoteWidth = 72;
 
-std::vector<HelpRow> dashboard_keys(const std::vector<PanelSwitch>& panels) {
-    std::vector<HelpRow> keys = {
-        {"q", "quit"},
-        {"s", "save the game client's answer as a JSON file in the working folder"},
-        {"r", "look the players of the match up again"},
-    };
-    for (const PanelSwitch& panel : panels) keys.push_back({panel.key, "show or hide the " + panel.name});
-    keys.push_back({"?, F1", "show this help"});
-    return keys;
-}
-
 // "Hidden now: the events panel (press 2), the summoners table (press 3)." or that all are shown,
 // broken after a comma into lines that fit the box at 80 columns.
 void add_hidden_panels(std::vector<std::string>& notes, const std::vector<PanelSwitch>& panels,
@@ -56,8 +45,8 @@ void add_config_notes(std::vector<std::string>& notes, std::string_view config_f
 
 }  // namespace
 
-HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file, bool config_ignored) {
-    HelpContent help{" Keys: dashboard ", dashboard_keys(panels), {}};
+tui::HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file, bool config_ignored) {
+    tui::HelpContent help{" Keys: dashboard ", {}, {}};
     add_hidden_panels(help.notes, panels, " now");
     help.notes.emplace_back("CS (OCR): read off the game's screen, once a second.");
     help.notes.emplace_back("CS (API): from the game client, when no fresh screen reading is near it.");
@@ -65,8 +54,8 @@ HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_v
     return help;
 }
 
-HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file, bool config_ignored) {
-    HelpContent help{" Keys: waiting for a game ", dashboard_keys(panels), {}};
+tui::HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file, bool config_ignored) {
+    tui::HelpContent help{" Keys: waiting for a game ", {}, {}};
     help.notes.emplace_back("The game client answers on port 2999 only during a match:");
     help.notes.emplace_back("  the dashboard appears once one has started.");
     add_hidden_panels(help.notes, panels, "");
@@ -74,17 +63,8 @@ HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_vie
     return help;
 }
 
-HelpContent preview_help() {
-    return HelpContent{" Keys: preview ",
-                       {
-                           {"Up/Down", "one event newer / older"},
-                           {"PgUp/PgDn", "one page newer / older"},
-                           {"Home/End", "the newest / the oldest events"},
-                           {"4", "show or hide the match panel"},
-                           {"q, Esc", "quit"},
-                           {"?, F1", "show this help"},
-                       },
-                       {"The newest event is at the top; the box's title counts the events."}};
+tui::HelpContent preview_help() {
+    return tui::HelpContent{" Keys: preview ", {}, {"The newest event is at the top; the box's title counts the events."}};
 }
 
 }  // namespace lanewatch

@@ -1,11 +1,12 @@
 #pragma once
-// What the key help says on each screen.
+// What the key help says on each screen besides its keys, which come from the screen's key
+// table (tui/screen_loop.hpp).
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "views/help_overlay.hpp"
+#include "tui/widgets/help_overlay.hpp"
 
 namespace lanewatch {
 
@@ -16,17 +17,17 @@ struct PanelSwitch {
     bool shown = true;
 };
 
-// The dashboard: its keys, the panels hidden now and how to show them, what "(OCR)" and
-// "(API)" beside the CS mean, and where the configuration file is (empty: none) and whether
-// it is ignored.
-HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
-                           bool config_ignored = false);
+// The dashboard: the panels hidden now and how to show them, what "(OCR)" and "(API)"
+// beside the CS mean, and where the configuration file is (empty: none) and whether it is
+// ignored.
+tui::HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
+                                bool config_ignored = false);
 
-// The waiting screen: the same keys, why it waits, and where the configuration file is.
-HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
-                         bool config_ignored = false);
+// The waiting screen: why it waits, the panels hidden, and where the configuration file is.
+tui::HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
+                              bool config_ignored = false);
 
-// The preview: scrolling and quitting.
-HelpContent preview_help();
+// The preview: where the newest event is.
+tui::HelpContent preview_help();
 
 }  // namespace lanewatch

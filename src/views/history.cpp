@@ -165,18 +165,11 @@ void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& 
     status.render(parts.status, buf);
 }
 
-HelpContent history_help(std::string_view path_text) {
-    return HelpContent{" Keys: match history ",
-                       {
-                           {"Up/Down", "one game newer / older"},
-                           {"PgUp/PgDn", "one page newer / older"},
-                           {"Home/End", "the newest / the oldest game"},
-                           {"c", "chart figure: CS/min, CS@10, CS@15"},
-                           {"q, Esc", "quit"},
-                           {"?, F1", "show this help"},
-                       },
-                       {"Each match is added when it ends (--no-history turns it off).",
-                        "History file: " + std::string(path_text)}};
+tui::HelpContent history_help(std::string_view path_text) {
+    return tui::HelpContent{" Keys: match history ",
+                            {},
+                            {"Each match is added when it ends (--no-history turns it off).",
+                             "History file: " + std::string(path_text)}};
 }
 
 }  // namespace lanewatch

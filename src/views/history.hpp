@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tui/buffer.hpp"
-#include "views/help_overlay.hpp"
+#include "tui/widgets/help_overlay.hpp"
 
 namespace lanewatch {
 
@@ -51,7 +51,7 @@ std::size_t history_table_height(std::uint16_t screen_height);
 
 void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input);
 
-// The key help of the history screen: its keys, and where the history file is (`path_text`).
-HelpContent history_help(std::string_view path_text);
+// The key help of the history screen besides its keys: where the history file is (`path_text`).
+tui::HelpContent history_help(std::string_view path_text);
 
 }  // namespace lanewatch

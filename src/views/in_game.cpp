@@ -13,19 +13,20 @@ namespace lanewatch {
 
 namespace {
 
-void render_panels(tui::Buffer& buf, tui::Rect area, const App& app) {
+void render_panels(tui::Buffer& buf, tui::Rect area, const InGameInput& input) {
+    const PanelSwitches& panels = input.panels;
     using tui::Constraint;
-    const bool any_list = app.show_events || app.show_summoners;
+    const bool any_list = panels.show_events || panels.show_summoners;
 
     std::optional<tui::Rect> list_area;
     std::optional<tui::Rect> cs_area;
-    if (app.show_cs_panel && any_list) {
+    if (panels.show_cs_panel && any_list) {
         // The lists' minimum outranks the chart's half: a short body squeezes the chart first.
-        const std::array constraints{Constraint::min(app.show_summoners ? 15 : 8), Constraint::percentage(50)};
+        const std::array constraints{Constraint::min(panels.show_summoners ? 15 : 8), Constraint::percentage(50)};
         const auto parts = tui::split(area, tui::Direction::Vertical, constraints);
         list_area = parts[0];
         cs_area = parts[1];
-    } else if (app.show_cs_panel) {
+    } else if (panels.show_cs_panel) {
         cs_area = area;
     } else if (any_list) {
         list_area = area;
@@ -34,42 +35,43 @@ void render_panels(tui::Buffer& buf, tui::Rect area, const App& app) {
     if (list_area) {
         std::optional<tui::Rect> events_area;
         std::optional<tui::Rect> summoners_area;
-        if (app.show_events && app.show_summoners) {
+        if (panels.show_events && panels.show_summoners) {
             const std::array constraints{Constraint::percentage(40), Constraint::percentage(60)};
             const auto parts = tui::split(*list_area, tui::Direction::Horizontal, constraints);
             events_area = parts[0];
             summoners_area = parts[1];
-        } else if (app.show_events) {
+        } else if (panels.show_events) {
             events_area = list_area;
         } else {
             summoners_area = list_area;
         }
         if (events_area) {
-            render_events(buf, *events_area, app.events, app.players, app.active_name);
+            render_events(buf, *events_area, input.events, input.players, input.active_name);
         }
         if (summoners_area) {
-            render_summoners(buf, *summoners_area, app.party);
+            render_summoners(buf, *summoners_area, input.party);
         }
     }
     if (cs_area) {
-        render_cs_panel(buf, *cs_area, app, app.cs, app.game_time, app.cs_source);
+        render_cs_panel(buf, *cs_area, input.cs);
     }
 }
 
 }  // namespace
 
-void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app, std::optional<MatchPanelInput> match) {
+void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input) {
+    const std::optional<MatchPanelInput>& match = input.match;
     if (!match) {
-        render_panels(buf, area, app);
+        render_panels(buf, area, input);
         return;
     }
-    if (!app.show_cs_panel && !app.show_events && !app.show_summoners) {
+    if (!input.panels.show_cs_panel && !input.panels.show_events && !input.panels.show_summoners) {
         render_match_panel(buf, area, match->summary, match->clock);
         return;
     }
     const std::array constraints{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
     const auto parts = tui::split(area, tui::Direction::Horizontal, constraints);
-    render_panels(buf, parts[0], app);
+    render_panels(buf, parts[0], input);
     render_match_panel(buf, parts[1], match->summary, match->clock);
 }
 

@@ -1,21 +1,47 @@
 #pragma once
-#include <optional>
+// The in-game screen: the events panel, the summoners table and the CS panel by the panel
+// switches, and the match panel in a column of its own when asked for.
 
-#include "app/state.hpp"
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "live_client/model.hpp"
 #include "match/summary.hpp"
+#include "party/status.hpp"
 #include "tui/buffer.hpp"
+#include "views/cs_panel.hpp"
 
 namespace lanewatch {
 
-// Divides the body among the events panel, the summoners table and the CS panel by the
-// three switches in `app`, and draws each visible panel. With a match panel to show, it
-// takes a column of its own on the right (the whole body when the others are off) and the
-// three share the rest as before.
+// Which panels the dashboard shows: keys "1" to "4".
+struct PanelSwitches {
+    bool show_cs_panel = true;
+    bool show_events = true;
+    bool show_summoners = true;
+    bool show_match_panel = false;  // on when the settings ask for it
+};
+
 struct MatchPanelInput {
     const MatchSummary& summary;
     double clock;  // match_clock of the summary
 };
-void render_in_game(tui::Buffer& buf, tui::Rect area, const App& app,
-                    std::optional<MatchPanelInput> match = std::nullopt);
+
+// What the in-game screen draws.
+struct InGameInput {
+    PanelSwitches panels;
+    const std::vector<GameEvent>& events;
+    const std::vector<LivePlayer>& players;
+    std::string_view active_name;
+    const PartyStatus& party;
+    CsPanelInput cs;
+    std::optional<MatchPanelInput> match = std::nullopt;  // with the match panel shown
+};
+
+// Divides the body among the events panel, the summoners table and the CS panel by the
+// three switches, and draws each visible panel. With a match panel to show, it takes a
+// column of its own on the right (the whole body when the others are off) and the three
+// share the rest as before.
+void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input);
 
 }  // namespace lanewatch

@@ -10,6 +10,7 @@
 
 #include "app/draw.hpp"
 #include "players.hpp"
+#include "views/screen.hpp"
 #include "tui/test_backend.hpp"
 #include "testkit/scratch.hpp"
 
@@ -82,8 +83,14 @@ TEST_F(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Me#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
-    EXPECT_EQ(app.cs, 12);  // the reading was dropped by the reset of this very iteration
-    EXPECT_EQ(app.cs_source, CsSource::Api);
+    // The first poll of the match is taken in after the reset: its reading, lists and name.
+    EXPECT_EQ(app.cs, 14);
+    EXPECT_EQ(app.cs_source, CsSource::Ocr);
+    EXPECT_EQ(app.game_time, 120);
+    EXPECT_EQ(app.events.size(), 2u);
+    EXPECT_EQ(app.active_name, "Me#EUW");
+    ASSERT_EQ(app.cs_history.size(), 1u);
+    EXPECT_EQ(app.cs_history[0].cs, 14);
 
     step();
     EXPECT_EQ(take_lookup(w.lookups), std::nullopt);
@@ -107,17 +114,23 @@ TEST_F(EventLoop, ResetsPerMatchAndLooksUpOncePerMatch) {
     EXPECT_FALSE(app.cs_history.empty());
     EXPECT_TRUE(shows_in_game(app));
 
-    // A new match clears the old one and looks the party up again.
-    poll(in_progress(20, 0, "Other#NA1"));
+    // A new match clears the old one, takes in its first poll and looks the party up again.
+    LiveState next = in_progress(20, 0, "Other#NA1");
+    next.events = {events::GameStart{0.0}};
+    w.ocr.send(OcrReading{at, 2});
+    poll(next);
     EXPECT_TRUE(app.in_game);
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Other#NA1"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
-    EXPECT_TRUE(app.cs_history.empty());
+    EXPECT_TRUE(app.cs_history.empty());  // nothing is sampled in the first 30 s
     EXPECT_TRUE(app.opponent_cs_history.empty());
-    EXPECT_TRUE(app.events.empty());
-    EXPECT_TRUE(app.players.empty());
+    EXPECT_EQ(app.events.size(), 1u);
+    ASSERT_EQ(app.players.size(), 2u);
+    EXPECT_EQ(app.players[0].name, "Other#NA1");
+    EXPECT_EQ(app.active_name, "Other#NA1");
     EXPECT_EQ(app.max_cs_per_min, 0.0);
-    EXPECT_EQ(app.cs, 0);
+    EXPECT_EQ(app.cs, 2);
+    EXPECT_EQ(app.cs_source, CsSource::Ocr);
     EXPECT_EQ(app.game_time, 20);
 }
 
@@ -309,6 +322,38 @@ TEST_F(MatchRecords, TheLoopHandsRecordsToTheRecorderAndShowsTheOutcome) {
     fs::remove_all(dir, ignored);
 }
 
+// The system asking the program to end, or a terminal that is gone, keeps the match as the
+// quit key does: the loop ends and the match so far is on the disk once the recorder is done.
+TEST(EventLoopEnds, AStopRequestOrATerminalFailureKeepsTheMatch) {
+    const fs::path dir = testkit::make_temp_dir("lanewatch-loop-stop");
+    for (const bool terminal_fails : {false, true}) {
+        SCOPED_TRACE(terminal_fails ? "terminal failure" : "stop request");
+        auto backend = std::make_unique<tui::TestBackend>(120, 40);
+        backend->state()->fail_writes = terminal_fails;
+        auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+        ASSERT_TRUE(terminal.has_value());
+        const fs::path file = dir / (terminal_fails ? "failed.jsonl" : "stopped.jsonl");
+        history::Recorder recorder(file);
+        AppChannels channels = wire();
+        App app;
+        channels.live.send(with_champion(in_progress(301, 30), "Lux"));
+        int asked = 0;
+        const auto stop = [&] { return ++asked > 2; };  // on the third iteration
+        const Result<void> ended = run_event_loop(*terminal, channels.loop, app, &recorder, stop);
+        EXPECT_EQ(ended.has_value(), !terminal_fails);
+        EXPECT_EQ(asked, terminal_fails ? 1 : 3);
+        EXPECT_FALSE(app.in_game);
+        recorder.wait();
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_NE(line.find("\"result\":\"unfinished\""), std::string::npos) << line;
+        EXPECT_NE(line.find("\"champion\":\"Lux\""), std::string::npos) << line;
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 TEST_F(EventLoop, EmptyListsKeepThePreviousCopies) {
     LoopInputs first;
     first.live = in_progress(300, 40);
@@ -359,10 +404,16 @@ TEST_F(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
     EXPECT_FALSE(read_inputs(w.loop).party.has_value());
 }
 
+// The dashboard's keys through the screen loop, as the user presses them.
 class KeysTest : public ::testing::Test {
 protected:
+    tui::KeyOutcome key(const tui::Event& event) { return loop.handle(event); }
+
     AppChannels w = wire();
     App app;
+    Clock::time_point now = kT0;
+    Dashboard dashboard{app, w.loop, nullptr, {}, [this] { return now; }};
+    tui::ScreenLoop loop{dashboard};
 };
 
 TEST_F(KeysTest, OnlyPlainLowerCaseQQuits) {
@@ -372,23 +423,23 @@ TEST_F(KeysTest, OnlyPlainLowerCaseQQuits) {
     ctrl_c.ctrl = true;
     for (const tui::Event& e : {press(U'Q'), tui::Event{esc}, tui::Event{ctrl_c}, press(U'q', tui::KeyEvent::Kind::Release),
                                 press(U'q', tui::KeyEvent::Kind::Repeat), tui::Event{tui::ResizeEvent{80, 24}}}) {
-        EXPECT_EQ(handle_event(app, e, w.loop, kT0), KeyOutcome::Continue);
+        EXPECT_EQ(key(e), tui::KeyOutcome::Continue);
     }
-    EXPECT_EQ(handle_event(app, press(U'q'), w.loop, kT0), KeyOutcome::Quit);
+    EXPECT_EQ(key(press(U'q')), tui::KeyOutcome::Quit);
 }
 
 TEST_F(KeysTest, TogglesFlipTheirPanelOnlyOnPresses) {
-    handle_event(app, press(U'1'), w.loop, kT0);
-    EXPECT_FALSE(app.show_cs_panel);
-    handle_event(app, press(U'2'), w.loop, kT0);
-    handle_event(app, press(U'2', tui::KeyEvent::Kind::Release), w.loop, kT0);
-    EXPECT_FALSE(app.show_events);
-    handle_event(app, press(U'3'), w.loop, kT0);
-    handle_event(app, press(U'3'), w.loop, kT0);
-    EXPECT_TRUE(app.show_summoners);
-    EXPECT_FALSE(app.show_match_panel);  // hidden unless the settings ask for it
-    handle_event(app, press(U'4'), w.loop, kT0);
-    EXPECT_TRUE(app.show_match_panel);
+    key(press(U'1'));
+    EXPECT_FALSE(app.panels.show_cs_panel);
+    key(press(U'2'));
+    key(press(U'2', tui::KeyEvent::Kind::Release));
+    EXPECT_FALSE(app.panels.show_events);
+    key(press(U'3'));
+    key(press(U'3'));
+    EXPECT_TRUE(app.panels.show_summoners);
+    EXPECT_FALSE(app.panels.show_match_panel);  // hidden unless the settings ask for it
+    key(press(U'4'));
+    EXPECT_TRUE(app.panels.show_match_panel);
 }
 
 TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
@@ -399,63 +450,98 @@ TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
     for (const tui::Event& open : {press(U'?'), tui::Event{f1}}) {
         for (const tui::Event& close : {press(U'q'), press(U'1'), press(U'?'), tui::Event{esc}, tui::Event{f1}}) {
             App fresh;
-            EXPECT_EQ(handle_event(fresh, open, w.loop, kT0), KeyOutcome::Continue);
-            ASSERT_TRUE(fresh.show_help);
+            Dashboard screen(fresh, w.loop);
+            tui::ScreenLoop fresh_loop(screen);
+            EXPECT_EQ(fresh_loop.handle(open), tui::KeyOutcome::Continue);
+            ASSERT_TRUE(fresh_loop.help_open());
             // A release, a resize: the help stays.
-            handle_event(fresh, press(U'?', tui::KeyEvent::Kind::Release), w.loop, kT0);
-            handle_event(fresh, tui::ResizeEvent{80, 24}, w.loop, kT0);
-            ASSERT_TRUE(fresh.show_help);
-            EXPECT_EQ(handle_event(fresh, close, w.loop, kT0), KeyOutcome::Continue);
-            EXPECT_FALSE(fresh.show_help);
-            EXPECT_TRUE(fresh.show_cs_panel);  // the closing key did nothing else
+            fresh_loop.handle(press(U'?', tui::KeyEvent::Kind::Release));
+            fresh_loop.handle(tui::ResizeEvent{80, 24});
+            ASSERT_TRUE(fresh_loop.help_open());
+            EXPECT_EQ(fresh_loop.handle(close), tui::KeyOutcome::Continue);
+            EXPECT_FALSE(fresh_loop.help_open());
+            EXPECT_TRUE(fresh.panels.show_cs_panel);  // the closing key did nothing else
         }
     }
 }
 
-TEST(Draw, HelpOverTheScreenShownNowWhichKeepsUpdating) {
-    App app;
-    app.show_help = true;
-    app.show_events = false;
+std::string text_of(const tui::Buffer& buf) {
+    std::string all;
+    for (const auto& line : buf.lines()) all += line + "\n";
+    return all;
+}
+
+TEST_F(KeysTest, HelpOverTheScreenShownNowWhichKeepsUpdating) {
+    app.panels.show_events = false;
     app.config_file = "/home/me/.config/lanewatch/config.toml";
+    key(press(U'?'));
     tui::Buffer buf({0, 0, 80, 24});
-    draw_screen(buf, app);
-    const auto text = [&] {
-        std::string all;
-        for (const auto& line : buf.lines()) all += line + "\n";
-        return all;
-    };
+    loop.draw(buf);
+    const auto text = [&] { return text_of(buf); };
     EXPECT_NE(text().find(" Keys: waiting for a game "), std::string::npos) << text();
     EXPECT_NE(text().find("Settings: /home/me/.config/lanewatch/config.toml"), std::string::npos);
     EXPECT_NE(text().find("Waiting for game to start..."), std::string::npos);  // the status bar, below
 
     app.events = {events::GameStart{.time = 0}};
     buf.reset();
-    draw_screen(buf, app);
+    loop.draw(buf);
     EXPECT_NE(text().find(" Keys: dashboard "), std::string::npos) << text();
     EXPECT_NE(text().find("Hidden now: the events panel (press 2), the match panel (press 4)."), std::string::npos)
         << text();
-    app.show_help = false;
+    key(press(U'x'));
     buf.reset();
-    draw_screen(buf, app);
+    loop.draw(buf);
     EXPECT_EQ(text().find("Keys"), std::string::npos);
+}
+
+// The key rows come from the loop's table: every key is there, and "s" and "r" are dimmed
+// while they would do nothing.
+TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
+    key(press(U'?'));
+    const auto drawn = [&] {
+        tui::Buffer buf = test::filled(80, 24);
+        loop.draw(buf);
+        return buf;
+    };
+    tui::Buffer buf = drawn();
+    for (const char* text : {"q      quit", "s      save the game client's answer",
+                             "r      look the players of the match up again", "1      show or hide the CS panel",
+                             "2      show or hide the events panel", "3      show or hide the summoners table",
+                             "4      show or hide the match panel", "?, F1  show this help"}) {
+        EXPECT_TRUE(test::contains(buf, text)) << text << "\n" << text_of(buf);
+    }
+    EXPECT_TRUE(test::box_lines_whole(buf)) << text_of(buf);
+    const auto dimmed = [&](const tui::Buffer& b, const char* text) {
+        const auto at = test::find(b, text);
+        return at && test::style_at(b, at->x, at->y) == tui::fg(tui::Color::DarkGray);
+    };
+    EXPECT_TRUE(dimmed(buf, "s      save"));
+    EXPECT_TRUE(dimmed(buf, "r      look"));
+    EXPECT_FALSE(dimmed(buf, "q      quit"));
+
+    app.live = in_progress(100, 10);
+    w.raw_body.send(nlohmann::json::object());
+    buf = drawn();
+    EXPECT_FALSE(dimmed(buf, "s      save"));
+    EXPECT_FALSE(dimmed(buf, "r      look"));
 }
 
 TEST_F(KeysTest, RetryResendsTheLiveNameOnlyWithLiveData) {
     app.party = party_status::Error{"down"};
-    handle_event(app, press(U'r'), w.loop, kT0);
+    key(press(U'r'));
     EXPECT_FALSE(w.lookups.changed());
     EXPECT_TRUE(std::holds_alternative<party_status::Error>(app.party));
 
     app.live = in_progress(100, 10, "Live#EUW");
     app.active_name = "Stale#EUW";
     w.lookups.mark_seen();
-    handle_event(app, press(U'r'), w.loop, kT0);
+    key(press(U'r'));
     EXPECT_EQ(take_lookup(w.lookups), std::optional<std::string>("Live#EUW"));
     EXPECT_TRUE(std::holds_alternative<party_status::Loading>(app.party));
 }
 
 TEST_F(KeysTest, SaveReportsMissingDataOrWritesTheBody) {
-    handle_event(app, press(U's'), w.loop, kT0);
+    key(press(U's'));
     ASSERT_TRUE(app.status.has_value());
     EXPECT_EQ(app.status->text, "Save failed: no live data available yet");
     EXPECT_EQ(app.status->created, kT0);
@@ -464,7 +550,8 @@ TEST_F(KeysTest, SaveReportsMissingDataOrWritesTheBody) {
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     w.raw_body.send(nlohmann::json{{"gameData", {{"gameTime", 12.5}}}});
-    handle_event(app, press(U's'), w.loop, kT0 + 1s);
+    now = kT0 + 1s;
+    key(press(U's'));
     fs::current_path(before);
     EXPECT_EQ(app.status->text.rfind("Saved live client data to live-client-data-", 0), 0u) << app.status->text;
     EXPECT_EQ(app.status->created, kT0 + 1s);
@@ -522,7 +609,7 @@ TEST(Draw, StatusBarFollowsLiveEvenAfterTheMatch) {
 // The match panel counts down from the instant the answer arrived, not from each copy of it,
 // through failed polls of a running match; after the match its time stands still.
 TEST_F(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
-    app.show_match_panel = true;
+    app.panels.show_match_panel = true;
     LiveState live = in_progress(600, 40);
     live.players[1].is_dead = true;
     live.players[1].respawn_timer = 10.0;
@@ -539,7 +626,6 @@ TEST_F(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
 
     w.live.send(live);
     update_app(app, w.loop, tracking, kT0);
-    update_app(app, w.loop, tracking, kT0);  // the first pass of a match resets the lists it copied
     EXPECT_EQ(app.live_received, kT0);
     EXPECT_EQ(app.match.mode, MatchMode::SummonersRift);
     EXPECT_EQ(respawn_shown(), " 10s");
@@ -583,7 +669,7 @@ TEST(EventLoopOnTerminal, DrawsEveryIterationAndQuitsOnQ) {
     App app;
     ASSERT_TRUE(run_event_loop(*terminal, w.loop, app).has_value());
     EXPECT_EQ(app.tick, 4u);  // one draw per handled event
-    EXPECT_FALSE(app.show_events);
+    EXPECT_FALSE(app.panels.show_events);
     EXPECT_EQ(state->events.size(), 1u);  // nothing read after "q"
     const tui::Buffer screen = state->screen();
     EXPECT_NE(row(screen, 39).find("Save failed: no live data available yet"), std::string::npos) << row(screen, 39);

@@ -12,6 +12,7 @@
 
 #include "preview/run_preview.hpp"
 #include "tui/test_backend.hpp"
+#include "views/screen.hpp"
 #include "testkit/scratch.hpp"
 
 namespace lanewatch {
@@ -118,7 +119,20 @@ tui::KeyEvent code_key(tui::KeyEvent::Code code) {
     return k;
 }
 
-TEST(PreviewKeys, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
+// GameStart and 56 dragons: 57 events, 21 lines a page at 80x24.
+std::string long_snapshot() {
+    std::string events = R"({"EventName": "GameStart", "EventTime": 0.0})";
+    for (int i = 1; i <= 56; ++i) {
+        events += R"(, {"EventName": "DragonKill", "EventTime": )" + std::to_string(i * 30) +
+                  R"(, "KillerName": "Mid", "DragonType": "Fire"})";
+    }
+    return R"({"gameData": {"gameTime": 1700.0}, "events": {"Events": [)" + events +
+           R"(]}, "allPlayers": [], "activePlayer": {"riotIdGameName": "Mid"}})";
+}
+
+TEST_F(PreviewTest, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
+    auto loaded = load_preview(write("long.json", long_snapshot()));
+    ASSERT_TRUE(loaded.has_value());
     using Code = tui::KeyEvent::Code;
     struct Step {
         tui::KeyEvent key;
@@ -135,31 +149,48 @@ TEST(PreviewKeys, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
         {code_key(Code::Home), 0, false},        {code_key(Code::F1), 0, true},
         {std::get<tui::KeyEvent>(key(U'q')), 0, false},
     };
-    PreviewView view;
+    PreviewScreen screen(*loaded);
+    tui::ScreenLoop loop(screen);
+    tui::Buffer buf({0, 0, 80, 24});
+    loop.draw(buf);  // the page's rows come from the screen drawn
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        EXPECT_EQ(handle_preview_key(view, steps[i].key, 21, 57), PreviewKey::Continue) << i;
-        EXPECT_EQ(view.skip, steps[i].skip) << i;
-        EXPECT_EQ(view.show_help, steps[i].help) << i;
+        EXPECT_EQ(loop.handle(steps[i].key), tui::KeyOutcome::Continue) << i;
+        EXPECT_EQ(screen.view().skip, steps[i].skip) << i;
+        EXPECT_EQ(loop.help_open(), steps[i].help) << i;
     }
     tui::KeyEvent released = code_key(Code::Esc);
     released.kind = tui::KeyEvent::Kind::Release;
-    EXPECT_EQ(handle_preview_key(view, released, 21, 57), PreviewKey::Continue);
-    EXPECT_EQ(handle_preview_key(view, code_key(Code::Esc), 21, 57), PreviewKey::Quit);
+    EXPECT_EQ(loop.handle(released), tui::KeyOutcome::Continue);
+    EXPECT_EQ(loop.handle(code_key(Code::Esc)), tui::KeyOutcome::Quit);
     // Everything fits: nowhere to scroll.
-    PreviewView small;
-    handle_preview_key(small, code_key(Code::End), 21, 5);
-    EXPECT_EQ(small.skip, 0u);
+    auto few = load_preview(write("snap.json", kSnapshot));
+    ASSERT_TRUE(few.has_value());
+    PreviewScreen small(*few);
+    tui::ScreenLoop small_loop(small);
+    small_loop.draw(buf);
+    small_loop.handle(code_key(Code::End));
+    EXPECT_EQ(small.view().skip, 0u);
+}
+
+// The help's key rows come from the preview's table.
+TEST_F(PreviewTest, TheHelpListsTheKeysAndFitsAt80x24) {
+    auto loaded = load_preview(write("snap.json", kSnapshot));
+    ASSERT_TRUE(loaded.has_value());
+    PreviewScreen screen(*loaded);
+    tui::ScreenLoop loop(screen);
+    loop.handle(key(U'?'));
+    tui::Buffer buf = test::filled(80, 24);
+    loop.draw(buf);
+    for (const char* text : {" Keys: preview ", "Up/Down    one event newer / older", "4          show or hide the match panel",
+                             "PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest", "q, Esc     quit",
+                             "?, F1      show this help", "The newest event is at the top"}) {
+        EXPECT_TRUE(test::contains(buf, text)) << text;
+    }
+    EXPECT_TRUE(test::box_lines_whole(buf));
 }
 
 TEST_F(PreviewTest, ALongAnswerScrollsToItsOldestEvent) {
-    std::string events = R"({"EventName": "GameStart", "EventTime": 0.0})";
-    for (int i = 1; i <= 56; ++i) {
-        events += R"(, {"EventName": "DragonKill", "EventTime": )" + std::to_string(i * 30) +
-                  R"(, "KillerName": "Mid", "DragonType": "Fire"})";
-    }
-    const std::string snapshot = R"({"gameData": {"gameTime": 1700.0}, "events": {"Events": [)" + events +
-                                 R"(]}, "allPlayers": [], "activePlayer": {"riotIdGameName": "Mid"}})";
-    auto loaded = load_preview(write("long.json", snapshot));
+    auto loaded = load_preview(write("long.json", long_snapshot()));
     ASSERT_TRUE(loaded.has_value());
     auto backend = std::make_unique<tui::TestBackend>(80, 24);
     auto state = backend->state();

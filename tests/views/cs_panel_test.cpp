@@ -5,6 +5,7 @@
 
 #include "support/text.hpp"
 #include "views/cs_panel.hpp"
+#include "views/in_game_data.hpp"
 #include "views/screen.hpp"
 
 namespace lanewatch {
@@ -20,18 +21,18 @@ std::string repeat(std::string_view s, std::size_t n) {
     return out;
 }
 
-App app_with(std::vector<CsSample> player, std::vector<CsSample> opponent = {}, double max_rate = 0.0) {
-    App app;
+test::InGameData app_with(std::vector<CsSample> player, std::vector<CsSample> opponent = {}, double max_rate = 0.0) {
+    test::InGameData app;
     app.cs_history = std::move(player);
     app.opponent_cs_history = std::move(opponent);
     app.max_cs_per_min = max_rate;
     return app;
 }
 
-tui::Buffer render(const App& app, std::uint16_t w, std::uint16_t h, std::int64_t cs = 0, double game_time = 0.0,
-                   CsSource source = CsSource::None) {
+tui::Buffer render(const test::InGameData& app, std::uint16_t w, std::uint16_t h, std::int64_t cs = 0,
+                   double game_time = 0.0, CsSource source = CsSource::None) {
     tui::Buffer buf({0, 0, w, h});
-    render_cs_panel(buf, buf.area(), app, cs, game_time, source);
+    render_cs_panel(buf, buf.area(), {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, source});
     return buf;
 }
 
@@ -85,7 +86,7 @@ std::vector<std::string> x_labels(const tui::Buffer& buf) {
 }
 
 TEST(CsPanel, EmptyHistoriesDrawOnlyADarkGrayBox) {
-    const auto buf = render(App{}, 30, 6, 87, 754.9, CsSource::Ocr);
+    const auto buf = render(test::InGameData{}, 30, 6, 87, 754.9, CsSource::Ocr);
     const auto lines = buf.lines();
     EXPECT_EQ(lines[0], "┌ CS/min " + repeat("─", 20) + "┐");
     for (std::size_t y = 1; y < 5; ++y) {
@@ -230,7 +231,7 @@ TEST(CsPanel, OverlaySourceAndRateEdgeCases) {
 }
 
 TEST(CsPanel, SmallPanelsCutOrDropTheOverlay) {
-    const App app = app_with({{1.0, 6.0, 6}}, {{1.0, 5.0, 5}});
+    const test::InGameData app = app_with({{1.0, 6.0, 6}}, {{1.0, 5.0, 5}});
     // Three rows: one interior row, so only the first line; the bottom border stays.
     const auto three = render(app, 60, 3, 87, 60.0, CsSource::Ocr);
     EXPECT_EQ(test::cells_text(three, 5, 1, 13), "CS: 87  (OCR)");

@@ -88,10 +88,9 @@ TEST(HistoryView, TableHeightForPaging) {
     EXPECT_GE(history_table_height(3), 1u);
 }
 
-TEST(HistoryView, HelpListsTheKeysAndTheFile) {
+TEST(HistoryView, HelpSaysWhereTheFileIs) {
     const auto help = history_help("/home/a/.local/share/lanewatch/history.jsonl");
-    ASSERT_FALSE(help.keys.empty());
-    EXPECT_EQ(help.keys.front().key, "Up/Down");
+    EXPECT_EQ(help.title, " Keys: match history ");
     EXPECT_EQ(help.notes.back(), "History file: /home/a/.local/share/lanewatch/history.jsonl");
 }
 

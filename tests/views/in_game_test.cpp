@@ -3,6 +3,7 @@
 #include <map>
 
 #include "views/in_game.hpp"
+#include "views/in_game_data.hpp"
 #include "views/screen.hpp"
 
 namespace lanewatch {
@@ -53,12 +54,12 @@ TEST(InGame, PanelAreasFollowTheSwitches) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        App app;
-        app.show_cs_panel = c.cs;
-        app.show_events = c.events;
-        app.show_summoners = c.summoners;
+        test::InGameData app;
+        app.panels.show_cs_panel = c.cs;
+        app.panels.show_events = c.events;
+        app.panels.show_summoners = c.summoners;
         tui::Buffer buf({0, 0, c.width, c.height});
-        render_in_game(buf, buf.area(), app);
+        render_in_game(buf, buf.area(), app.input());
         for (const std::string& title : {kEvents, kSummoners, kCs}) {
             const auto it = c.boxes.find(title);
             if (it == c.boxes.end()) {
@@ -71,17 +72,17 @@ TEST(InGame, PanelAreasFollowTheSwitches) {
 }
 
 TEST(InGame, AllSwitchesOffLeavesTheBodyBlank) {
-    App app;
-    app.show_cs_panel = app.show_events = app.show_summoners = false;
+    test::InGameData app;
+    app.panels.show_cs_panel = app.panels.show_events = app.panels.show_summoners = false;
     app.events.push_back(events::GameStart{});
     app.cs_history.push_back({1.0, 5.0, 5});
     tui::Buffer buf({0, 0, 60, 20});
-    render_in_game(buf, buf.area(), app);
+    render_in_game(buf, buf.area(), app.input());
     EXPECT_TRUE(test::all_blank(buf));
 }
 
 TEST(InGame, PanelsShowTheAppsData) {
-    App app;
+    test::InGameData app;
     app.events.push_back(events::GameStart{.time = 1.0});
     app.events.push_back(events::Multikill{.time = 70.0, .killer = "Me", .streak = 2});
     LivePlayer me;
@@ -94,7 +95,7 @@ TEST(InGame, PanelsShowTheAppsData) {
     app.game_time = 754.9;
     app.cs_source = CsSource::Ocr;
     tui::Buffer buf({0, 2, 80, 40});
-    render_in_game(buf, {0, 2, 80, 38}, app);
+    render_in_game(buf, {0, 2, 80, 38}, app.input());
     EXPECT_EQ(test::find(buf, "[1:10] Me got a Double Kill!"), (test::Pos{1, 3}));
     EXPECT_EQ(test::style_at(buf, 8, 3), tui::fg(tui::Color::LightBlue).with_bold());
     EXPECT_EQ(test::find(buf, "[0:01] Game Start!"), (test::Pos{1, 4}));

@@ -5,6 +5,7 @@
 
 #include "views/in_game.hpp"
 #include "views/match_panel.hpp"
+#include "views/in_game_data.hpp"
 #include "views/screen.hpp"
 
 namespace lanewatch {
@@ -186,10 +187,10 @@ TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
 
 TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
     const std::string title = " Match ";
-    App app;
+    test::InGameData app;
     const MatchSummary s = late_game();
     tui::Buffer buf({0, 0, 120, 40});
-    render_in_game(buf, buf.area(), app, MatchPanelInput{s, kNow});
+    render_in_game(buf, buf.area(), app.input(MatchPanelInput{s, kNow}));
     EXPECT_EQ(test::find(buf, "┌ Match "), (test::Pos{78, 0}));
     EXPECT_EQ(buf.at(119, 39).symbol(), "┘");
     EXPECT_EQ(test::find(buf, "┌ Events "), (test::Pos{0, 0}));
@@ -197,11 +198,11 @@ TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
 
     // A narrow screen narrows the match panel first; alone, it takes the whole body.
     tui::Buffer narrow({0, 0, 60, 30});
-    render_in_game(narrow, narrow.area(), app, MatchPanelInput{s, kNow});
+    render_in_game(narrow, narrow.area(), app.input(MatchPanelInput{s, kNow}));
     EXPECT_EQ(test::find(narrow, "┌ Match "), (test::Pos{40, 0}));
-    app.show_cs_panel = app.show_events = app.show_summoners = false;
+    app.panels.show_cs_panel = app.panels.show_events = app.panels.show_summoners = false;
     tui::Buffer alone({0, 0, 60, 30});
-    render_in_game(alone, alone.area(), app, MatchPanelInput{s, kNow});
+    render_in_game(alone, alone.area(), app.input(MatchPanelInput{s, kNow}));
     EXPECT_EQ(test::find(alone, "┌ Match "), (test::Pos{0, 0}));
     EXPECT_EQ(alone.at(59, 29).symbol(), "┘");
 }

@@ -74,4 +74,26 @@ inline bool all_blank(const tui::Buffer& buf) {
     return true;
 }
 
+// Whether the box whose top border begins with `top_left` (the key help: "┌ Keys") shows every
+// line whole: its right border unbroken, with a blank cell before it on each row.
+inline bool box_lines_whole(const tui::Buffer& buf, std::string_view top_left = "┌ Keys") {
+    const auto top = find(buf, top_left);
+    if (!top) return false;
+    std::uint16_t right = top->x;
+    while (buf.at(right, top->y).symbol() != "┐") ++right;
+    for (std::uint16_t y = top->y + 1; buf.at(top->x, y).symbol() != "└"; ++y) {
+        if (buf.at(right, y).symbol() != "│" || buf.at(static_cast<std::uint16_t>(right - 1), y).symbol() != " ") {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A screen full of "x", so what a box over it leaves alone shows.
+inline tui::Buffer filled(std::uint16_t width, std::uint16_t height) {
+    tui::Buffer buf({0, 0, width, height});
+    for (std::uint16_t y = 0; y < height; ++y) buf.set_string(0, y, std::string(width, 'x'), tui::fg(tui::Color::Red));
+    return buf;
+}
+
 }  // namespace lanewatch::test

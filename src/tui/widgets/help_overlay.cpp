@@ -1,4 +1,4 @@
-#include "views/help_overlay.hpp"
+#include "tui/widgets/help_overlay.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "tui/widgets/block.hpp"
 #include "tui/widgets/paragraph.hpp"
 
-namespace lanewatch {
+namespace lanewatch::tui {
 
 void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& content) {
     std::size_t key_width = 0;
@@ -16,7 +16,9 @@ void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& 
     const tui::Style key_style = tui::fg(tui::Color::Yellow).with_bold();
     for (const HelpRow& row : content.keys) {
         const std::string pad(key_width - tui::display_width(row.key) + 2, ' ');
-        lines.emplace_back(std::vector<tui::Span>{{" " + row.key, key_style}, {pad + row.description}});
+        const tui::Style text_style = row.applies ? tui::Style{} : tui::fg(tui::Color::DarkGray);
+        lines.emplace_back(std::vector<tui::Span>{{" " + row.key, row.applies ? key_style : text_style},
+                                                  {pad + row.description, text_style}});
     }
     if (!content.notes.empty()) {
         lines.emplace_back();
@@ -47,4 +49,4 @@ void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& 
     paragraph.render(box, buf);
 }
 
-}  // namespace lanewatch
+}  // namespace lanewatch::tui

@@ -1,4 +1,4 @@
-#include "history/table.hpp"
+#include "history_view/table.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "match/roles.hpp"
 #include "support/text.hpp"
 #include "tui/text.hpp"
 
@@ -61,16 +62,6 @@ std::string iso_date_text(std::string_view ended_at, bool local) {
     const std::int64_t offset = (wall - *seconds) / 60;
     const std::int64_t magnitude = offset < 0 ? -offset : offset;
     return fmt::format("{:%Y-%m-%dT%H:%M:%S}{}{:02}:{:02}", tm, offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-}
-
-// A spreadsheet runs a cell that starts with one of these as a formula; names come from the
-// game's answer, which any local process can serve, so such text gets a leading "'" (as
-// OWASP's advice on CSV injection says).
-std::string spreadsheet_text(std::string text) {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
-        text.insert(text.begin(), '\'');
-    }
-    return text;
 }
 
 std::string minutes_text(double seconds) { return fixed1(std::max(0.0, seconds) / 60.0); }
@@ -172,16 +163,6 @@ std::string date_text(std::string_view ended_at, bool local) {
     return fmt::format("{:%Y-%m-%d %H:%M}", tm);
 }
 
-std::string role_label(std::string_view role) {
-    const std::string upper = upper_case(role);
-    if (upper == "TOP") return "Top";
-    if (upper == "JUNGLE") return "Jungle";
-    if (upper == "MIDDLE") return "Mid";
-    if (upper == "BOTTOM") return "Bot";
-    if (upper == "UTILITY") return "Support";
-    return printable(role);
-}
-
 std::string mode_label(std::string_view mode) {
     if (mode == "CLASSIC") return "Classic";
     if (mode == "CHERRY") return "Arena";
@@ -212,6 +193,13 @@ std::vector<std::string> table_cells(const Record& r, bool local_dates) {
         optional_number(r.cs_at_10),
         difference(r),
     };
+}
+
+std::string spreadsheet_text(std::string text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    return text;
 }
 
 std::string csv_field(std::string_view text) {

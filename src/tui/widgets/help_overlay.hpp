@@ -1,6 +1,6 @@
 #pragma once
-// The key help: a bordered box centred over whatever screen is drawn below it. Each screen
-// says what it holds as a HelpContent value; the box draws any such value.
+// The key help: a bordered box centred over whatever screen is drawn below it. The screen
+// loop (tui/screen_loop.hpp) makes its content from a screen's key table and notes.
 
 #include <string>
 #include <vector>
@@ -8,11 +8,12 @@
 #include "tui/buffer.hpp"
 #include "tui/rect.hpp"
 
-namespace lanewatch {
+namespace lanewatch::tui {
 
 struct HelpRow {
     std::string key;          // as the user types it: "q", "?", "PgUp/PgDn"
     std::string description;  // "quit"
+    bool applies = true;      // false: the key does nothing now, and its row is dimmed
 };
 
 struct HelpContent {
@@ -28,6 +29,6 @@ inline constexpr const char* HELP_CLOSE_HINT = "Press any key to close this help
 // line (plus a margin of one on each side) and as high as its rows, but never larger than
 // `screen`; lines too long for the box are cut at its edge, rows below its bottom are dropped
 // (the closing hint stays on the last row).
-void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& content);
+void render_help_overlay(Buffer& buf, Rect screen, const HelpContent& content);
 
-}  // namespace lanewatch
+}  // namespace lanewatch::tui

@@ -1,4 +1,4 @@
-#include "history/figures.hpp"
+#include "history_view/figures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,9 @@
 #include <fmt/format.h>
 
 #include "history/game_stats.hpp"
-#include "history/table.hpp"
+#include "history_view/table.hpp"
 #include "match/lane_max.hpp"
+#include "match/roles.hpp"
 #include "support/text.hpp"
 #include "tui/text.hpp"
 
@@ -137,11 +138,7 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows) {
     return out;
 }
 
-// Spreadsheets run a cell that begins with one of these as a formula.
-std::string csv_text_cell(std::string_view text) {
-    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-    return csv_field(formula ? "'" + std::string(text) : std::string(text));
-}
+std::string csv_text_cell(std::string_view text) { return csv_field(spreadsheet_text(std::string(text))); }
 
 // `stats(i)` gives the i-th match.
 template <class Stats>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "history/table.hpp"
+#include "history_view/table.hpp"
 
 namespace lanewatch::history {
 namespace {

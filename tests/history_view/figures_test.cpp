@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "history/figures.hpp"
+#include "history_view/figures.hpp"
 
 namespace lanewatch::history {
 namespace {

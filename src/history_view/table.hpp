@@ -34,8 +34,6 @@ std::optional<double> figure_of(const Record& record, Figure figure);
 // local time zone (`local` false: in UTC). Text that is no such time is shown as it is.
 std::string date_text(std::string_view ended_at, bool local = true);
 
-// "Mid", "Support", ...: the game client's lane position as the table names it.
-std::string role_label(std::string_view role);
 // "Classic", "ARAM", "Arena", "Practice", ...
 std::string mode_label(std::string_view game_mode);
 
@@ -49,6 +47,10 @@ std::vector<std::string> table_cells(const Record& record, bool local_dates = tr
 // with its time and offset, the length in minutes with one decimal, the result the file's
 // word ("unknown"); text that a spreadsheet would run as a formula gets a leading "'".
 std::string csv_field(std::string_view text);
+// Text a spreadsheet would run as a formula (starting with "=", "+", "-", "@", a tab or a
+// carriage return; names come from the game's answer, which any local process can serve) with
+// a leading "'", as OWASP's advice on CSV injection says; other text as it is.
+std::string spreadsheet_text(std::string text);
 std::string to_csv(const std::vector<const Record*>& newest_first, bool local_dates = true);
 
 // The table as plain text in aligned columns, for output that is not a terminal; a match

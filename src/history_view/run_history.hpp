@@ -1,0 +1,46 @@
+#pragma once
+// `lanewatch --history`: the match history full screen, or as plain text when the output is
+// not a terminal, or as CSV with --csv.
+
+#include <string>
+
+#include "history/reader.hpp"
+#include "history_view/table.hpp"
+#include "support/error.hpp"
+#include "tui/screen_loop.hpp"
+#include "tui/terminal.hpp"
+
+namespace lanewatch::history {
+
+struct HistoryOptions {
+    Filter filter;
+    bool csv = false;
+};
+
+Result<void> run_history(const HistoryOptions& options);
+
+// The history screen on the screen loop (tui/screen_loop.hpp): the table scrolls (arrows,
+// Page Up/Down, Home, End), "c" changes the chart's figure, "q" and Esc quit. Only the rows
+// in view are made, again when the scroll or the screen's height changed.
+class HistoryScreen final : public tui::Screen {
+public:
+    HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter);
+    void draw(tui::Buffer& buf) override;
+    std::vector<tui::KeyBinding> keys() override;
+    tui::HelpContent help() override;
+
+private:
+    std::vector<const Record*> games_;
+    const std::string& path_text_;
+    ScreenState state_;
+    HistoryScreenInput input_;
+    std::size_t page_ = 1;
+    std::size_t made_first_ = 0, made_count_ = 0;  // the rows in `input_`
+};
+
+// The screen over a history read before, on the screen loop, until "q" or Esc; arrows, Page
+// Up/Down, Home and End scroll, "c" changes the chart's figure.
+Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, const std::string& path_text,
+                              const Filter& filter);
+
+}  // namespace lanewatch::history
