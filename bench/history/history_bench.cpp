@@ -22,6 +22,7 @@
 #include "history/reader.hpp"
 #include "history/record_json.hpp"
 #include "history_view/table.hpp"
+#include "support/text.hpp"
 #include "tui/terminal.hpp"
 #include "views/history.hpp"
 
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     const long rss_read = peak_rss_kib();
     const auto games = history::select_games(*file, {});
     const lanewatch::HistoryScreenInput input =
-        history::screen_input(*file, games, lanewatch::history::printable(path.string()), {},
+        history::screen_input(*file, games, lanewatch::printable_line(path.string()), {},
                               {.first_row = 0, .rows_shown = lanewatch::history_table_height(40)});
     const double t2 = process_cpu_ms();
     auto backend = std::make_unique<CountingBackend>();

@@ -29,9 +29,9 @@ bool finished(MatchResult result) { return result == MatchResult::Win || result 
 // The group a match falls in, as shown; "" for none.
 std::string group_of(const GameStats& game, GroupBy by) {
     switch (by) {
-        case GroupBy::Champion: return printable(game.champion);
+        case GroupBy::Champion: return printable_line(game.champion);
         case GroupBy::Role: return game.role.empty() ? std::string() : role_label(game.role);
-        case GroupBy::Opponent: return printable(game.opponent);
+        case GroupBy::Opponent: return printable_line(game.opponent);
     }
     return {};
 }
@@ -145,7 +145,7 @@ template <class Stats>
 Figures figures_of_games(std::size_t count, Stats&& stats, const FigureOptions& options) {
     Figures figures;
     figures.by = options.by;
-    figures.mode = options.mode ? printable(*options.mode) : mode_label("CLASSIC");
+    figures.mode = options.mode ? printable_line(*options.mode) : mode_label("CLASSIC");
     bool mode_as_typed = options.mode.has_value();  // until a match shows how the table names it
     std::map<std::string, Gathered, std::less<>> groups;
     for (std::size_t i = 0; i < count; ++i) {

@@ -49,7 +49,7 @@ bool same_text(std::string_view a, std::string_view b) { return upper_case(a) ==
 // or in UTC ("…Z"); text that is no such time as it is.
 std::string iso_date_text(std::string_view ended_at, bool local) {
     const auto seconds = parse_utc_timestamp(ended_at);
-    if (!seconds) return printable(ended_at);
+    if (!seconds) return printable_line(ended_at);
     if (!local) return std::string(ended_at);
     const auto t = static_cast<std::time_t>(*seconds);
     const std::tm tm = fmt::localtime(t);
@@ -77,7 +77,7 @@ struct CsvColumn {
 const CsvColumn kCsvColumns[] = {
     {"Date", false, [](const Record& r, bool local) { return iso_date_text(r.ended_at, local); }},
     {"Mode", true, [](const Record& r, bool) { return mode_label(r.game_mode); }},
-    {"Champion", true, [](const Record& r, bool) { return printable(r.champion); }},
+    {"Champion", true, [](const Record& r, bool) { return printable_line(r.champion); }},
     {"Role", true, [](const Record& r, bool) { return role_label(r.role); }},
     {"Result", true, [](const Record& r, bool) { return std::string(result_key(r.result)); }},
     {"Length (min)", false, [](const Record& r, bool) { return minutes_text(r.length_s); }},
@@ -85,40 +85,22 @@ const CsvColumn kCsvColumns[] = {
     {"CS/min", false, [](const Record& r, bool) { return r.length_s > 0 ? fixed1(r.cs_per_min) : std::string(); }},
     {"CS@10", false, [](const Record& r, bool) { return optional_number(r.cs_at_10); }},
     {"vs Opp", false, [](const Record& r, bool) { return difference(r); }},
-    {"Player", true, [](const Record& r, bool) { return printable(r.player); }},
+    {"Player", true, [](const Record& r, bool) { return printable_line(r.player); }},
     {"CS@15", false, [](const Record& r, bool) { return optional_number(r.cs_at_15); }},
     {"CS@20", false, [](const Record& r, bool) { return optional_number(r.cs_at_20); }},
-    {"Opponent", true, [](const Record& r, bool) { return printable(r.opponent_champion); }},
+    {"Opponent", true, [](const Record& r, bool) { return printable_line(r.opponent_champion); }},
     {"Opp. CS/min", false,
      [](const Record& r, bool) { return r.opponent_cs_per_min ? fixed1(*r.opponent_cs_per_min) : std::string(); }},
     {"K", false, [](const Record& r, bool) { return std::to_string(r.kills); }},
     {"D", false, [](const Record& r, bool) { return std::to_string(r.deaths); }},
     {"A", false, [](const Record& r, bool) { return std::to_string(r.assists); }},
-    {"CS source", true, [](const Record& r, bool) { return printable(r.cs_source); }},
+    {"CS source", true, [](const Record& r, bool) { return printable_line(r.cs_source); }},
     // Empty for a match seen from its start.
     {"Watched from (min)", false,
      [](const Record& r, bool) { return r.watched_from_s ? minutes_text(*r.watched_from_s) : std::string(); }},
 };
 
 }  // namespace
-
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            out += "\xEF\xBF\xBD";
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            out += "\xEF\xBF\xBD";  // a C1 control
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 bool matches(const Record& r, const Filter& filter) {
     if (filter.champion && !same_text(r.champion, *filter.champion)) return false;
@@ -157,7 +139,7 @@ std::optional<double> figure_of(const Record& r, Figure figure) {
 
 std::string date_text(std::string_view ended_at, bool local) {
     const auto seconds = parse_utc_timestamp(ended_at);
-    if (!seconds) return printable(ended_at);
+    if (!seconds) return printable_line(ended_at);
     const auto t = static_cast<std::time_t>(*seconds);
     const std::tm tm = local ? fmt::localtime(t) : fmt::gmtime(t);
     return fmt::format("{:%Y-%m-%d %H:%M}", tm);
@@ -167,7 +149,7 @@ std::string mode_label(std::string_view mode) {
     if (mode == "CLASSIC") return "Classic";
     if (mode == "CHERRY") return "Arena";
     if (mode == "PRACTICETOOL") return "Practice";
-    return printable(mode);  // "ARAM", "URF", ...
+    return printable_line(mode);  // "ARAM", "URF", ...
 }
 
 std::vector<HistoryColumn> table_columns() {
@@ -184,7 +166,7 @@ std::vector<std::string> table_cells(const Record& r, bool local_dates) {
     return {
         date_text(r.ended_at, local_dates),
         mode_label(r.game_mode),
-        printable(r.champion),
+        printable_line(r.champion),
         role_label(r.role),
         result_label(r.result),
         length_text(r.length_s),
@@ -338,7 +320,7 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
     set_rows(in, newest_first, state.first_row, state.rows_shown, local_dates);
     set_figure(in, newest_first, state.figure);
 
-    const std::string shown_path = printable(path_text);
+    const std::string shown_path = printable_line(path_text);
     if (newest_first.empty()) {
         if (file.records.empty()) {
             in.empty_text = {"No matches recorded yet.", "",
@@ -348,8 +330,8 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
                              "history = false in config.toml."};
         } else {
             std::string what;
-            if (filter.champion) what += " champion " + printable(*filter.champion);
-            if (filter.role) what += (what.empty() ? " role " : ", role ") + printable(*filter.role);
+            if (filter.champion) what += " champion " + printable_line(*filter.champion);
+            if (filter.role) what += (what.empty() ? " role " : ", role ") + printable_line(*filter.role);
             in.empty_text = {fmt::format("No match with{} among the {} games in", what, file.records.size()),
                              "  " + shown_path};
         }

@@ -81,7 +81,4 @@ void set_figure(HistoryScreenInput& input, const std::vector<const Record*>& new
 void set_rows(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, std::size_t first,
               std::size_t count, bool local_dates = true);
 
-// Text from outside (names from the game client, the file) with control characters replaced.
-std::string printable(std::string_view text);
-
 }  // namespace lanewatch::history
