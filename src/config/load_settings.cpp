@@ -7,10 +7,11 @@ namespace lanewatch {
 
 TracedSettings trace_settings(const Cli& cli, const SettingsLayer& file) {
     TracedSettings traced;
-    const std::array<std::pair<const SettingsLayer*, SettingSource>, 3> layers{{
+    const std::array<std::pair<const SettingsLayer*, SettingSource>, 4> layers{{
         {&cli.command_line, SettingSource::CommandLine},
         {&cli.environment, SettingSource::Environment},
         {&file, SettingSource::File},
+        {&cli.convention, SettingSource::Convention},
     }};
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
         traced.sources[i] = SettingSource::Default;  // the member's initialiser stays
@@ -36,6 +37,7 @@ std::string given_where(const SettingRow& row, SettingSource source, const std::
         case SettingSource::CommandLine: return "set by " + std::string(row.option.name);
         case SettingSource::Environment: return "set by the environment variable " + std::string(row.env);
         case SettingSource::File: return "set in " + (file ? platform::path_display(*file) : std::string("the file"));
+        case SettingSource::Convention: return "set by the environment variable " + std::string(row.convention_env);
         case SettingSource::Default: break;
     }
     return "the default";

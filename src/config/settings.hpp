@@ -27,6 +27,8 @@ struct Settings {
     bool update_check = true;
     bool history = true;       // record each match in the per-user history
     bool match_panel = false;  // the match panel is shown at start
+    std::string color = "auto";     // "auto" (as the terminal can), "always" or "never"
+    std::string theme = "default";  // "default", "colorblind" or "mono"
     SettingsFile file;
 };
 
