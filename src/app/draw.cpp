@@ -39,11 +39,11 @@ void draw_screen(tui::Buffer& buf, const App& app) {
             // Counting on between polls only while the match runs: afterwards it stands still.
             input.match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
         }
-        render_in_game(buf, parts[0], input);
+        render_in_game(buf, parts[0], input, app.palette);
     } else {
         render_waiting(buf, parts[0], app.tick);
     }
-    render_status_bar(buf, parts[1], status_bar_input(app));
+    render_status_bar(buf, parts[1], status_bar_input(app), app.palette);
 }
 
 }  // namespace lanewatch

@@ -217,8 +217,10 @@ std::vector<tui::KeyBinding> Dashboard::keys() {
 tui::HelpContent Dashboard::help() {
     std::vector<PanelSwitch> panels;
     for (const PanelKey& panel : kPanelKeys) panels.push_back({key_text(panel.key), panel.name, app_.panels.*panel.shown});
-    return shows_in_game(app_) ? dashboard_help(panels, app_.config_file, app_.config_ignored)
-                               : waiting_help(panels, app_.config_file, app_.config_ignored);
+    tui::HelpContent help = shows_in_game(app_) ? dashboard_help(panels, app_.config_file, app_.config_ignored)
+                                                : waiting_help(panels, app_.config_file, app_.config_ignored);
+    help.style = app_.palette.help;
+    return help;
 }
 
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app, history::Recorder* recorder,

@@ -15,6 +15,7 @@
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
 #include "views/in_game.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -49,6 +50,7 @@ struct MatchState {
 // switches, and the copies of the channels each iteration refreshes.
 struct App : MatchState {
     PanelSwitches panels;
+    Palette palette;              // the theme the screen is drawn in
     std::string config_file;      // where the key help says the configuration file is
     bool config_ignored = false;  // and that the program ignores it
     std::optional<LiveState> live;

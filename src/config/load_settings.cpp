@@ -43,9 +43,9 @@ std::string given_where(const SettingRow& row, SettingSource source, const std::
     return "the default";
 }
 
-}  // namespace
-
-Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
+// load_settings, normalising only the rows `wanted` takes.
+Result<Settings> load_rows(const Cli& cli, const std::optional<std::filesystem::path>& config_file,
+                           bool (*wanted)(const SettingRow&)) {
     FileDiagnosis file;
     if (config_file) {
         auto text = read_file_config_text(*config_file);
@@ -57,7 +57,7 @@ Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesyst
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
         const SettingRow& row = SETTINGS[i];
         const auto* field = std::get_if<std::string Settings::*>(&row.field);
-        if (!row.normalize || !field) continue;
+        if (!row.normalize || !field || !wanted(row)) continue;
         auto normal = row.normalize(settings.**field);
         if (!normal) return std::unexpected(std::move(normal.error()).caused_by(given_where(row, traced.sources[i], config_file)));
         settings.**field = std::move(*normal);
@@ -67,6 +67,20 @@ Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesyst
     return std::move(settings);
 }
 
+}  // namespace
+
+Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
+    return load_rows(cli, config_file, [](const SettingRow&) { return true; });
+}
+
 Result<Settings> load_settings(const Cli& cli) { return load_settings(cli, config_file_path()); }
+
+Result<ScreenSettings> load_screen_settings(const Cli& cli) {
+    auto settings = load_rows(cli, config_file_path(), [](const SettingRow& row) {
+        return &row == &SETTINGS[setting_row<&Settings::color>] || &row == &SETTINGS[setting_row<&Settings::theme>];
+    });
+    if (!settings) return std::unexpected(std::move(settings.error()));
+    return ScreenSettings{std::move(settings->color), std::move(settings->theme)};
+}
 
 }  // namespace lanewatch

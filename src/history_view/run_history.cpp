@@ -23,9 +23,11 @@ void write_stdout(const std::string& text) {
 
 }  // namespace
 
-HistoryScreen::HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter)
+HistoryScreen::HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter,
+                             const Palette& palette)
     : games_(select_games(file, filter)),
       path_text_(path_text),
+      palette_(palette),
       input_(screen_input(file, games_, path_text, filter, state_)) {}
 
 void HistoryScreen::draw(tui::Buffer& buf) {
@@ -36,7 +38,7 @@ void HistoryScreen::draw(tui::Buffer& buf) {
         made_first_ = state_.first_row;
         made_count_ = page_;
     }
-    render_history(buf, buf.area(), input_);
+    render_history(buf, buf.area(), input_, palette_);
 }
 
 std::vector<tui::KeyBinding> HistoryScreen::keys() {
@@ -55,11 +57,16 @@ std::vector<tui::KeyBinding> HistoryScreen::keys() {
     return keys;
 }
 
-tui::HelpContent HistoryScreen::help() { return history_help(path_text_); }
+tui::HelpContent HistoryScreen::help() {
+    tui::HelpContent help = history_help(path_text_);
+    help.style = palette_.help;
+    return help;
+}
 
 Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, const std::string& path_text,
-                              const Filter& filter) {
-    HistoryScreen screen(file, path_text, filter);
+                              const Filter& filter, const ScreenColours& colours) {
+    terminal.set_colour_depth(colours.depth);
+    HistoryScreen screen(file, path_text, filter, colours.palette);
     return tui::run_screen(terminal, screen);
 }
 
@@ -96,7 +103,7 @@ Result<void> run_history(const HistoryOptions& options) {
     }
 
     return platform::run_on_console(
-        [&](tui::Terminal& terminal) { return run_history_loop(terminal, *file, path_text, options.filter); });
+        [&](tui::Terminal& terminal) { return run_history_loop(terminal, *file, path_text, options.filter, options.colours); });
 }
 
 }  // namespace lanewatch::history

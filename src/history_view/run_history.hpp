@@ -9,12 +9,14 @@
 #include "support/error.hpp"
 #include "tui/screen_loop.hpp"
 #include "tui/terminal.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch::history {
 
 struct HistoryOptions {
     Filter filter;
     bool csv = false;
+    ScreenColours colours{};
 };
 
 Result<void> run_history(const HistoryOptions& options);
@@ -24,7 +26,7 @@ Result<void> run_history(const HistoryOptions& options);
 // in view are made, again when the scroll or the screen's height changed.
 class HistoryScreen final : public tui::Screen {
 public:
-    HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter);
+    HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter, const Palette& palette);
     void draw(tui::Buffer& buf) override;
     std::vector<tui::KeyBinding> keys() override;
     tui::HelpContent help() override;
@@ -32,6 +34,7 @@ public:
 private:
     std::vector<const Record*> games_;
     const std::string& path_text_;
+    Palette palette_;
     ScreenState state_;
     HistoryScreenInput input_;
     std::size_t page_ = 1;
@@ -41,6 +44,6 @@ private:
 // The screen over a history read before, on the screen loop, until "q" or Esc; arrows, Page
 // Up/Down, Home and End scroll, "c" changes the chart's figure.
 Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, const std::string& path_text,
-                              const Filter& filter);
+                              const Filter& filter, const ScreenColours& colours);
 
 }  // namespace lanewatch::history

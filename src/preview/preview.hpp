@@ -10,6 +10,7 @@
 #include "tui/buffer.hpp"
 #include "tui/screen_loop.hpp"
 #include "tui/terminal.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -34,7 +35,7 @@ struct PreviewView {
 // page of the shown events.
 class PreviewScreen final : public tui::Screen {
 public:
-    explicit PreviewScreen(const PreviewState& state);
+    PreviewScreen(const PreviewState& state, const Palette& palette);
     void draw(tui::Buffer& buf) override;
     std::vector<tui::KeyBinding> keys() override;
     tui::HelpContent help() override;
@@ -42,6 +43,7 @@ public:
 
 private:
     const PreviewState& state_;
+    Palette palette_;
     std::size_t shown_;  // events with a line in the box
     std::size_t page_rows_ = 0;
     PreviewView view_;
@@ -50,9 +52,10 @@ private:
 // The events box's inner height on a screen of `screen`'s size.
 std::size_t preview_page_rows(tui::Rect screen);
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {});
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const Palette& palette, const PreviewView& view = {});
 
 // The preview screen's loop: until "q" or Esc (success) or a terminal failure (error).
-Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state);
+// The terminal writes colours as `colours` says.
+Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state, const ScreenColours& colours);
 
 }  // namespace lanewatch

@@ -84,11 +84,12 @@ std::array<tui::Rect, 2> preview_parts(tui::Rect screen) {
 
 std::size_t preview_page_rows(tui::Rect screen) { return events_page_rows(preview_parts(screen)[0]); }
 
-PreviewScreen::PreviewScreen(const PreviewState& state) : state_(state), shown_(shown_event_count(state.live.events)) {}
+PreviewScreen::PreviewScreen(const PreviewState& state, const Palette& palette)
+    : state_(state), palette_(palette), shown_(shown_event_count(state.live.events)) {}
 
 void PreviewScreen::draw(tui::Buffer& buf) {
     page_rows_ = preview_page_rows(buf.area());
-    draw_preview(buf, state_, view_);
+    draw_preview(buf, state_, palette_, view_);
 }
 
 std::vector<tui::KeyBinding> PreviewScreen::keys() {
@@ -101,9 +102,13 @@ std::vector<tui::KeyBinding> PreviewScreen::keys() {
     return keys;
 }
 
-tui::HelpContent PreviewScreen::help() { return preview_help(); }
+tui::HelpContent PreviewScreen::help() {
+    tui::HelpContent help = preview_help();
+    help.style = palette_.help;
+    return help;
+}
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view) {
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const Palette& palette, const PreviewView& view) {
     const auto parts = preview_parts(buf.area());
     const std::size_t shown = shown_event_count(state.live.events);
     const std::size_t rows = events_page_rows(parts[0]);
@@ -114,23 +119,24 @@ void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView
         const std::array columns{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
         const auto sides = tui::split(parts[0], tui::Direction::Horizontal, columns);
         events_area = sides[0];
-        render_match_panel(buf, sides[1], state.match, match_clock(state.match, 0.0));
+        render_match_panel(buf, sides[1], state.match, match_clock(state.match, 0.0), palette);
     }
-    render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip);
-    tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
+    render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip, palette);
+    tui::Paragraph title{{tui::Line(state.title, palette.dim)}};
     title.render(parts[1], buf);
 }
 
-Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state) {
-    PreviewScreen screen(state);
+Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state, const ScreenColours& colours) {
+    terminal.set_colour_depth(colours.depth);
+    PreviewScreen screen(state, colours.palette);
     return tui::run_screen(terminal, screen);
 }
 
-Result<void> run_preview(const std::filesystem::path& path) {
+Result<void> run_preview(const std::filesystem::path& path, const ScreenColours& colours) {
     auto state = load_preview(path);
     if (!state) return std::unexpected(state.error());
 
-    return platform::run_on_console([&](tui::Terminal& terminal) { return run_preview_loop(terminal, *state); });
+    return platform::run_on_console([&](tui::Terminal& terminal) { return run_preview_loop(terminal, *state, colours); });
 }
 
 }  // namespace lanewatch

@@ -4,6 +4,7 @@
 
 #include "match/cs_sample.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -17,8 +18,8 @@ struct CsPanelInput {
     CsSource source = CsSource::None;
 };
 
-// The CS-per-minute chart of the player (cyan) and the lane opponent (red) with the
-// current-figures overlay.
-void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input);
+// The CS-per-minute chart of the player ("you", Braille dots) and the lane opponent ("opp",
+// a line of "x") with the current-figures overlay.
+void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input, const Palette& palette);
 
 }  // namespace lanewatch

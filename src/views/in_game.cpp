@@ -13,7 +13,7 @@ namespace lanewatch {
 
 namespace {
 
-void render_panels(tui::Buffer& buf, tui::Rect area, const InGameInput& input) {
+void render_panels(tui::Buffer& buf, tui::Rect area, const InGameInput& input, const Palette& palette) {
     const PanelSwitches& panels = input.panels;
     using tui::Constraint;
     const bool any_list = panels.show_events || panels.show_summoners;
@@ -46,33 +46,33 @@ void render_panels(tui::Buffer& buf, tui::Rect area, const InGameInput& input) {
             summoners_area = list_area;
         }
         if (events_area) {
-            render_events(buf, *events_area, input.events, input.players, input.active_name);
+            render_events(buf, *events_area, input.events, input.players, input.active_name, palette);
         }
         if (summoners_area) {
-            render_summoners(buf, *summoners_area, input.party);
+            render_summoners(buf, *summoners_area, input.party, palette);
         }
     }
     if (cs_area) {
-        render_cs_panel(buf, *cs_area, input.cs);
+        render_cs_panel(buf, *cs_area, input.cs, palette);
     }
 }
 
 }  // namespace
 
-void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input) {
+void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input, const Palette& palette) {
     const std::optional<MatchPanelInput>& match = input.match;
     if (!match) {
-        render_panels(buf, area, input);
+        render_panels(buf, area, input, palette);
         return;
     }
     if (!input.panels.show_cs_panel && !input.panels.show_events && !input.panels.show_summoners) {
-        render_match_panel(buf, area, match->summary, match->clock);
+        render_match_panel(buf, area, match->summary, match->clock, palette);
         return;
     }
     const std::array constraints{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
     const auto parts = tui::split(area, tui::Direction::Horizontal, constraints);
-    render_panels(buf, parts[0], input);
-    render_match_panel(buf, parts[1], match->summary, match->clock);
+    render_panels(buf, parts[0], input, palette);
+    render_match_panel(buf, parts[1], match->summary, match->clock, palette);
 }
 
 }  // namespace lanewatch

@@ -10,6 +10,7 @@
 #include "match/summary.hpp"
 #include "party/status.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 #include "views/cs_panel.hpp"
 
 namespace lanewatch {
@@ -42,6 +43,6 @@ struct InGameInput {
 // three switches, and draws each visible panel. With a match panel to show, it takes a
 // column of its own on the right (the whole body when the others are off) and the three
 // share the rest as before.
-void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input);
+void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input, const Palette& palette);
 
 }  // namespace lanewatch

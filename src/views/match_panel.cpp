@@ -13,22 +13,24 @@
 namespace lanewatch {
 namespace {
 
-using tui::Color;
-
 constexpr std::uint32_t kLabelWidth = 12;      // "Void grubs" and two spaces
 constexpr std::uint32_t kTimeWidth = 4;        // "299s", "out"
 constexpr std::uint32_t kNameWidth = 17;       // a game name of 16 and a space
 constexpr std::uint32_t kCountdownWidth = 10;  // "soon 4:59" and a space before it
 constexpr std::uint32_t kDragonIndent = 8;     // "  ORDER "
 
-const tui::Style kHeading = tui::fg(Color::DarkGray).with_bold();
-const tui::Style kQuiet = tui::fg(Color::Gray);
-const tui::Style kDragon = tui::fg(Color::Green);
-
-tui::Style side_style(Side side, Side own) {
-    if (own == Side::Unknown || side == Side::Unknown) return tui::fg(Color::Gray);
-    return tui::fg(side == own ? Color::Blue : Color::Red);
+tui::Style side_style(Side side, Side own, const Palette& palette) {
+    if (own == Side::Unknown || side == Side::Unknown) return palette.muted;
+    return side == own ? palette.blue_side : palette.red_side;
 }
+
+// The events panel's marks: "+" the player's side, "-" the other, none while unknown.
+std::string_view side_mark(Side side, Side own) {
+    if (own == Side::Unknown || side == Side::Unknown) return "";
+    return side == own ? "+" : "-";
+}
+
+std::string marked_side(Side side, Side own) { return std::string(side_mark(side, own)) + side_name(side); }
 
 std::string taken_text(const Taken& taken) {
     std::string text = std::to_string(taken.count);
@@ -68,8 +70,12 @@ private:
 
 class PanelPainter {
 public:
-    PanelPainter(tui::Buffer& buf, tui::Rect inner, const MatchSummary& summary, double clock)
-        : p_(buf, inner),
+    PanelPainter(tui::Buffer& buf, tui::Rect inner, const MatchSummary& summary, double clock, const Palette& palette)
+        : palette_(palette),
+          heading_(palette.dim.with_bold()),
+          quiet_(palette.muted),
+          dragon_(palette.dragon),
+          p_(buf, inner),
           s_(summary),
           clock_(clock),
           column_((inner.width > kLabelWidth ? inner.width - kLabelWidth : 0) / 2) {}
@@ -78,7 +84,7 @@ public:
         table();
         deaths();
         inhibitors();
-        if (!drew_) p_.put(0, p_.width(), "Nothing to show yet", kQuiet);
+        if (!drew_) p_.put(0, p_.width(), "Nothing to show yet", quiet_);
     }
 
 private:
@@ -97,8 +103,8 @@ private:
         const MatchRows& r = s_.rows;
         if (!(r.kills || r.dragons || r.barons || r.heralds || r.grubs || r.turrets || r.firsts)) return;
         drew_ = true;
-        side_row("", "ORDER", side_style(Side::Order, s_.own_side).with_bold(), "CHAOS",
-                 side_style(Side::Chaos, s_.own_side).with_bold());
+        side_row("", marked_side(Side::Order, s_.own_side), side_style(Side::Order, s_.own_side, palette_).with_bold(),
+                 marked_side(Side::Chaos, s_.own_side), side_style(Side::Chaos, s_.own_side, palette_).with_bold());
         const SideTally& o = s_.order;
         const SideTally& c = s_.chaos;
         if (r.kills) counts("Kills", std::to_string(o.kills), std::to_string(c.kills));
@@ -122,7 +128,7 @@ private:
                             (r.grubs && o.grubs.stolen + c.grubs.stolen > 0) ||
                             (r.dragons && stolen_dragons(o) + stolen_dragons(c) > 0);
         if (stolen) {
-            p_.put(0, p_.width(), "* stolen", kQuiet);
+            p_.put(0, p_.width(), "* stolen", quiet_);
             p_.next_row();
         }
         p_.next_row();
@@ -140,7 +146,7 @@ private:
         dragon_list(Side::Order, s_.order.dragons);
         dragon_list(Side::Chaos, s_.chaos.dragons);
         if (s_.order.soul || s_.chaos.soul) {
-            const tui::Style soul = kDragon.with_bold();
+            const tui::Style soul = dragon_.with_bold();
             side_row("Soul", s_.order.soul.value_or(""), soul, s_.chaos.soul.value_or(""), soul);
         }
     }
@@ -148,7 +154,8 @@ private:
     void dragon_list(Side side, const std::vector<Dragon>& list) {
         if (list.empty()) return;
         const std::uint32_t room = p_.width() > kDragonIndent ? p_.width() - kDragonIndent : 0;
-        p_.put(2, kDragonIndent - 2, side_name(side), side_style(side, s_.own_side));
+        const auto mark_x = static_cast<std::uint32_t>(2 - side_mark(side, s_.own_side).size());  // the mark left of the name
+        p_.put(mark_x, kDragonIndent - mark_x, marked_side(side, s_.own_side), side_style(side, s_.own_side, palette_));
         std::uint32_t used = 0;
         for (const Dragon& d : list) {
             std::string name = d.type.empty() ? std::string("Dragon") : d.type;
@@ -159,7 +166,7 @@ private:
                 used = 0;
             }
             if (used > 0) ++used;
-            p_.put(kDragonIndent + used, room > used ? room - used : 0, name, kDragon);
+            p_.put(kDragonIndent + used, room > used ? room - used : 0, name, dragon_);
             used += width;
         }
         p_.next_row();
@@ -167,7 +174,7 @@ private:
 
     void heading(std::string_view text) {
         drew_ = true;
-        p_.put(0, p_.width(), text, kHeading);
+        p_.put(0, p_.width(), text, heading_);
         p_.next_row();
     }
 
@@ -178,15 +185,15 @@ private:
         const std::uint32_t name_width = std::min(kNameWidth, time_x / 2);
         for (const DeadPlayer& d : s_.deaths) {
             if (p_.full()) return;
-            const tui::Style name_style =
-                d.is_active ? tui::fg(Color::LightBlue).with_bold() : side_style(d.side, s_.own_side);
+            const tui::Style name_style = d.is_active ? palette_.you : side_style(d.side, s_.own_side, palette_);
             // Each column keeps a space before the next.
-            p_.put(0, name_width > 0 ? name_width - 1 : 0, d.name, name_style);
+            p_.put(0, name_width > 0 ? name_width - 1 : 0, std::string(side_mark(d.side, s_.own_side)) + d.name,
+                   name_style);
             p_.put(name_width, time_x > name_width + 1 ? time_x - name_width - 1 : 0, d.champion, {});
             if (d.back_at) {
                 p_.put(time_x, kTimeWidth, std::to_string(seconds_until(*d.back_at, clock_)) + 's', {}, true);
             } else {
-                p_.put(time_x, kTimeWidth, "out", kQuiet, true);
+                p_.put(time_x, kTimeWidth, "out", quiet_, true);
             }
             p_.next_row();
         }
@@ -204,8 +211,9 @@ private:
             if (!down(i)) continue;
             std::uint32_t x = 0;
             if (i.side != Side::Unknown) {
-                p_.put(0, time_x, side_name(i.side), side_style(i.side, s_.own_side));
-                x = 6;  // "ORDER "
+                const std::string side = marked_side(i.side, s_.own_side);
+                p_.put(0, time_x, side, side_style(i.side, s_.own_side, palette_));
+                x = static_cast<std::uint32_t>(side.size()) + 1;  // "+ORDER "
             }
             const std::string_view lane = i.lane != Lane::Unknown ? std::string_view(lane_name(i.lane)) : i.object;
             p_.put(x, time_x > x ? time_x - x : 0, x == 0 && lane.empty() ? "inhibitor" : lane, {});
@@ -213,13 +221,17 @@ private:
             p_.put(time_x, kCountdownWidth, countdown, {}, true);
             if (i.soon) {
                 const std::uint32_t soon_x = p_.width() - static_cast<std::uint32_t>(countdown.size()) - 5;
-                if (p_.width() >= countdown.size() + 5) p_.put(soon_x, 5, "soon ", tui::fg(Color::Yellow));
+                if (p_.width() >= countdown.size() + 5) p_.put(soon_x, 5, "soon ", palette_.warning);
             }
             p_.next_row();
         }
         p_.next_row();
     }
 
+    const Palette& palette_;
+    tui::Style heading_;
+    tui::Style quiet_;
+    tui::Style dragon_;
     Painter p_;
     const MatchSummary& s_;
     double clock_;
@@ -229,10 +241,11 @@ private:
 
 }  // namespace
 
-void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock) {
+void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock,
+                        const Palette& palette) {
     const tui::Rect box = area.intersection(buf.area());
     tui::Block{.title = " Match "}.render(box, buf);
-    PanelPainter(buf, tui::Block::inner(box), summary, clock).paint();
+    PanelPainter(buf, tui::Block::inner(box), summary, clock, palette).paint();
 }
 
 }  // namespace lanewatch

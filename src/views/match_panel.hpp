@@ -9,6 +9,7 @@
 
 #include "match/summary.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -17,6 +18,7 @@ namespace lanewatch {
 inline constexpr std::uint16_t kMatchPanelWidth = 42;
 inline constexpr std::uint16_t kMatchPanelNeighbourMin = 40;
 
-void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock);
+void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock,
+                        const Palette& palette);
 
 }  // namespace lanewatch

@@ -4,6 +4,7 @@
 
 #include "live_client/model.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -17,6 +18,6 @@ struct StatusBarInput {
     std::optional<std::string> update_advice{};  // instead of "run lanewatch --update"
 };
 
-void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input);
+void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input, const Palette& palette);
 
 }  // namespace lanewatch

@@ -45,7 +45,7 @@ panel | grep -qE "First +blood, brick +— " || { panel >&2; fail "first blood a
 
 echo "-- a death countdown runs on between polls"
 # The seconds in a dead player's row of the panel.
-seconds_of() { panel | grep -oE "│$1 [^│]*│" | grep -oE '[0-9]+s│' | grep -oE '[0-9]+' || true; }
+seconds_of() { panel | grep -oE "│[+-]?$1 [^│]*│" | grep -oE '[0-9]+s│' | grep -oE '[0-9]+' || true; }
 seen=()
 for _ in $(seq 1 8); do
   value=$(seconds_of Wildroot)

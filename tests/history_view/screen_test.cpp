@@ -40,7 +40,7 @@ TEST(HistoryScreen, KeysAndTheirHelp) {
     for (const int count : {3, 60}) {
         SCOPED_TRACE(count);
         const HistoryFile file = games(count);
-        HistoryScreen screen(file, path, {});
+        HistoryScreen screen(file, path, {}, theme_palette("default"));
         tui::ScreenLoop loop(screen);
         tui::Buffer buf = test::filled(100, 40);
         loop.draw(buf);

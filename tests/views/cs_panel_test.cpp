@@ -7,6 +7,7 @@
 #include "views/cs_panel.hpp"
 #include "views/in_game_data.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -32,7 +33,7 @@ test::InGameData app_with(std::vector<CsSample> player, std::vector<CsSample> op
 tui::Buffer render(const test::InGameData& app, std::uint16_t w, std::uint16_t h, std::int64_t cs = 0,
                    double game_time = 0.0, CsSource source = CsSource::None) {
     tui::Buffer buf({0, 0, w, h});
-    render_cs_panel(buf, buf.area(), {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, source});
+    render_cs_panel(buf, buf.area(), {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, source}, test::kDefaultPalette);
     return buf;
 }
 

@@ -7,6 +7,7 @@
 #include "views/match_panel.hpp"
 #include "views/in_game_data.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -47,18 +48,18 @@ MatchSummary late_game() {
 std::vector<std::string> drawn(const MatchSummary& s, std::uint16_t width, std::uint16_t height,
                                double clock = kNow) {
     tui::Buffer buf({0, 0, width, height});
-    render_match_panel(buf, buf.area(), s, clock);
+    render_match_panel(buf, buf.area(), s, clock, test::kDefaultPalette);
     return buf.lines();
 }
 
 TEST(MatchPanel, LateGameOnTheRift) {
     const std::vector<std::string> expected = {
         "┌ Match ─────────────────────────────────┐",
-        "│            ORDER         CHAOS         │",
+        "│            +ORDER        -CHAOS        │",
         "│Kills       21            14            │",
         "│Dragons     5             1 (1*)        │",
-        "│  ORDER Fire Water Earth Earth Elder    │",
-        "│  CHAOS Air*                            │",
+        "│ +ORDER Fire Water Earth Earth Elder    │",
+        "│ -CHAOS Air*                            │",
         "│Soul        Earth                       │",
         "│Barons      1             1 (1*)        │",
         "│Heralds     1             1             │",
@@ -68,13 +69,13 @@ TEST(MatchPanel, LateGameOnTheRift) {
         "│* stolen                                │",
         "│                                        │",
         "│Dead                                    │",
-        "│Vexmoor          Syndra               4s│",
-        "│Lanewatcher      Ahri                17s│",
-        "│Hollowleaf       Thresh              38s│",
+        "│-Vexmoor         Syndra               4s│",
+        "│+Lanewatcher     Ahri                17s│",
+        "│-Hollowleaf      Thresh              38s│",
         "│                                        │",
         "│Inhibitors down                         │",
-        "│CHAOS top                      soon 0:42│",
-        "│ORDER bot                           4:11│",
+        "│-CHAOS top                     soon 0:42│",
+        "│+ORDER bot                          4:11│",
         "│                                        │",
         "└────────────────────────────────────────┘",
     };
@@ -86,9 +87,9 @@ TEST(MatchPanel, CountdownsFollowTheClock) {
     MatchSummary s = late_game();
     s.inhibitors[0].back_at = kNow + 3.0;
     const std::vector<std::string> lines = drawn(s, 42, 24, kNow + 3.5);
-    EXPECT_EQ(lines[15], "│Vexmoor          Syndra               0s│");
-    EXPECT_EQ(lines[16], "│Lanewatcher      Ahri                14s│");
-    EXPECT_EQ(lines[20], "│ORDER bot                           4:08│");
+    EXPECT_EQ(lines[15], "│-Vexmoor         Syndra               0s│");
+    EXPECT_EQ(lines[16], "│+Lanewatcher     Ahri                14s│");
+    EXPECT_EQ(lines[20], "│+ORDER bot                          4:08│");
     EXPECT_EQ(lines[21], "│                                        │");
     // With every inhibitor back, so is its heading.
     EXPECT_EQ(drawn(s, 42, 24, kNow + 300)[19], "│                                        │");
@@ -97,31 +98,31 @@ TEST(MatchPanel, CountdownsFollowTheClock) {
 TEST(MatchPanel, NarrowAndShortBoxesWrapTheDragonsAndCutTheRest) {
     const std::vector<std::string> expected = {
         "┌ Match ─────────────────────┐",
-        "│            ORDER   CHAOS   │",
+        "│            +ORDER  -CHAOS  │",
         "│Kills       21      14      │",
         "│Dragons     5       1 (1*)  │",
-        "│  ORDER Fire Water Earth    │",
+        "│ +ORDER Fire Water Earth    │",
         "│        Earth Elder         │",
-        "│  CHAOS Air*                │",
+        "│ -CHAOS Air*                │",
         "└────────────────────────────┘",
     };
     EXPECT_EQ(drawn(late_game(), 30, 8), expected);
     // Narrower than a row: cells are cut at the border, right-aligned times from their start.
     tui::Buffer narrow({0, 0, 16, 30});
-    render_match_panel(narrow, narrow.area(), late_game(), kNow);
+    render_match_panel(narrow, narrow.area(), late_game(), kNow, test::kDefaultPalette);
     const std::vector<std::string> lines = narrow.lines();
-    EXPECT_EQ(lines[1], "│            OC│");
+    EXPECT_EQ(lines[1], "│            +-│");  // the side marks outlast the names
     // Name, champion and time share what there is, a space apart.
-    const auto dead = test::find(narrow, "Vexm");
+    const auto dead = test::find(narrow, "-Vex");
     ASSERT_TRUE(dead);
-    EXPECT_EQ(lines[dead->y], "│Vexm Synd   4s│");
+    EXPECT_EQ(lines[dead->y], "│-Vex Synd   4s│");
 }
 
 TEST(MatchPanel, TooSmallToHoldItDrawsWhatFits) {
     EXPECT_EQ(drawn(late_game(), 5, 2), (std::vector<std::string>{"┌ Ma┐", "└───┘"}));
     EXPECT_EQ(drawn(late_game(), 1, 1).size(), 1u);
     tui::Buffer buf({0, 0, 10, 4});
-    render_match_panel(buf, tui::Rect{3, 1, 0, 0}, late_game(), kNow);
+    render_match_panel(buf, tui::Rect{3, 1, 0, 0}, late_game(), kNow, test::kDefaultPalette);
     EXPECT_TRUE(test::all_blank(buf));
 }
 
@@ -133,13 +134,13 @@ TEST(MatchPanel, EachModeShowsItsOwnRows) {
     aram.deaths.resize(1);
     EXPECT_EQ(drawn(aram, 42, 12), (std::vector<std::string>{
                                        "┌ Match ─────────────────────────────────┐",
-                                       "│            ORDER         CHAOS         │",
+                                       "│            +ORDER        -CHAOS        │",
                                        "│Kills       21            14            │",
                                        "│Turrets     8             3             │",
                                        "│First       blood         brick         │",
                                        "│                                        │",
                                        "│Dead                                    │",
-                                       "│Vexmoor          Syndra               4s│",
+                                       "│-Vexmoor         Syndra               4s│",
                                        "│                                        │",
                                        "│                                        │",
                                        "│                                        │",
@@ -163,7 +164,7 @@ TEST(MatchPanel, EachModeShowsItsOwnRows) {
 
 TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
     tui::Buffer buf({0, 0, 42, 24});
-    render_match_panel(buf, buf.area(), late_game(), kNow);
+    render_match_panel(buf, buf.area(), late_game(), kNow, test::kDefaultPalette);
     const auto at = [&](std::string_view text) {
         const auto pos = test::find(buf, text);
         EXPECT_TRUE(pos) << text;
@@ -180,7 +181,7 @@ TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
     spectated.own_side = Side::Unknown;
     spectated.deaths[1].is_active = false;
     buf.reset();
-    render_match_panel(buf, buf.area(), spectated, kNow);
+    render_match_panel(buf, buf.area(), spectated, kNow, test::kDefaultPalette);
     EXPECT_EQ(at("ORDER "), tui::fg(Color::Gray).with_bold());
     EXPECT_EQ(at("Lanewatcher"), tui::fg(Color::Gray));
 }
@@ -190,7 +191,7 @@ TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
     test::InGameData app;
     const MatchSummary s = late_game();
     tui::Buffer buf({0, 0, 120, 40});
-    render_in_game(buf, buf.area(), app.input(MatchPanelInput{s, kNow}));
+    render_in_game(buf, buf.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
     EXPECT_EQ(test::find(buf, "┌ Match "), (test::Pos{78, 0}));
     EXPECT_EQ(buf.at(119, 39).symbol(), "┘");
     EXPECT_EQ(test::find(buf, "┌ Events "), (test::Pos{0, 0}));
@@ -198,11 +199,11 @@ TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
 
     // A narrow screen narrows the match panel first; alone, it takes the whole body.
     tui::Buffer narrow({0, 0, 60, 30});
-    render_in_game(narrow, narrow.area(), app.input(MatchPanelInput{s, kNow}));
+    render_in_game(narrow, narrow.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
     EXPECT_EQ(test::find(narrow, "┌ Match "), (test::Pos{40, 0}));
     app.panels.show_cs_panel = app.panels.show_events = app.panels.show_summoners = false;
     tui::Buffer alone({0, 0, 60, 30});
-    render_in_game(alone, alone.area(), app.input(MatchPanelInput{s, kNow}));
+    render_in_game(alone, alone.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
     EXPECT_EQ(test::find(alone, "┌ Match "), (test::Pos{0, 0}));
     EXPECT_EQ(alone.at(59, 29).symbol(), "┘");
 }
