@@ -19,9 +19,4 @@ FileCalls& file_calls() {
     return calls;
 }
 
-std::unexpected<Error> os_error(DWORD code, std::source_location where) {
-    // error_text's form without the leading "what: ".
-    return fail(error_text("", code).substr(2), where);
-}
-
 }  // namespace lanewatch::platform::windows

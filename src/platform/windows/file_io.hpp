@@ -6,6 +6,7 @@
 
 #include <source_location>
 
+#include "platform/windows/system_text.hpp"
 #include "support/error.hpp"
 
 namespace lanewatch::platform::windows {
@@ -24,8 +25,5 @@ struct FileCalls {
 FileCalls& file_calls();
 // The system's calls, for a test to put back.
 FileCalls system_file_calls();
-
-// The system's text for `code` alone, as an error raised at `where`.
-std::unexpected<Error> os_error(DWORD code, std::source_location where = std::source_location::current());
 
 }  // namespace lanewatch::platform::windows
