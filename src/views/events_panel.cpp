@@ -136,9 +136,8 @@ tui::Style name_style(std::string_view name, const EventContext& context) {
 }
 
 tui::Span name_span(std::string_view name, const EventContext& context) {
-    const Relation r = !name.empty() && name == context.own_name && context.own_team ? Relation::Own
-                                                                                      : name_relation(name, context);
-    return tui::Span(std::string(relation_mark(r)) + entity_label(name), name_style(name, context));
+    return tui::Span(std::string(relation_mark(name_relation(name, context))) + entity_label(name),
+                     name_style(name, context));
 }
 
 std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& context) {

@@ -1,8 +1,9 @@
 #pragma once
 // The " Match " box: each side's kills and objectives as a table (the rows the mode has),
 // then the dead players soonest back first, then the downed inhibitors with their
-// countdowns to `clock` (match_clock: the game time now). Sides are coloured as the events panel colours names: the active player's
-// side blue, the other red, both gray while the active player's side is unknown.
+// countdowns to `clock` (match_clock: the game time now). Sides are coloured and marked as the events panel does
+// names: the active player's side blue and "+", the other red and "-", both gray and unmarked
+// while the active player's side is unknown.
 // Rows below the box are cut, as are cells at its right border.
 
 #include <cstdint>
