@@ -59,17 +59,6 @@ std::string_view relation_mark(Relation r) {
     return "";
 }
 
-tui::Style ace_style(const std::optional<std::string>& own_team, const std::string& acing_team, const Palette& palette) {
-    if (own_team && *own_team == acing_team) {
-        return palette.blue_side;
-    }
-    // Without an own team there is no side to be against, as for names.
-    if (!own_team || acing_team.empty()) {
-        return palette.muted;
-    }
-    return palette.red_side;
-}
-
 const char* streak_name(std::int64_t streak) {
     switch (streak) {
         case 2: return "Double Kill";
@@ -191,7 +180,10 @@ std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& 
                 return true;
             },
             [&](const events::Ace& e) {
-                spans.emplace_back(e.acing_team + " team aced!", ace_style(context.own_team, e.acing_team, context.palette));
+                // Without an own team there is no side to be against, as for names.
+                const Relation r = relation(context.own_team, e.acing_team);
+                spans.emplace_back(std::string(relation_mark(r)) + e.acing_team + " team aced!",
+                                   relation_style(r, context.palette));
                 return true;
             },
             [&](const events::GameStart&) {

@@ -156,9 +156,9 @@ TEST(EventsLines, EveryKind) {
         {"multikill", events::Multikill{.time = 900, .killer = "Foe", .streak = 3},
          {{"[15:00] ", stamp}, {"-Foe", kEnemy}, {" got a Triple Kill!", kEnemy}}},
         {"ace by own team", events::Ace{.time = 901, .acing_team = "ORDER"},
-         {{"[15:01] ", stamp}, {"ORDER team aced!", kAlly}}},
+         {{"[15:01] ", stamp}, {"+ORDER team aced!", kAlly}}},
         {"ace against", events::Ace{.time = 902, .acing_team = "CHAOS"},
-         {{"[15:02] ", stamp}, {"CHAOS team aced!", kEnemy}}},
+         {{"[15:02] ", stamp}, {"-CHAOS team aced!", kEnemy}}},
         {"ace without team", events::Ace{.time = 903, .acing_team = ""},
          {{"[15:03] ", stamp}, {" team aced!", kUnknown}}},
         {"game start", events::GameStart{.time = 0.4}, {{"[0:00] ", stamp}, {"Game Start!", headline}}},
@@ -268,8 +268,8 @@ TEST(EventsPanel, OldestEntriesDropOffTheBottomAndLongLinesAreCut) {
     const std::vector<std::string> expected = {
         "┌ Events ──────────────┐",
         "│[11:40] A_very_long_ki│",
-        "│[9:00] CHAOS team aced│",
-        "│[8:00] CHAOS team aced│",
+        "│[9:00] -CHAOS team ace│",
+        "│[8:00] -CHAOS team ace│",
         "└──────────────────────┘",
     };
     EXPECT_EQ(buf.lines(), expected);
@@ -295,12 +295,12 @@ TEST(EventsPanel, PagesReachTheOldestEventAndNameTheirRange) {
     ASSERT_EQ(events_page_rows(buf.area()), 21u);
     render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 0, test::kDefaultPalette);
     EXPECT_EQ(buf.lines()[0], "┌ Events 1–21 of 58 ─────────┐");
-    EXPECT_EQ(buf.lines()[1], "│[56:00] CHAOS team aced!    │");
+    EXPECT_EQ(buf.lines()[1], "│[56:00] -CHAOS team aced!   │");
     buf.reset();
     render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 58 - 21, test::kDefaultPalette);
     EXPECT_EQ(buf.lines()[0], "┌ Events 38–58 of 58 ────────┐");
-    EXPECT_EQ(buf.lines()[1], "│[19:00] CHAOS team aced!    │");
-    EXPECT_EQ(buf.lines()[20], "│[0:00] CHAOS team aced!     │");
+    EXPECT_EQ(buf.lines()[1], "│[19:00] -CHAOS team aced!   │");
+    EXPECT_EQ(buf.lines()[20], "│[0:00] -CHAOS team aced!    │");
     EXPECT_EQ(buf.lines()[21], "│[0:00] Game Start!          │");  // the oldest, on the last row
     buf.reset();
     render_events_page(buf, buf.area(), {}, {}, "", 0, test::kDefaultPalette);
