@@ -75,12 +75,14 @@ Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesyst
 
 Result<Settings> load_settings(const Cli& cli) { return load_settings(cli, config_file_path()); }
 
-Result<ScreenSettings> load_screen_settings(const Cli& cli) {
-    auto settings = load_rows(cli, config_file_path(), [](const SettingRow& row) {
+Result<ScreenSettings> load_screen_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
+    auto settings = load_rows(cli, config_file, [](const SettingRow& row) {
         return &row == &SETTINGS[setting_row<&Settings::color>] || &row == &SETTINGS[setting_row<&Settings::theme>];
     });
     if (!settings) return std::unexpected(std::move(settings.error()));
     return ScreenSettings{std::move(settings->color), std::move(settings->theme)};
 }
+
+Result<ScreenSettings> load_screen_settings(const Cli& cli) { return load_screen_settings(cli, config_file_path()); }
 
 }  // namespace lanewatch

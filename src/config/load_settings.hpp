@@ -41,6 +41,7 @@ struct ScreenSettings {
     std::string color;
     std::string theme;
 };
+Result<ScreenSettings> load_screen_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file);
 Result<ScreenSettings> load_screen_settings(const Cli& cli);
 
 }  // namespace lanewatch

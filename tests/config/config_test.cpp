@@ -341,6 +341,21 @@ TEST_F(SettingsTest, ColorChoiceFromItsSources) {
     }
 }
 
+// The preview and the history take only the colours: a region that would stop the dashboard
+// does not stop them, a theme of theirs does.
+TEST_F(SettingsTest, ScreenSettingsCheckOnlyTheColours) {
+    EnvGuard no_color("NO_COLOR", "1");
+    write("region = \"nowhere\"\ntheme = \"Mono\"\n");
+    auto screen = load_screen_settings(parse({}), dir_ / "config.toml");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->color, "never");
+    EXPECT_EQ(screen->theme, "mono");
+    EXPECT_FALSE(load_settings(parse({}), dir_ / "config.toml"));
+    auto bad = load_screen_settings(parse({"--theme", "sepia"}), dir_ / "config.toml");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(), "Unknown theme: sepia");
+}
+
 TEST_F(SettingsTest, ColorAndThemeTakeOnlyTheirWords) {
     EnvGuard no_color("NO_COLOR", nullptr);
     EXPECT_EQ(load_settings(parse({"--theme", "ColorBlind"}), std::nullopt)->theme, "colorblind");
