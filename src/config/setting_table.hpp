@@ -67,7 +67,9 @@ inline constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);
 template <class T>
 constexpr std::size_t setting_index(T Settings::*field) {
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
-        if (const auto* f = std::get_if<T Settings::*>(&SETTINGS[i].field); f && *f == field) return i;
+        // Not get_if: the sanitizers' null check on its pointer is no constant expression.
+        const SettingField& f = SETTINGS[i].field;
+        if (std::holds_alternative<T Settings::*>(f) && std::get<T Settings::*>(f) == field) return i;
     }
     return SETTING_COUNT;
 }
