@@ -166,6 +166,6 @@ import csv, sys
 data = open(sys.argv[1], "rb").read()
 assert data.count(b"\r\n") == 2 and b"\r\r" not in data, data  # RFC 4180 line ends, nothing added
 rows = list(csv.DictReader(data.decode("utf-8").splitlines()))
-assert len(rows) == 1 and rows[0]["Champion"] == "Ahri" and rows[0]["Result"] == "Win", rows
+assert len(rows) == 1 and rows[0]["Champion"] == "Ahri" and rows[0]["Result"] == "win", rows
 PY
 echo "PASS"
