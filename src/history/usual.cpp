@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cmath>
 #include <deque>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -184,10 +185,15 @@ Result<UsualCurve> usual_curve_from_file(const std::filesystem::path& path, cons
     if (!opened) return std::unexpected(std::move(opened.error()));
     std::FILE* file = *opened;
     if (file == nullptr) return UsualCurve{};
-    std::string text;
+    // Read in place at the size the file has now (it may grow meanwhile): a 10 MiB history
+    // copied through a small buffer costs a third of the budget again.
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(path, size_error);
+    std::string text(size_error ? 0 : static_cast<std::size_t>(size), '\0');
+    errno = 0;
+    text.resize(std::fread(text.data(), 1, text.size(), file));
     std::array<char, 1 << 16> chunk{};
     std::size_t got = 0;
-    errno = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) text.append(chunk.data(), got);
     const bool failed = std::ferror(file) != 0;
     const int code = errno != 0 ? errno : EIO;
