@@ -73,7 +73,7 @@ Result<PreviewState> load_preview(const std::filesystem::path& path) {
     }
     MatchSummary match = derive_match_summary(*live);
     return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit",
-                        std::move(match)};
+                        std::move(match), {}};
 }
 
 history::UsualCurve snapshot_usual(const LiveState& live, const std::filesystem::path& history_file) {
