@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 #include "app/draw.hpp"
 #include "app/snapshot.hpp"
 #include "history/build_record.hpp"
