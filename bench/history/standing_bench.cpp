@@ -125,6 +125,15 @@ int main(int argc, char** argv) {
                     what, cpu_ms() - t0, static_cast<double>(text.size()) / (1 << 20));
     }
 
+    // As the dashboard takes it when a match starts: the file opened, read and searched.
+    for (const auto& [what, query] : {std::pair{"played lately", played}, std::pair{"never played", never}}) {
+        const double t0 = cpu_ms();
+        const auto from_file = history::usual_curve_from_file(usual_path, query);
+        if (!from_file) return 1;
+        points += from_file->points.size();
+        std::printf("at match start from the file, %s: %.1f ms process CPU (limit 30)\n", what, cpu_ms() - t0);
+    }
+
     // --by.
     const auto by_path = dir / "by.jsonl";
     write_history(by_path, synthetic_history(by_count));

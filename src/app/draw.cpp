@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "history/usual.hpp"
 #include "match/summary.hpp"
 #include "tui/layout.hpp"
 #include "views/in_game.hpp"
@@ -35,6 +36,10 @@ void draw_screen(tui::Buffer& buf, const App& app) {
         InGameInput input{app.panels, app.events, app.players, app.active_name, app.party,
                           CsPanelInput{app.cs_history, app.opponent_cs_history, app.max_cs_per_min, app.cs,
                                        app.game_time, app.cs_source}};
+        if (app.guides) {
+            input.cs.guides = CsGuides{app.usual_line, app.usual.legend, app.lane_max_line,
+                                       history::usual_at(app.usual, app.game_time / 60.0)};
+        }
         if (app.panels.show_match_panel) {
             // Counting on between polls only while the match runs: afterwards it stands still.
             input.match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});

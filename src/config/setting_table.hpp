@@ -59,6 +59,7 @@ inline constexpr SettingRow SETTINGS[] = {
      .option = {.name = "--no-history", .flag_value = false, .help = "Do not record this run's matches in the match history"},
      .env = "LANEWATCH_HISTORY"},
     {.name = "match_panel", .field = &Settings::match_panel},
+    {.name = "guides", .field = &Settings::guides, .env = "LANEWATCH_GUIDES"},
     {.name = "debug_ocr", .field = &Settings::debug_ocr, .option = {.name = "--debug-ocr"}, .file_key = false},
 };
 inline constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);

@@ -27,6 +27,7 @@ struct Settings {
     bool update_check = true;
     bool history = true;       // record each match in the per-user history
     bool match_panel = false;  // the match panel is shown at start
+    bool guides = false;       // the CS chart shows the usual and the lane's maximum at start
     SettingsFile file;
 };
 

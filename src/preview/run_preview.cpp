@@ -10,7 +10,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "history/reader.hpp"
 #include "live_client/convert.hpp"
+#include "match/lane_max.hpp"
+#include "match/players.hpp"
 #include "platform/console.hpp"
 #include "platform/errno_text.hpp"
 #include "platform/file_paths.hpp"
@@ -18,6 +21,7 @@
 #include "support/text.hpp"
 #include "tui/layout.hpp"
 #include "tui/widgets/paragraph.hpp"
+#include "views/cs_panel.hpp"
 #include "views/events_panel.hpp"
 #include "views/help_screens.hpp"
 #include "views/match_panel.hpp"
@@ -69,10 +73,35 @@ Result<PreviewState> load_preview(const std::filesystem::path& path) {
     }
     MatchSummary match = derive_match_summary(*live);
     return PreviewState{std::move(*live), "Preview: " + display_file_name(path) + " — Press q to quit",
-                        std::move(match)};
+                        std::move(match), {}};
+}
+
+history::UsualCurve snapshot_usual(const LiveState& live, const std::filesystem::path& history_file) {
+    const LivePlayer* me = active_player(live);
+    if (me == nullptr) return {};
+    auto usual = history::usual_curve_from_file(history_file, {me->champion_name, me->position, live.game_mode});
+    return usual ? std::move(*usual) : history::UsualCurve{};
 }
 
 namespace {
+
+// The CS panel of the snapshot's player: the snapshot's CS as the one point of the player's
+// line, and the guides up to its game time.
+void render_snapshot_cs(tui::Buffer& buf, tui::Rect area, const PreviewState& state) {
+    const double minutes = state.live.game_time / 60.0;
+    const double rate = minutes > 0.5 ? static_cast<double>(state.live.active_cs) / minutes : 0.0;
+    std::vector<CsSample> player;
+    if (minutes > 0.0) player.push_back({minutes, rate, state.live.active_cs});
+    const std::vector<CsSample> opponent;
+    std::vector<CsAtMinute> usual, lane_max;
+    for (const history::UsualPoint& point : state.usual.points) usual.push_back({point.minute, point.cs});
+    for (const LaneMaxPoint& point : lane_max_curve(state.live.game_time, first_wave_time(state.live))) {
+        lane_max.push_back({point.minute, static_cast<double>(point.cs)});
+    }
+    CsPanelInput input{player, opponent, rate, state.live.active_cs, state.live.game_time, CsSource::Api};
+    input.guides = CsGuides{usual, state.usual.legend, lane_max, history::usual_at(state.usual, minutes)};
+    render_cs_panel(buf, area, input);
+}
 
 std::array<tui::Rect, 2> preview_parts(tui::Rect screen) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
@@ -80,14 +109,24 @@ std::array<tui::Rect, 2> preview_parts(tui::Rect screen) {
     return {parts[0], parts[1]};
 }
 
+// As on the dashboard: the CS panel takes the lower half, the events keep their minimum.
+std::array<tui::Rect, 2> events_and_cs(tui::Rect area) {
+    const std::array rows{tui::Constraint::min(8), tui::Constraint::percentage(50)};
+    const auto halves = tui::split(area, tui::Direction::Vertical, rows);
+    return {halves[0], halves[1]};
+}
+
 }  // namespace
 
-std::size_t preview_page_rows(tui::Rect screen) { return events_page_rows(preview_parts(screen)[0]); }
+std::size_t preview_page_rows(tui::Rect screen, const PreviewView& view) {
+    const tui::Rect events = preview_parts(screen)[0];
+    return events_page_rows(view.show_cs_panel ? events_and_cs(events)[0] : events);
+}
 
 PreviewScreen::PreviewScreen(const PreviewState& state) : state_(state), shown_(shown_event_count(state.live.events)) {}
 
 void PreviewScreen::draw(tui::Buffer& buf) {
-    page_rows_ = preview_page_rows(buf.area());
+    page_rows_ = preview_page_rows(buf.area(), view_);
     draw_preview(buf, state_, view_);
 }
 
@@ -97,6 +136,8 @@ std::vector<tui::KeyBinding> PreviewScreen::keys() {
         "the newest / the oldest events");
     keys.push_back(tui::action_key({U'4'}, "4", "show or hide the match panel",
                                    [this](const tui::KeyEvent&) { view_.show_match_panel = !view_.show_match_panel; }));
+    keys.push_back(tui::action_key({U'g'}, "g", "show or hide the CS panel with the usual and the lane's maximum",
+                                   [this](const tui::KeyEvent&) { view_.show_cs_panel = !view_.show_cs_panel; }));
     keys.push_back(tui::quit_key({U'q', tui::KeyEvent::Code::Esc}, "q, Esc"));
     return keys;
 }
@@ -105,10 +146,6 @@ tui::HelpContent PreviewScreen::help() { return preview_help(); }
 
 void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view) {
     const auto parts = preview_parts(buf.area());
-    const std::size_t shown = shown_event_count(state.live.events);
-    const std::size_t rows = events_page_rows(parts[0]);
-    // After the screen grew, the last page is filled from above.
-    const std::size_t skip = std::min(view.skip, shown > rows ? shown - rows : 0);
     tui::Rect events_area = parts[0];
     if (view.show_match_panel) {
         const std::array columns{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
@@ -116,6 +153,15 @@ void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView
         events_area = sides[0];
         render_match_panel(buf, sides[1], state.match, match_clock(state.match, 0.0));
     }
+    if (view.show_cs_panel) {
+        const auto halves = events_and_cs(events_area);
+        events_area = halves[0];
+        render_snapshot_cs(buf, halves[1], state);
+    }
+    const std::size_t shown = shown_event_count(state.live.events);
+    const std::size_t rows = events_page_rows(events_area);
+    // After the screen grew, the last page is filled from above.
+    const std::size_t skip = std::min(view.skip, shown > rows ? shown - rows : 0);
     render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
     title.render(parts[1], buf);
@@ -129,6 +175,8 @@ Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state
 Result<void> run_preview(const std::filesystem::path& path) {
     auto state = load_preview(path);
     if (!state) return std::unexpected(state.error());
+    // The player's own matches, for "g": the history file and nothing else.
+    if (auto history_file = history::history_path()) state->usual = snapshot_usual(state->live, *history_file);
 
     return platform::run_on_console([&](tui::Terminal& terminal) { return run_preview_loop(terminal, *state); });
 }
