@@ -47,8 +47,8 @@ private:
     PreviewView view_;
 };
 
-// The events box's inner height on a screen of `screen`'s size.
-std::size_t preview_page_rows(tui::Rect screen);
+// The events box's inner height on a screen of `screen`'s size, with the match panel as `view` has it.
+std::size_t preview_page_rows(tui::Rect screen, const PreviewState& state, const PreviewView& view);
 
 void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {});
 

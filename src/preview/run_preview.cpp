@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -26,6 +27,8 @@ namespace lanewatch {
 
 namespace {
 
+// The events' rows kept above the match panel on a narrow screen.
+constexpr std::uint32_t kPreviewEventsMin = 8;
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     errno = 0;
@@ -80,14 +83,33 @@ std::array<tui::Rect, 2> preview_parts(tui::Rect screen) {
     return {parts[0], parts[1]};
 }
 
+// The events' box and, when shown, the match panel's: as on the dashboard, a
+// column of its own on a wide screen, else under the events.
+struct PreviewAreas {
+    tui::Rect events;
+    std::optional<tui::Rect> match;
+};
+
+PreviewAreas preview_areas(tui::Rect body, const PreviewState& state, const PreviewView& view) {
+    if (!view.show_match_panel) return {body, std::nullopt};
+    const MatchPanelSize size = match_panel_size(state.match, match_clock(state.match, 0.0));
+    const bool column = body.width >= kMatchPanelColumnScreen;
+    const std::array constraints{tui::Constraint::min(column ? 0 : kPreviewEventsMin),
+                                 tui::Constraint::length(column ? size.width : size.height)};
+    const auto parts = tui::split(body, column ? tui::Direction::Horizontal : tui::Direction::Vertical, constraints);
+    return {parts[0], match_panel_box(parts[1], size)};
+}
+
 }  // namespace
 
-std::size_t preview_page_rows(tui::Rect screen) { return events_page_rows(preview_parts(screen)[0]); }
+std::size_t preview_page_rows(tui::Rect screen, const PreviewState& state, const PreviewView& view) {
+    return events_page_rows(preview_areas(preview_parts(screen)[0], state, view).events);
+}
 
 PreviewScreen::PreviewScreen(const PreviewState& state) : state_(state), shown_(shown_event_count(state.live.events)) {}
 
 void PreviewScreen::draw(tui::Buffer& buf) {
-    page_rows_ = preview_page_rows(buf.area());
+    page_rows_ = preview_page_rows(buf.area(), state_, view_);
     draw_preview(buf, state_, view_);
 }
 
@@ -105,18 +127,13 @@ tui::HelpContent PreviewScreen::help() { return preview_help(); }
 
 void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view) {
     const auto parts = preview_parts(buf.area());
+    const PreviewAreas areas = preview_areas(parts[0], state, view);
     const std::size_t shown = shown_event_count(state.live.events);
-    const std::size_t rows = events_page_rows(parts[0]);
+    const std::size_t rows = events_page_rows(areas.events);
     // After the screen grew, the last page is filled from above.
     const std::size_t skip = std::min(view.skip, shown > rows ? shown - rows : 0);
-    tui::Rect events_area = parts[0];
-    if (view.show_match_panel) {
-        const std::array columns{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
-        const auto sides = tui::split(parts[0], tui::Direction::Horizontal, columns);
-        events_area = sides[0];
-        render_match_panel(buf, sides[1], state.match, match_clock(state.match, 0.0));
-    }
-    render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip);
+    if (areas.match) render_match_panel(buf, *areas.match, state.match, match_clock(state.match, 0.0));
+    render_events_page(buf, areas.events, state.live.events, state.live.players, state.live.active_name, skip);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
     title.render(parts[1], buf);
 }

@@ -220,10 +220,16 @@ TEST_F(PreviewTest, FourShowsTheMatchPanelAtTheSnapshotsTime) {
         const auto lines = state->screen().lines();
         if (presses == 1) {
             EXPECT_EQ(lines[0].rfind("┌ Events "), 0u) << lines[0];
-            EXPECT_NE(lines[0].find("┐┌ Match "), std::string::npos) << lines[0];
+            // Under the events on a screen this narrow, the events keeping the whole width.
+            EXPECT_NE(lines[0].find("┐"), std::string::npos) << lines[0];
             bool fire = false;
-            for (const std::string& line : lines) fire |= line.find("ORDER Fire") != std::string::npos;
+            bool match = false;
+            for (const std::string& line : lines) {
+                fire |= line.find("ORDER Fire") != std::string::npos;
+                match |= line.rfind("┌ Match ", 0) == 0;
+            }
             EXPECT_TRUE(fire);
+            EXPECT_TRUE(match);
         } else {
             EXPECT_EQ(lines[0].find(" Match "), std::string::npos) << lines[0];
         }
