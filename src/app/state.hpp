@@ -49,7 +49,9 @@ struct MatchState {
 // switches, and the copies of the channels each iteration refreshes.
 struct App : MatchState {
     PanelSwitches panels;
+    std::string region;           // the lookups' region, for the waiting screen and the key help
     std::string config_file;      // where the key help says the configuration file is
+    bool config_found = false;    // that it is there
     bool config_ignored = false;  // and that the program ignores it
     std::optional<LiveState> live;
     std::optional<OcrReading> ocr;

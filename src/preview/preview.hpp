@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "live_client/model.hpp"
 #include "match/summary.hpp"
@@ -50,7 +51,9 @@ private:
 // The events box's inner height on a screen of `screen`'s size, with the match panel as `view` has it.
 std::size_t preview_page_rows(tui::Rect screen, const PreviewState& state, const PreviewView& view);
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {});
+// `key_hint` at the right end of the bottom line, cut last.
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {},
+                  std::string_view key_hint = {});
 
 // The preview screen's loop: until "q" or Esc (success) or a terminal failure (error).
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state);

@@ -18,6 +18,7 @@
 #include "preview/preview.hpp"
 #include "support/text.hpp"
 #include "tui/layout.hpp"
+#include "tui/widgets/key_hint.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "views/events_panel.hpp"
 #include "views/help_screens.hpp"
@@ -110,7 +111,7 @@ PreviewScreen::PreviewScreen(const PreviewState& state) : state_(state), shown_(
 
 void PreviewScreen::draw(tui::Buffer& buf) {
     page_rows_ = preview_page_rows(buf.area(), state_, view_);
-    draw_preview(buf, state_, view_);
+    draw_preview(buf, state_, view_, tui::key_hint(keys()));
 }
 
 std::vector<tui::KeyBinding> PreviewScreen::keys() {
@@ -125,7 +126,7 @@ std::vector<tui::KeyBinding> PreviewScreen::keys() {
 
 tui::HelpContent PreviewScreen::help() { return preview_help(); }
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view) {
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view, std::string_view key_hint) {
     const auto parts = preview_parts(buf.area());
     const PreviewAreas areas = preview_areas(parts[0], state, view);
     const std::size_t shown = shown_event_count(state.live.events);
@@ -135,7 +136,7 @@ void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView
     if (areas.match) render_match_panel(buf, *areas.match, state.match, match_clock(state.match, 0.0));
     render_events_page(buf, areas.events, state.live.events, state.live.players, state.live.active_name, skip);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
-    title.render(parts[1], buf);
+    title.render(tui::render_key_hint(buf, parts[1], key_hint), buf);
 }
 
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state) {
