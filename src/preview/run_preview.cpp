@@ -118,6 +118,8 @@ std::vector<tui::KeyBinding> PreviewScreen::keys() {
     std::vector<tui::KeyBinding> keys = tui::scroll_keys(
         [this](const tui::KeyEvent& key) { view_.skip = tui::scrolled(view_.skip, key, shown_, page_rows_); }, "event",
         "the newest / the oldest events");
+    // Only while the events are more than a page.
+    for (tui::KeyBinding& key : keys) key.applies = [this] { return shown_ > page_rows_; };
     keys.push_back(tui::action_key({U'4'}, "4", "show or hide the match panel",
                                    [this](const tui::KeyEvent&) { view_.show_match_panel = !view_.show_match_panel; }));
     keys.push_back(tui::quit_key({U'q', tui::KeyEvent::Code::Esc}, "q, Esc"));
