@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "history/usual.hpp"
 #include "match/summary.hpp"
@@ -29,7 +31,11 @@ StatusBarInput status_bar_input(const App& app) {
     return input;
 }
 
-void draw_screen(tui::Buffer& buf, const App& app) {
+SettingsInUse settings_in_use(const App& app) {
+    return SettingsInUse{app.region, app.config_file, app.config_found, app.config_ignored};
+}
+
+void draw_screen(tui::Buffer& buf, const App& app, std::string_view key_hint) {
     constexpr std::array constraints{tui::Constraint::min(1), tui::Constraint::length(1)};
     const auto parts = tui::split(buf.area(), tui::Direction::Vertical, constraints);
     if (shows_in_game(app)) {
@@ -46,9 +52,16 @@ void draw_screen(tui::Buffer& buf, const App& app) {
         }
         render_in_game(buf, parts[0], input);
     } else {
-        render_waiting(buf, parts[0], app.tick);
+        // What a player starting lanewatch looks for before a match: the region its lookups
+        // use, whether its settings file is read, and the notice.
+        std::vector<std::string> notes = settings_lines(settings_in_use(app));
+        notes.emplace_back();
+        for (std::string& line : note_lines(kNotice)) notes.push_back(std::move(line));
+        render_waiting(buf, parts[0], app.tick, notes);
     }
-    render_status_bar(buf, parts[1], status_bar_input(app));
+    StatusBarInput bar = status_bar_input(app);
+    bar.key_hint = std::string(key_hint);
+    render_status_bar(buf, parts[1], bar);
 }
 
 }  // namespace lanewatch

@@ -215,7 +215,7 @@ bool Dashboard::update() {
     return !(stop_requested_ && stop_requested_());
 }
 
-void Dashboard::draw(tui::Buffer& buf) { draw_screen(buf, app_); }
+void Dashboard::draw(tui::Buffer& buf) { draw_screen(buf, app_, tui::key_hint(keys())); }
 
 void Dashboard::drawn() { ++app_.tick; }
 
@@ -245,7 +245,9 @@ std::vector<tui::KeyBinding> Dashboard::keys() {
         keys.push_back(tui::action_key({panel.key}, key_text(panel.key), std::string("show or hide the ") + panel.name,
                                        [this, shown = panel.shown](const tui::KeyEvent&) {
                                            app_.panels.*shown = !(app_.panels.*shown);
-                                       }));
+                                       },
+                                       // The waiting screen shows no panel to switch.
+                                       [this] { return shows_in_game(app_); }));
     }
     keys.push_back(tui::action_key({U'g'}, "g", "show or hide the usual and the lane's maximum CS on the CS chart",
                                    [this](const tui::KeyEvent&) { app_.guides = !app_.guides; }));
@@ -255,8 +257,7 @@ std::vector<tui::KeyBinding> Dashboard::keys() {
 tui::HelpContent Dashboard::help() {
     std::vector<PanelSwitch> panels;
     for (const PanelKey& panel : kPanelKeys) panels.push_back({key_text(panel.key), panel.name, app_.panels.*panel.shown});
-    return shows_in_game(app_) ? dashboard_help(panels, app_.config_file, app_.config_ignored)
-                               : waiting_help(panels, app_.config_file, app_.config_ignored);
+    return shows_in_game(app_) ? dashboard_help(panels, settings_in_use(app_)) : waiting_help(settings_in_use(app_));
 }
 
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app, history::Recorder* recorder,

@@ -98,7 +98,9 @@ Result<void> run_app(Settings settings) {
         app.update_advice = std::string(update::upgrade_advice(*manager));
     }
     if (settings.file.path) app.config_file = platform::path_display(*settings.file.path);
+    app.config_found = settings.file.found;
     app.config_ignored = settings.file.ignored.has_value();
+    app.region = settings.region;
     if (settings.file.ignored) {
         app.status = StatusMessage{"Settings file ignored: " + printable_line(*settings.file.ignored) +
                                        ". Run lanewatch --check-config",

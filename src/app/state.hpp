@@ -59,7 +59,9 @@ struct MatchState {
 struct App : MatchState {
     PanelSwitches panels;
     bool guides = false;  // the CS chart's usual and maximum lines
+    std::string region;           // the lookups' region, for the waiting screen and the key help
     std::string config_file;      // where the key help says the configuration file is
+    bool config_found = false;    // that it is there
     bool config_ignored = false;  // and that the program ignores it
     std::optional<LiveState> live;
     std::optional<OcrReading> ocr;

@@ -48,11 +48,11 @@ struct SettingRow {
 };
 
 inline constexpr SettingRow SETTINGS[] = {
-    {.name = "url", .field = &Settings::url, .option = {.name = "--url", .value_name = "URL"}, .env = "LANEWATCH_URL"},
-    {.name = "region", .field = &Settings::region, .option = {.name = "--region", .value_name = "REGION"},
+    {.name = "url", .field = &Settings::url, .option = {.name = "--url", .value_name = "URL", .help = "The summoner-data service for ranks and parties"}, .env = "LANEWATCH_URL"},
+    {.name = "region", .field = &Settings::region, .option = {.name = "--region", .value_name = "REGION", .help = "Your account's region"},
      .env = "LANEWATCH_REGION", .normalize = normalize_region, .choices = region_choices},
     {.name = "poll_interval", .field = &Settings::poll_interval,
-     .option = {.name = "--poll-interval", .value_name = "POLL_INTERVAL"}, .env = "LANEWATCH_POLL_INTERVAL"},
+     .option = {.name = "--poll-interval", .value_name = "POLL_INTERVAL", .help = "Seconds between reads of the game client (0: no pause)"}, .env = "LANEWATCH_POLL_INTERVAL"},
     {.name = "update_check", .field = &Settings::update_check,
      .option = {.name = "--no-update-check", .flag_value = false, .help = "Skip the startup check for a newer release"}},
     {.name = "history", .field = &Settings::history,
@@ -60,7 +60,7 @@ inline constexpr SettingRow SETTINGS[] = {
      .env = "LANEWATCH_HISTORY"},
     {.name = "match_panel", .field = &Settings::match_panel},
     {.name = "guides", .field = &Settings::guides, .env = "LANEWATCH_GUIDES"},
-    {.name = "debug_ocr", .field = &Settings::debug_ocr, .option = {.name = "--debug-ocr"}, .file_key = false},
+    {.name = "debug_ocr", .field = &Settings::debug_ocr, .option = {.name = "--debug-ocr", .help = "Save screenshots of each CS reading in the temporary folder, for a bug report"}, .file_key = false},
 };
 inline constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);
 

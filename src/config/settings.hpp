@@ -16,6 +16,7 @@ inline constexpr const char* DEFAULT_SERVICE_URL = "https://summoners.lanewatch.
 // The configuration file the settings were looked for in, for the key help and the start-up status.
 struct SettingsFile {
     std::optional<std::filesystem::path> path;  // nothing: no roaming folder to hold one
+    bool found = false;                         // the file is there
     std::optional<std::string> ignored;         // the first reason the file is ignored as a whole
 };
 

@@ -36,6 +36,7 @@ void HistoryScreen::draw(tui::Buffer& buf) {
         made_first_ = state_.first_row;
         made_count_ = page_;
     }
+    input_.key_hint = tui::key_hint(keys());
     render_history(buf, buf.area(), input_);
 }
 

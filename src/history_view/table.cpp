@@ -346,7 +346,6 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
         status += fmt::format(", {} more record{} of a match counted once", file.repeats, file.repeats == 1 ? "" : "s");
     }
     if (file.foreign_line) status += fmt::format(" — not a match history (line {})", *file.foreign_line);
-    status += " — c: chart  ↑↓ PgUp PgDn: scroll  q: quit";
     in.status = std::move(status);
     return in;
 }

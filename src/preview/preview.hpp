@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "history/usual.hpp"
 #include "live_client/model.hpp"
@@ -55,9 +56,11 @@ private:
 };
 
 // The events box's inner height on a screen of `screen`'s size, with the panels `view` shows.
-std::size_t preview_page_rows(tui::Rect screen, const PreviewView& view = {});
+std::size_t preview_page_rows(tui::Rect screen, const PreviewState& state, const PreviewView& view);
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {});
+// `key_hint` at the right end of the bottom line, cut last.
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {},
+                  std::string_view key_hint = {});
 
 // The preview screen's loop: until "q" or Esc (success) or a terminal failure (error).
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state);

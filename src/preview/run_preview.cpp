@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -20,6 +21,7 @@
 #include "preview/preview.hpp"
 #include "support/text.hpp"
 #include "tui/layout.hpp"
+#include "tui/widgets/key_hint.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "views/cs_panel.hpp"
 #include "views/events_panel.hpp"
@@ -30,6 +32,8 @@ namespace lanewatch {
 
 namespace {
 
+// The events' rows kept above the match panel on a narrow screen.
+constexpr std::uint32_t kPreviewEventsMin = 8;
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     errno = 0;
@@ -116,24 +120,43 @@ std::array<tui::Rect, 2> events_and_cs(tui::Rect area) {
     return {halves[0], halves[1]};
 }
 
+// The events' box and, when shown, the match panel's: as on the dashboard, a
+// column of its own on a wide screen, else under the events.
+struct PreviewAreas {
+    tui::Rect events;
+    std::optional<tui::Rect> match;
+};
+
+PreviewAreas preview_areas(tui::Rect body, const PreviewState& state, const PreviewView& view) {
+    if (!view.show_match_panel) return {body, std::nullopt};
+    const MatchPanelSize size = match_panel_size(state.match, match_clock(state.match, 0.0));
+    const bool column = body.width >= kMatchPanelColumnScreen;
+    const std::array constraints{tui::Constraint::min(column ? 0 : kPreviewEventsMin),
+                                 tui::Constraint::length(column ? size.width : size.height)};
+    const auto parts = tui::split(body, column ? tui::Direction::Horizontal : tui::Direction::Vertical, constraints);
+    return {parts[0], match_panel_box(parts[1], size)};
+}
+
 }  // namespace
 
-std::size_t preview_page_rows(tui::Rect screen, const PreviewView& view) {
-    const tui::Rect events = preview_parts(screen)[0];
+std::size_t preview_page_rows(tui::Rect screen, const PreviewState& state, const PreviewView& view) {
+    const tui::Rect events = preview_areas(preview_parts(screen)[0], state, view).events;
     return events_page_rows(view.show_cs_panel ? events_and_cs(events)[0] : events);
 }
 
 PreviewScreen::PreviewScreen(const PreviewState& state) : state_(state), shown_(shown_event_count(state.live.events)) {}
 
 void PreviewScreen::draw(tui::Buffer& buf) {
-    page_rows_ = preview_page_rows(buf.area(), view_);
-    draw_preview(buf, state_, view_);
+    page_rows_ = preview_page_rows(buf.area(), state_, view_);
+    draw_preview(buf, state_, view_, tui::key_hint(keys()));
 }
 
 std::vector<tui::KeyBinding> PreviewScreen::keys() {
     std::vector<tui::KeyBinding> keys = tui::scroll_keys(
         [this](const tui::KeyEvent& key) { view_.skip = tui::scrolled(view_.skip, key, shown_, page_rows_); }, "event",
         "the newest / the oldest events");
+    // Only while the events are more than a page.
+    for (tui::KeyBinding& key : keys) key.applies = [this] { return shown_ > page_rows_; };
     keys.push_back(tui::action_key({U'4'}, "4", "show or hide the match panel",
                                    [this](const tui::KeyEvent&) { view_.show_match_panel = !view_.show_match_panel; }));
     keys.push_back(tui::action_key({U'g'}, "g", "show or hide the CS panel with the usual and the lane's maximum",
@@ -144,15 +167,10 @@ std::vector<tui::KeyBinding> PreviewScreen::keys() {
 
 tui::HelpContent PreviewScreen::help() { return preview_help(); }
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view) {
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view, std::string_view key_hint) {
     const auto parts = preview_parts(buf.area());
-    tui::Rect events_area = parts[0];
-    if (view.show_match_panel) {
-        const std::array columns{tui::Constraint::min(kMatchPanelNeighbourMin), tui::Constraint::length(kMatchPanelWidth)};
-        const auto sides = tui::split(parts[0], tui::Direction::Horizontal, columns);
-        events_area = sides[0];
-        render_match_panel(buf, sides[1], state.match, match_clock(state.match, 0.0));
-    }
+    const PreviewAreas areas = preview_areas(parts[0], state, view);
+    tui::Rect events_area = areas.events;
     if (view.show_cs_panel) {
         const auto halves = events_and_cs(events_area);
         events_area = halves[0];
@@ -162,9 +180,10 @@ void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView
     const std::size_t rows = events_page_rows(events_area);
     // After the screen grew, the last page is filled from above.
     const std::size_t skip = std::min(view.skip, shown > rows ? shown - rows : 0);
+    if (areas.match) render_match_panel(buf, *areas.match, state.match, match_clock(state.match, 0.0));
     render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip);
     tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
-    title.render(parts[1], buf);
+    title.render(tui::render_key_hint(buf, parts[1], key_hint), buf);
 }
 
 Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state) {

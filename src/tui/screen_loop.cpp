@@ -1,6 +1,7 @@
 #include "tui/screen_loop.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace lanewatch::tui {
@@ -60,9 +61,23 @@ std::vector<KeyBinding> scroll_keys(const std::function<void(const KeyEvent&)>& 
 std::vector<HelpRow> help_rows(const std::vector<KeyBinding>& keys) {
     std::vector<HelpRow> rows;
     rows.reserve(keys.size() + 1);
-    for (const KeyBinding& key : keys) rows.push_back({key.label, key.text, !key.applies || key.applies()});
+    for (const KeyBinding& key : keys) {
+        if (!key.applies || key.applies()) rows.push_back({key.label, key.text});
+    }
     rows.push_back({HELP_KEYS_LABEL, "show this help"});
     return rows;
+}
+
+std::string key_hint(const std::vector<KeyBinding>& keys) {
+    const auto first_key = [](std::string_view label) { return std::string(label.substr(0, label.find(','))); };
+    std::string hint;
+    for (const KeyBinding& key : keys) {
+        if (key.text == "quit") {
+            hint = first_key(key.label) + " quit  ";
+            break;
+        }
+    }
+    return hint + first_key(HELP_KEYS_LABEL) + " keys";
 }
 
 void ScreenLoop::draw(Buffer& buf) {

@@ -33,7 +33,7 @@ struct KeyBinding {
     std::string text;            // the help's description: "quit"
     // What the press does; given the press, for a row of several keys.
     std::function<KeyOutcome(const KeyEvent&)> run;
-    // Whether the key does anything now (empty: always); the help dims it when not.
+    // Whether the key does anything now (empty: always); the help leaves it out when not.
     std::function<bool()> applies = {};
 };
 
@@ -70,8 +70,12 @@ public:
     virtual void drawn() {}
 };
 
-// The key rows of `keys`, then the help's own.
+// The key rows of `keys` that do something now, then the help's own.
 std::vector<HelpRow> help_rows(const std::vector<KeyBinding>& keys);
+
+// The bottom line's hint, from the table: the quit row's first key and the help's,
+// "q quit  ? keys" (only "? keys" for a table without a quit row).
+std::string key_hint(const std::vector<KeyBinding>& keys);
 
 // The loop over one screen; it holds whether the help is open.
 class ScreenLoop {

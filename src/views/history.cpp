@@ -1,5 +1,7 @@
 #include "views/history.hpp"
 
+#include "views/help_screens.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "tui/layout.hpp"
 #include "tui/widgets/block.hpp"
 #include "tui/widgets/chart.hpp"
+#include "tui/widgets/key_hint.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "tui/widgets/table.hpp"
 
@@ -162,14 +165,17 @@ void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& 
         render_table(buf, parts.table, input);
     }
     tui::Paragraph status{{tui::Line(input.status, tui::fg(Color::DarkGray))}};
-    status.render(parts.status, buf);
+    status.render(tui::render_key_hint(buf, parts.status, input.key_hint), buf);
 }
 
 tui::HelpContent history_help(std::string_view path_text) {
-    return tui::HelpContent{" Keys: match history ",
-                            {},
-                            {"Each match is added when it ends (--no-history turns it off).",
-                             "History file: " + std::string(path_text)}};
+    tui::HelpContent help{" Keys: match history ",
+                          {},
+                          {"vs Opp: your CS/min less your lane opponent's in that game (+: more than theirs).",
+                           "Each match is added when it ends (--no-history turns it off).",
+                           "History file: " + std::string(path_text), ""}};
+    for (std::string& line : note_lines(kNotice)) help.notes.push_back(std::move(line));
+    return help;
 }
 
 }  // namespace lanewatch

@@ -44,6 +44,7 @@ struct HistoryScreenInput {
     std::size_t games = 0;              // game numbers run 1 .. games
     std::vector<std::string> empty_text;  // shown instead of chart and table when total_rows is 0
     std::string status;                 // the status line
+    std::string key_hint;               // at its right end, cut last: "q quit  ? keys"
 };
 
 // Rows of the table the screen has room for at this size (for paging).

@@ -6,6 +6,7 @@
 
 #include "tui/layout.hpp"
 #include "tui/text.hpp"
+#include "tui/widgets/key_hint.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "views/clock.hpp"
 
@@ -45,7 +46,8 @@ void draw_text(tui::Buffer& buf, tui::Rect area, std::string text, Color color, 
 
 }  // namespace
 
-void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input) {
+void render_status_bar(tui::Buffer& buf, tui::Rect line, const StatusBarInput& input) {
+    const tui::Rect area = tui::render_key_hint(buf, line, input.key_hint);
     LeftText left = left_text(input);
     if (!input.update_version) {
         draw_text(buf, area, std::move(left.text), left.color, tui::Alignment::Left);

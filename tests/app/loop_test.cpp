@@ -551,12 +551,14 @@ std::string text_of(const tui::Buffer& buf) {
 TEST_F(KeysTest, HelpOverTheScreenShownNowWhichKeepsUpdating) {
     app.panels.show_events = false;
     app.config_file = "/home/me/.config/lanewatch/config.toml";
+    app.config_found = true;
+    app.region = "EUW1";
     key(press(U'?'));
     tui::Buffer buf({0, 0, 80, 24});
     loop.draw(buf);
     const auto text = [&] { return text_of(buf); };
     EXPECT_NE(text().find(" Keys: waiting for a game "), std::string::npos) << text();
-    EXPECT_NE(text().find("Settings: /home/me/.config/lanewatch/config.toml"), std::string::npos);
+    EXPECT_NE(text().find("Region: EUW1   Settings file: /home/me/.config/lanewatch/config.toml"), std::string::npos);
     EXPECT_NE(text().find("Waiting for game to start..."), std::string::npos);  // the status bar, below
 
     app.events = {events::GameStart{.time = 0}};
@@ -571,8 +573,8 @@ TEST_F(KeysTest, HelpOverTheScreenShownNowWhichKeepsUpdating) {
     EXPECT_EQ(text().find("Keys"), std::string::npos);
 }
 
-// The key rows come from the loop's table: every key is there, and "s" and "r" are dimmed
-// while they would do nothing.
+// The key rows come from the loop's table: only the keys that do something now are there; the
+// bottom line ends with the quit key and the help's.
 TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
     key(press(U'?'));
     const auto drawn = [&] {
@@ -580,7 +582,19 @@ TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
         loop.draw(buf);
         return buf;
     };
+    // Waiting: nothing to save, no one to look up, no panel to switch.
     tui::Buffer buf = drawn();
+    EXPECT_TRUE(test::contains(buf, "q      quit")) << text_of(buf);
+    EXPECT_TRUE(test::contains(buf, "?, F1  show this help"));
+    for (const char* text : {"s      save", "r      look", "1      show", "4      show"}) {
+        EXPECT_FALSE(test::contains(buf, text)) << text << "\n" << text_of(buf);
+    }
+    EXPECT_TRUE(test::box_lines_whole(buf)) << text_of(buf);
+    EXPECT_EQ(test::cells_text(buf, 80 - 14, 23, 14), "q quit  ? keys");
+
+    app.live = in_progress(100, 10);
+    w.raw_body.send(nlohmann::json::object());
+    buf = drawn();
     for (const char* text : {"q      quit", "s      save the game client's answer",
                              "r      look the players of the match up again", "1      show or hide the CS panel",
                              "2      show or hide the events panel", "3      show or hide the summoners table",
@@ -588,19 +602,7 @@ TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
         EXPECT_TRUE(test::contains(buf, text)) << text << "\n" << text_of(buf);
     }
     EXPECT_TRUE(test::box_lines_whole(buf)) << text_of(buf);
-    const auto dimmed = [&](const tui::Buffer& b, const char* text) {
-        const auto at = test::find(b, text);
-        return at && test::style_at(b, at->x, at->y) == tui::fg(tui::Color::DarkGray);
-    };
-    EXPECT_TRUE(dimmed(buf, "s      save"));
-    EXPECT_TRUE(dimmed(buf, "r      look"));
-    EXPECT_FALSE(dimmed(buf, "q      quit"));
-
-    app.live = in_progress(100, 10);
-    w.raw_body.send(nlohmann::json::object());
-    buf = drawn();
-    EXPECT_FALSE(dimmed(buf, "s      save"));
-    EXPECT_FALSE(dimmed(buf, "r      look"));
+    EXPECT_TRUE(test::contains(buf, "registered trademarks of Riot Games, Inc.")) << text_of(buf);
 }
 
 TEST_F(KeysTest, RetryResendsTheLiveNameOnlyWithLiveData) {

@@ -53,15 +53,13 @@ TEST(HistoryScreen, KeysAndTheirHelp) {
         ASSERT_EQ(loop.handle(press(U'?')), tui::KeyOutcome::Continue);
         buf = test::filled(100, 40);
         loop.draw(buf);
-        for (const char* text : {" Keys: match history ", "Up/Down    one game newer / older",
-                                 "PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest game",
-                                 "c          chart figure: CS/min, CS@10, CS@15", "q, Esc     quit",
-                                 "?, F1      show this help", "History file: /home/a/.local"}) {
+        for (const char* text : {" Keys: match history ", "chart figure: CS/min, CS@10, CS@15", "quit",
+                                 "show this help", "History file: /home/a/.local", "vs Opp:"}) {
             EXPECT_TRUE(test::contains(buf, text)) << text;
         }
-        const auto up = test::find(buf, "Up/Down");
-        ASSERT_TRUE(up);
-        EXPECT_EQ(test::style_at(buf, up->x, up->y) == tui::fg(tui::Color::DarkGray), count == 3);
+        // The scroll keys only while there is something to scroll.
+        EXPECT_EQ(test::contains(buf, "Up/Down"), count == 60);
+        EXPECT_EQ(test::cells_text(buf, 100 - 14, 39, 14), "q quit  ? keys");
         EXPECT_TRUE(test::box_lines_whole(buf));
         loop.handle(press(U'x'));
         EXPECT_EQ(loop.handle(press(U'q')), tui::KeyOutcome::Quit);

@@ -124,7 +124,7 @@ still_lacks wine "EXIT=" 1 || fail "Q or Ctrl+C ended the program"
 
 echo "-- ? shows the keys and the non-ASCII configuration path; the q that closes them does not quit"
 press wine '?' " Keys: dashboard "
-screen_has wine "Settings: $win_profile\AppData\Roaming\lanewatch\config.toml" ||
+screen_has wine "$win_profile\AppData\Roaming\lanewatch\config.toml" ||
   { screen_of wine >&2; fail "the help does not name the configuration file"; }
 press_away wine q " Keys: "
 still_lacks wine "EXIT=" 1 || fail "the q that closed the help quit"

@@ -173,22 +173,32 @@ TEST_F(PreviewTest, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
     EXPECT_EQ(small.view().skip, 0u);
 }
 
-// The help's key rows come from the preview's table.
+// The help's key rows come from the preview's table: the scroll keys only when the events are
+// more than a page.
 TEST_F(PreviewTest, TheHelpListsTheKeysAndFitsAt80x24) {
-    auto loaded = load_preview(write("snap.json", kSnapshot));
-    ASSERT_TRUE(loaded.has_value());
-    PreviewScreen screen(*loaded);
-    tui::ScreenLoop loop(screen);
-    loop.handle(key(U'?'));
-    tui::Buffer buf = test::filled(80, 24);
-    loop.draw(buf);
-    for (const char* text : {" Keys: preview ", "Up/Down    one event newer / older", "4          show or hide the match panel",
-                             "g          show or hide the CS panel with the usual and the lane's maximum",
-                             "PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest", "q, Esc     quit",
-                             "?, F1      show this help", "The newest event is at the top"}) {
-        EXPECT_TRUE(test::contains(buf, text)) << text;
+    for (const bool long_answer : {false, true}) {
+        SCOPED_TRACE(long_answer);
+        auto loaded = load_preview(long_answer ? write("long.json", long_snapshot()) : write("snap.json", kSnapshot));
+        ASSERT_TRUE(loaded.has_value());
+        PreviewScreen screen(*loaded);
+        tui::ScreenLoop loop(screen);
+        tui::Buffer buf = test::filled(80, 24);
+        loop.draw(buf);  // the page's size comes with the first frame
+        EXPECT_EQ(test::cells_text(buf, 80 - 14, 23, 14), "q quit  ? keys");
+        loop.handle(key(U'?'));
+        buf = test::filled(80, 24);
+        loop.draw(buf);
+        for (const char* text : {" Keys: preview ", "4  ", "show or hide the match panel",
+                                 "show or hide the CS panel with the usual and the lane's maximum", "q, Esc ", "?, F1 ",
+                                 "The newest event is at the top", "ORDER = blue side", "Riot Games, Inc."}) {
+            EXPECT_TRUE(test::contains(buf, text)) << text;
+        }
+        for (const char* text : {"Up/Down    one event newer / older", "PgUp/PgDn  one page newer / older",
+                                 "Home/End   the newest / the oldest"}) {
+            EXPECT_EQ(test::contains(buf, text), long_answer) << text;
+        }
+        EXPECT_TRUE(test::box_lines_whole(buf));
     }
-    EXPECT_TRUE(test::box_lines_whole(buf));
 }
 
 TEST_F(PreviewTest, ALongAnswerScrollsToItsOldestEvent) {
@@ -222,10 +232,16 @@ TEST_F(PreviewTest, FourShowsTheMatchPanelAtTheSnapshotsTime) {
         const auto lines = state->screen().lines();
         if (presses == 1) {
             EXPECT_EQ(lines[0].rfind("┌ Events "), 0u) << lines[0];
-            EXPECT_NE(lines[0].find("┐┌ Match "), std::string::npos) << lines[0];
+            // Under the events on a screen this narrow, the events keeping the whole width.
+            EXPECT_NE(lines[0].find("┐"), std::string::npos) << lines[0];
             bool fire = false;
-            for (const std::string& line : lines) fire |= line.find("ORDER Fire") != std::string::npos;
+            bool match = false;
+            for (const std::string& line : lines) {
+                fire |= line.find("ORDER Fire") != std::string::npos;
+                match |= line.rfind("┌ Match ", 0) == 0;
+            }
             EXPECT_TRUE(fire);
+            EXPECT_TRUE(match);
         } else {
             EXPECT_EQ(lines[0].find(" Match "), std::string::npos) << lines[0];
         }

@@ -86,25 +86,35 @@ TEST(ScreenLoop, TheHelpIsMadeFromTheTableOverTheScreen) {
     loop.handle(press(U'?'));
     Buffer buf = test::filled(60, 16);
     loop.draw(buf);
-    for (const char* text : {" Keys: counting ", "a, Enter  add one", "z         zero", "q, Esc    quit",
-                             "?, F1     show this help", "x counts the presses of a.", HELP_CLOSE_HINT}) {
+    for (const char* text : {" Keys: counting ", "a, Enter  add one", "q, Esc    quit", "?, F1     show this help",
+                             "x counts the presses of a.", HELP_CLOSE_HINT}) {
         EXPECT_TRUE(test::contains(buf, text)) << text;
     }
-    // "z" does nothing while x is 0: dimmed.
-    const auto zero = test::find(buf, "z         zero");
-    ASSERT_TRUE(zero);
-    EXPECT_EQ(test::style_at(buf, zero->x, zero->y), fg(Color::DarkGray));
+    // "z" does nothing while x is 0: left out until it does.
+    EXPECT_FALSE(test::contains(buf, "zero"));
+    loop.handle(press(U'x'));
+    loop.handle(press(U'a'));
+    loop.handle(press(U'?'));
+    buf = test::filled(60, 16);
+    loop.draw(buf);
+    EXPECT_TRUE(test::contains(buf, "z         zero")) << [&] {
+        std::string all;
+        for (const auto& line : buf.lines()) all += line + "\n";
+        return all;
+    }();
+    // The bottom line's hint from the same table.
+    EXPECT_EQ(key_hint(screen.keys()), "q quit  ? keys");
+    EXPECT_EQ(key_hint({}), "? keys");
     loop.handle(press(U'x'));
     buf = test::filled(60, 16);
     loop.draw(buf);
     EXPECT_FALSE(test::contains(buf, "Keys"));
-    EXPECT_TRUE(test::contains(buf, "x = 0"));
+    EXPECT_TRUE(test::contains(buf, "x = 1"));
 
-    const auto rows = help_rows(screen.keys());
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows.back().key, HELP_KEYS_LABEL);
-    EXPECT_FALSE(rows[2].applies);
-    EXPECT_TRUE(rows[0].applies);
+    EXPECT_EQ(help_rows(screen.keys()).size(), 5u);
+    EXPECT_EQ(help_rows(screen.keys()).back().key, HELP_KEYS_LABEL);
+    loop.handle(press(U'z'));
+    EXPECT_EQ(help_rows(screen.keys()).size(), 4u);
 }
 
 TEST(ScreenLoop, RunsUntilAQuitKeyTheScreenOrATerminalFailure) {

@@ -91,7 +91,8 @@ TEST(HistoryView, TableHeightForPaging) {
 TEST(HistoryView, HelpSaysWhereTheFileIs) {
     const auto help = history_help("/home/a/.local/share/lanewatch/history.jsonl");
     EXPECT_EQ(help.title, " Keys: match history ");
-    EXPECT_EQ(help.notes.back(), "History file: /home/a/.local/share/lanewatch/history.jsonl");
+    EXPECT_EQ(help.notes[2], "History file: /home/a/.local/share/lanewatch/history.jsonl");
+    EXPECT_EQ(help.notes.back(), "properties are trademarks or registered trademarks of Riot Games, Inc.");
 }
 
 }  // namespace
