@@ -250,7 +250,8 @@ std::vector<tui::KeyBinding> Dashboard::keys() {
                                        [this] { return shows_in_game(app_); }));
     }
     keys.push_back(tui::action_key({U'g'}, "g", "show or hide the usual and the lane's maximum CS on the CS chart",
-                                   [this](const tui::KeyEvent&) { app_.guides = !app_.guides; }));
+                                   [this](const tui::KeyEvent&) { app_.guides = !app_.guides; },
+                                   [this] { return shows_in_game(app_); }));
     return keys;
 }
 

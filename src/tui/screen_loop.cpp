@@ -85,7 +85,11 @@ void ScreenLoop::draw(Buffer& buf) {
     if (!help_open_) return;
     HelpContent content = screen_.help();
     content.keys = help_rows(screen_.keys());
-    render_help_overlay(buf, buf.area(), content);
+    // Over the screen but not its bottom line: the status under the help keeps updating where
+    // the player reads it.
+    Rect above = buf.area();
+    if (above.height > 1) --above.height;
+    render_help_overlay(buf, above, content);
 }
 
 KeyOutcome ScreenLoop::handle(const Event& event) {

@@ -90,6 +90,8 @@ TEST(ScreenLoop, TheHelpIsMadeFromTheTableOverTheScreen) {
                              "x counts the presses of a.", HELP_CLOSE_HINT}) {
         EXPECT_TRUE(test::contains(buf, text)) << text;
     }
+    // The bottom line stays the screen's.
+    EXPECT_EQ(buf.lines().back(), std::string(60, 'x'));
     // "z" does nothing while x is 0: left out until it does.
     EXPECT_FALSE(test::contains(buf, "zero"));
     loop.handle(press(U'x'));
