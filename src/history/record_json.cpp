@@ -39,6 +39,8 @@ struct Field {
 // new field is one line here (and its member in Record). In the order of the lines (the
 // writer's keys come sorted), so the reader finds each next key at its first look.
 const Field kFields[] = {
+    {"api_cs_10", OptionalInteger{&Record::api_cs_at_10}},
+    {"api_cs_15", OptionalInteger{&Record::api_cs_at_15}},
     {"assists", Integer{&Record::assists}},
     {"best_cs_per_min", Number{&Record::best_cs_per_min}},
     {"champion", Text{&Record::champion}},
@@ -56,6 +58,12 @@ const Field kFields[] = {
     {"kills", Integer{&Record::kills}},
     {"length_s", Number{&Record::length_s}},
     {"map", OptionalInteger{&Record::map}},
+    {"max_10", OptionalInteger{&Record::max_at_10}},
+    {"max_15", OptionalInteger{&Record::max_at_15}},
+    {"max_20", OptionalInteger{&Record::max_at_20}},
+    {"minions_at_s", OptionalNumber{&Record::first_wave_s}},
+    {"opponent_api_cs_10", OptionalInteger{&Record::opponent_cs_at_10}},
+    {"opponent_api_cs_15", OptionalInteger{&Record::opponent_cs_at_15}},
     {"opponent_champion", TextIfAny{&Record::opponent_champion}},
     {"opponent_cs_per_min", OptionalNumber{&Record::opponent_cs_per_min}},
     {"player", Text{&Record::player}},
