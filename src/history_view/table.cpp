@@ -8,6 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "match/lane_max.hpp"
 #include "match/roles.hpp"
 #include "support/text.hpp"
 #include "tui/text.hpp"
@@ -41,6 +42,32 @@ std::string difference(const Record& r) {
     if (!r.opponent_cs_per_min) return {};
     const double diff = std::round((r.cs_per_min - *r.opponent_cs_per_min) * 10.0) / 10.0;
     return fmt::format("{:+.1f}", diff == 0.0 ? 0.0 : diff);
+}
+
+// The lane's maximum at a minute the record kept its CS at: the record's own, else (a record
+// from before it was kept) the schedule's from the usual 1:05 spawn.
+std::optional<std::int64_t> max_at(const std::optional<std::int64_t>& cs, const std::optional<std::int64_t>& kept,
+                                   double minute) {
+    if (!cs) return std::nullopt;
+    return kept ? *kept : lane_max_cs(minute * 60.0);
+}
+
+// "82/107": the CS at the minute against the lane's maximum then.
+std::string of_max(const std::optional<std::int64_t>& cs, const std::optional<std::int64_t>& kept, double minute) {
+    const auto max = max_at(cs, kept, minute);
+    return max ? fmt::format("{}/{}", *cs, *max) : std::string();
+}
+
+// The player's CS at 10:00 less the lane opponent's, both as the API gave them.
+std::optional<std::int64_t> api_diff_at_10(const Record& r) {
+    if (!r.api_cs_at_10 || !r.opponent_cs_at_10) return std::nullopt;
+    return *r.api_cs_at_10 - *r.opponent_cs_at_10;
+}
+
+std::string signed_diff_at_10(const Record& r) {
+    const auto diff = api_diff_at_10(r);
+    if (!diff) return {};
+    return *diff > 0 ? fmt::format("+{}", *diff) : std::to_string(*diff);
 }
 
 bool same_text(std::string_view a, std::string_view b) { return upper_case(a) == upper_case(b); }
@@ -98,6 +125,11 @@ const CsvColumn kCsvColumns[] = {
     // Empty for a match seen from its start.
     {"Watched from (min)", false,
      [](const Record& r, bool) { return r.watched_from_s ? minutes_text(*r.watched_from_s) : std::string(); }},
+    {"Max@10", false, [](const Record& r, bool) { return optional_number(max_at(r.cs_at_10, r.max_at_10, 10)); }},
+    {"Max@15", false, [](const Record& r, bool) { return optional_number(max_at(r.cs_at_15, r.max_at_15, 15)); }},
+    {"API CS@10", false, [](const Record& r, bool) { return optional_number(r.api_cs_at_10); }},
+    {"Opp. API CS@10", false, [](const Record& r, bool) { return optional_number(r.opponent_cs_at_10); }},
+    {"vs Opp@10 (API)", false, [](const Record& r, bool) { return optional_number(api_diff_at_10(r)); }},
 };
 
 }  // namespace
@@ -155,10 +187,20 @@ std::string mode_label(std::string_view mode) {
 std::vector<HistoryColumn> table_columns() {
     // 80 columns hold the day and 9 characters of champion; wider screens show the whole
     // name, then the time of day.
+    // CS@15 and the CS/min difference come next, before any name widens.
     return {
-        {"Date", 10, false, 16, true}, {"Mode", 8},         {"Champion", 9, false, 16}, {"Role", 7},
-        {"Result", 10},                {"Length", 6, true, 0, false, true}, {"CS", 4, true}, {"CS/min", 6, true},
-        {"CS@10", 5, true},            {"vs Opp", 6, true},
+        {"Date", 10, false, 16, true},
+        {"Mode", 8},
+        {"Champion", 8, false, 16},
+        {"Role", 7},
+        {"Result", 10},
+        {"Length", 6, true, 0, false, true},
+        {"CS", 4, true},
+        {"CS/min", 6, true},
+        {"CS@10", 7, true},
+        {"CS@15", 7, true, 0, false, false, true},
+        {"vs@10", 5, true},
+        {"vs Opp", 6, true, 0, false, false, true},
     };
 }
 
@@ -172,7 +214,9 @@ std::vector<std::string> table_cells(const Record& r, bool local_dates) {
         length_text(r.length_s),
         std::to_string(r.cs),
         r.length_s > 0 ? fixed1(r.cs_per_min) : std::string(),
-        optional_number(r.cs_at_10),
+        of_max(r.cs_at_10, r.max_at_10, 10),
+        of_max(r.cs_at_15, r.max_at_15, 15),
+        signed_diff_at_10(r),
         difference(r),
     };
 }
@@ -256,6 +300,8 @@ std::string to_text(const std::vector<const Record*>& newest_first, bool local_d
         out += kJoinedLateNote;
         out += '\n';
     }
+    out += kDiffAt10Note;
+    out += '\n';
     return out;
 }
 

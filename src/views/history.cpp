@@ -87,12 +87,24 @@ std::vector<std::uint16_t> column_widths(const std::vector<HistoryColumn>& colum
         widths.push_back(c.width);
         used += c.width;
     }
+    // Spare columns are left out until the others fit; then each comes in, in order, while
+    // there is room for it and its gap.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].spare) continue;
+        widths[i] = 0;
+        used -= columns[i].width + 1u;
+    }
     std::uint32_t room = width > used ? width - used : 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].spare || room < columns[i].width + 1u) continue;
+        widths[i] = columns[i].width;
+        room -= columns[i].width + 1u;
+    }
     // Columns that widen in part go first: a whole one takes what is left after them.
     for (bool whole : {false, true}) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const auto& c = columns[i];
-            if (c.whole != whole || c.full_width <= c.width) continue;
+            if (c.whole != whole || c.full_width <= c.width || widths[i] == 0) continue;
             const std::uint32_t want = c.full_width - c.width;
             if (whole && room < want) continue;
             const std::uint32_t take = std::min(room, want);
@@ -113,10 +125,18 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
     title.render(tui::Rect{area.x, area.y, area.width, 1}, buf);
     area = tui::Rect{area.x, static_cast<std::uint16_t>(area.y + 1), area.width, static_cast<std::uint16_t>(area.height - 1)};
 
+    // The columns shown at this width.
+    const std::vector<std::uint16_t> widths = column_widths(input.columns, area.width);
+    std::vector<std::size_t> shown_columns;
     tui::Table table;
-    table.widths = column_widths(input.columns, area.width);
+    for (std::size_t c = 0; c < input.columns.size(); ++c) {
+        if (widths[c] == 0) continue;
+        shown_columns.push_back(c);
+        table.widths.push_back(widths[c]);
+    }
     tui::TableRow header;
-    for (const auto& column : input.columns) {
+    for (const std::size_t c : shown_columns) {
+        const HistoryColumn& column = input.columns[c];
         tui::Line line(column.title);
         line.alignment = column.right ? tui::Alignment::Right : tui::Alignment::Left;
         header.cells.push_back(tui::TableCell{std::move(line), {}});
@@ -128,7 +148,8 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
         const auto& row = input.rows[i];
         tui::TableRow out;
         out.style = tone_style(row.tone);
-        for (std::size_t c = 0; c < row.cells.size() && c < input.columns.size(); ++c) {
+        for (const std::size_t c : shown_columns) {
+            if (c >= row.cells.size()) break;
             std::string text = row.cells[c].empty() ? std::string("—") : row.cells[c];
             // The others get a space there, so the figures stay aligned.
             if (any_late && input.columns[c].marks_late) text += row.joined_late ? kJoinedLateMark : " ";
@@ -169,6 +190,7 @@ tui::HelpContent history_help(std::string_view path_text) {
     return tui::HelpContent{" Keys: match history ",
                             {},
                             {"Each match is added when it ends (--no-history turns it off).",
+                             "CS@10 and CS@15 read against the lane's maximum then: 82/107.", kDiffAt10Note,
                              "History file: " + std::string(path_text)}};
 }
 

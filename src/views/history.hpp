@@ -24,6 +24,9 @@ struct HistoryTableRow {
 // The mark of a match joined late, after its length, and what it says.
 inline constexpr const char* kJoinedLateMark = "*";
 inline constexpr const char* kJoinedLateNote = "* joined late: no figures for the minutes before";
+// What the CS difference at 10:00 to the lane opponent is made of.
+inline constexpr const char* kDiffAt10Note =
+    "vs@10: your CS at 10:00 less your lane opponent's, both the game API's figures (in steps of 10)";
 
 struct HistoryColumn {
     std::string title;
@@ -32,6 +35,7 @@ struct HistoryColumn {
     std::uint16_t full_width = 0;  // wider screens widen the column up to this (first columns first)
     bool whole = false;            // the column widens only all the way to full_width
     bool marks_late = false;       // a row joined late carries its mark in this column
+    bool spare = false;            // shown only where the screen has room for it, before others widen
 };
 
 struct HistoryScreenInput {

@@ -68,5 +68,26 @@ TEST(HistoryScreen, KeysAndTheirHelp) {
     }
 }
 
+// At 80 columns the table holds CS@10 against the maximum and the difference at 10; the spare
+// columns come in as the screen widens, before the names do.
+TEST(HistoryScreen, SpareColumnsComeInAsTheScreenWidens) {
+    const HistoryFile file = games(3);
+    const struct {
+        std::uint16_t width;
+        bool cs_at_15, vs_opp;
+    } cases[] = {{80, false, false}, {88, true, false}, {95, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        HistoryScreen screen(file, "h", {});
+        tui::ScreenLoop loop(screen);
+        tui::Buffer buf = test::filled(c.width, 30);
+        loop.draw(buf);
+        EXPECT_TRUE(test::contains(buf, "60/107"));
+        EXPECT_TRUE(test::contains(buf, "vs@10"));
+        EXPECT_EQ(test::contains(buf, "CS@15"), c.cs_at_15);
+        EXPECT_EQ(test::contains(buf, "vs Opp"), c.vs_opp);
+    }
+}
+
 }  // namespace
 }  // namespace lanewatch::history
