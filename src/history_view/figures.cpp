@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kTenMinutesSecs = 600.0;
 
-bool mode_matches(std::string_view game_mode, const std::optional<std::string>& wanted) {
-    if (!wanted) return game_mode == "CLASSIC";
-    return ascii_iequals(game_mode, *wanted) || ascii_iequals(mode_label(game_mode), *wanted);
-}
-
 bool finished(MatchResult result) { return result == MatchResult::Win || result == MatchResult::Loss; }
 
 // The group a match falls in, as shown; "" for none.

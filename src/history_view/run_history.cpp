@@ -26,6 +26,7 @@ void write_stdout(const std::string& text) {
 HistoryScreen::HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter)
     : games_(select_games(file, filter)),
       path_text_(path_text),
+      filter_(filter),
       input_(screen_input(file, games_, path_text, filter, state_)) {}
 
 void HistoryScreen::draw(tui::Buffer& buf) {
@@ -48,7 +49,7 @@ std::vector<tui::KeyBinding> HistoryScreen::keys() {
         {U'c'}, "c", "chart figure: CS/min, CS@10, CS@15",
         [this](const tui::KeyEvent&) {
             state_.figure = next_figure(state_.figure);
-            set_figure(input_, games_, state_.figure);
+            set_figure(input_, games_, state_.figure, filter_);
         },
         [this] { return !games_.empty(); }));
     keys.push_back(tui::quit_key({U'q', tui::KeyEvent::Code::Esc}, "q, Esc"));
@@ -61,6 +62,12 @@ Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, 
                               const Filter& filter) {
     HistoryScreen screen(file, path_text, filter);
     return tui::run_screen(terminal, screen);
+}
+
+std::string figures_output(const HistoryFile& file, const Filter& filter, GroupBy by, bool csv) {
+    const std::vector<const Record*> games = select_games(file, filter);
+    const Figures figures = figures_by(games, FigureOptions{by, filter.mode});
+    return csv ? figures_csv(figures) : figures_text(figures);
 }
 
 Result<void> run_history(const HistoryOptions& options) {
@@ -77,6 +84,11 @@ Result<void> run_history(const HistoryOptions& options) {
         std::cerr << path_text << ": not a match history (line " << *file->foreign_line << ")\n";
     }
 
+    if (options.by) {
+        if (options.csv) platform::set_stdout_binary();
+        write_stdout(figures_output(*file, options.filter, *options.by, options.csv));
+        return {};
+    }
     if (options.csv) {
         platform::set_stdout_binary();
         write_stdout(to_csv(select_games(*file, options.filter)));

@@ -2,9 +2,11 @@
 // `lanewatch --history`: the match history full screen, or as plain text when the output is
 // not a terminal, or as CSV with --csv.
 
+#include <optional>
 #include <string>
 
 #include "history/reader.hpp"
+#include "history_view/figures.hpp"
 #include "history_view/table.hpp"
 #include "support/error.hpp"
 #include "tui/screen_loop.hpp"
@@ -15,7 +17,13 @@ namespace lanewatch::history {
 struct HistoryOptions {
     Filter filter;
     bool csv = false;
+    // The figures by group instead of the games (text, or CSV with `csv`).
+    std::optional<GroupBy> by{};
 };
+
+// The figures of `--by` over the games the filter keeps: finished matches of the filter's mode
+// (Summoner's Rift's without one), as aligned text or as CSV.
+std::string figures_output(const HistoryFile& file, const Filter& filter, GroupBy by, bool csv);
 
 Result<void> run_history(const HistoryOptions& options);
 
@@ -32,6 +40,7 @@ public:
 private:
     std::vector<const Record*> games_;
     const std::string& path_text_;
+    Filter filter_;
     ScreenState state_;
     HistoryScreenInput input_;
     std::size_t page_ = 1;

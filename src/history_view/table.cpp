@@ -134,7 +134,13 @@ const CsvColumn kCsvColumns[] = {
 
 }  // namespace
 
+bool mode_matches(std::string_view game_mode, const std::optional<std::string>& wanted) {
+    if (!wanted) return game_mode == "CLASSIC";
+    return ascii_iequals(game_mode, *wanted) || ascii_iequals(mode_label(game_mode), *wanted);
+}
+
 bool matches(const Record& r, const Filter& filter) {
+    if (filter.mode && !mode_matches(r.game_mode, filter.mode)) return false;
     if (filter.champion && !same_text(r.champion, *filter.champion)) return false;
     if (filter.role && !same_text(r.role, *filter.role) && !same_text(role_label(r.role), *filter.role)) return false;
     return true;
@@ -300,8 +306,10 @@ std::string to_text(const std::vector<const Record*>& newest_first, bool local_d
         out += kJoinedLateNote;
         out += '\n';
     }
-    out += kDiffAt10Note;
-    out += '\n';
+    if (std::any_of(newest_first.begin(), newest_first.end(), [](const Record* r) { return api_diff_at_10(*r); })) {
+        out += kDiffAt10Note;
+        out += '\n';
+    }
     return out;
 }
 
@@ -328,16 +336,22 @@ std::vector<std::pair<double, double>> moving_average(const std::vector<std::pai
     return out;
 }
 
-void set_figure(HistoryScreenInput& in, const std::vector<const Record*>& newest_first, Figure figure) {
+void set_figure(HistoryScreenInput& in, const std::vector<const Record*>& newest_first, Figure figure,
+                const Filter& filter) {
     in.figure = figure_label(figure);
-    // The chart runs from the oldest game (1) to the newest; games without the figure (a
-    // match shorter than 10 minutes has no CS@10) leave a gap in the numbering, not a point.
+    // The chart runs from the oldest game of its mode (1) to the newest; games without the
+    // figure (a match shorter than 10 minutes has no CS@10) leave a gap in the numbering, not a
+    // point.
     in.values.clear();
     in.values.reserve(newest_first.size());
-    for (std::size_t i = 0; i < newest_first.size(); ++i) {
-        const Record& r = *newest_first[newest_first.size() - 1 - i];
-        if (auto value = figure_of(r, figure)) in.values.emplace_back(static_cast<double>(i + 1), *value);
+    std::size_t number = 0;
+    for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
+        const Record& r = **it;
+        if (!mode_matches(r.game_mode, filter.mode)) continue;
+        ++number;
+        if (auto value = figure_of(r, figure)) in.values.emplace_back(static_cast<double>(number), *value);
     }
+    in.games = number;
     in.average = moving_average(in.values);
 }
 
@@ -362,9 +376,8 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
                                 bool local_dates) {
     HistoryScreenInput in;
     in.columns = table_columns();
-    in.games = newest_first.size();
     set_rows(in, newest_first, state.first_row, state.rows_shown, local_dates);
-    set_figure(in, newest_first, state.figure);
+    set_figure(in, newest_first, state.figure, filter);
 
     const std::string shown_path = printable_line(path_text);
     if (newest_first.empty()) {
@@ -378,6 +391,7 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
             std::string what;
             if (filter.champion) what += " champion " + printable_line(*filter.champion);
             if (filter.role) what += (what.empty() ? " role " : ", role ") + printable_line(*filter.role);
+            if (filter.mode) what += (what.empty() ? " mode " : ", mode ") + printable_line(*filter.mode);
             in.empty_text = {fmt::format("No match with{} among the {} games in", what, file.records.size()),
                              "  " + shown_path};
         }

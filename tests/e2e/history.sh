@@ -56,6 +56,8 @@ assert all(isinstance(k, (int,)) for k in (r["kills"], r["deaths"], r["assists"]
 assert r["ended_at"].endswith("Z") and len(r["ended_at"]) == 20, r["ended_at"]
 assert r["started_at"].endswith("Z") and r["started_at"] < r["ended_at"], r
 assert "watched_from_s" not in r, r
+assert r["max_10"] == 107 and r["minions_at_s"] == 65 and "max_15" not in r, r
+assert r["api_cs_10"] % 10 == 0 and r["opponent_api_cs_10"] % 10 == 0 and "api_cs_15" not in r, r
 names = ("Ironbark", "Wildroot", "Kestrel", "Sona Main", "Björnstad", "Mossfang", "Vexmoor", "Tidecaller", "Hollowleaf")
 assert not any(n in lines[0] for n in names), "another player's name is stored"
 PY
@@ -85,7 +87,15 @@ press hist q "HISTORY_EXIT=0"
 echo "-- as text into a pipe, and as CSV"
 history_text >"$work/history.txt"
 head -n 1 "$work/history.txt" | grep -qE "^Date +Mode +Champion" || fail "text header: $(head -n 1 "$work/history.txt")"
-[ "$(wc -l <"$work/history.txt")" = 3 ] || fail "text rows: $(cat "$work/history.txt")"
+[ "$(wc -l <"$work/history.txt")" = 4 ] || fail "text rows: $(cat "$work/history.txt")"
+grep -qE "Win +12:0[0-9] +[0-9]+ +[0-9.]+ +[0-9]+/107 +- +(0|[-+][0-9]*0) " "$work/history.txt" ||
+  fail "CS@10 against the maximum, the difference at 10: $(cat "$work/history.txt")"
+grep -qF "in steps of 10" "$work/history.txt" || fail "the API's steps are not told: $(cat "$work/history.txt")"
+history_text --by champion >"$work/by.txt"
+grep -qE "^Ahri +1 +1 +100% +[0-9]+ +[0-9]+% " "$work/by.txt" || fail "--by champion: $(cat "$work/by.txt")"
+grep -qF "1 unfinished or without a result left out." "$work/by.txt" || fail "--by note: $(cat "$work/by.txt")"
+[ "$(history_text --by role --csv | head -n 2 | tail -n 1 | cut -d, -f1-3)" = "Mid,1,1" ] || fail "--by role --csv"
+history_text --by champion --mode aram | grep -qF "No finished aram games." || fail "--by --mode aram"
 history_text --csv >"$work/games.csv"
 python3 - "$work/games.csv" "$history" <<'PY' || fail "CSV round trip"
 import csv, json, sys
