@@ -36,6 +36,9 @@ wait_for_text hist "Waiting for game to start..." 20
 start_game game1.log --speed 30 --length 12 --loading 1 --ended 4 --no-game 3600
 wait_for_text hist "In game — " 20
 wait_for_text hist "Match saved to history (CS " 90
+# The first match of its kind: against the lane's maximum, with no usual yet.
+screen_matches hist "Match saved to history \(CS [0-9]+, [0-9.]+/min\) — CS@10 [0-9]+/107( |$)" ||
+  fail "the saved text: $(status_line hist)"
 [ "$(lines_in "$history")" = 1 ] || fail "history after one match: $(lines_in "$history") lines"
 python3 - "$history" <<'PY' || fail "the record's fields"
 import json, sys
