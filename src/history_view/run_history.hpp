@@ -36,6 +36,8 @@ public:
     void draw(tui::Buffer& buf) override;
     std::vector<tui::KeyBinding> keys() override;
     tui::HelpContent help() override;
+    // The history read at start is all it shows: it changes only on a key or a resize.
+    bool changed() override { return false; }
 
 private:
     std::vector<const Record*> games_;
