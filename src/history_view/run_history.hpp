@@ -28,11 +28,15 @@ std::string figures_output(const HistoryFile& file, const Filter& filter, GroupB
 Result<void> run_history(const HistoryOptions& options);
 
 // The history screen on the screen loop (tui/screen_loop.hpp): the table scrolls (arrows,
-// Page Up/Down, Home, End), "c" changes the chart's figure, "q" and Esc quit. Only the rows
-// in view are made, again when the scroll or the screen's height changed.
+// Page Up/Down, Home, End), "c" changes the chart's figure, "b" switches the table from the
+// games to the figures by champion, by role, by lane opponent and back, "q" and Esc quit.
+// Only the rows in view are made, again when the scroll, the table or the screen's height
+// changed.
 class HistoryScreen final : public tui::Screen {
 public:
-    HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter);
+    // `by`: start on the figures by that group.
+    HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter,
+                  std::optional<GroupBy> by = std::nullopt);
     void draw(tui::Buffer& buf) override;
     std::vector<tui::KeyBinding> keys() override;
     tui::HelpContent help() override;
@@ -40,6 +44,9 @@ public:
     bool changed() override { return false; }
 
 private:
+    std::size_t table_rows() const;
+    void show_table(std::optional<GroupBy> by);
+
     std::vector<const Record*> games_;
     const std::string& path_text_;
     Filter filter_;
@@ -47,11 +54,13 @@ private:
     HistoryScreenInput input_;
     std::size_t page_ = 1;
     std::size_t made_first_ = 0, made_count_ = 0;  // the rows in `input_`
+    bool made_ = false;
+    std::optional<GroupBy> by_;   // the figures' table, else the games'
+    std::optional<Figures> figures_;  // by `by_`, made when switched to
 };
 
-// The screen over a history read before, on the screen loop, until "q" or Esc; arrows, Page
-// Up/Down, Home and End scroll, "c" changes the chart's figure.
+// The screen over a history read before, on the screen loop, until "q" or Esc.
 Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, const std::string& path_text,
-                              const Filter& filter);
+                              const Filter& filter, std::optional<GroupBy> by = std::nullopt);
 
 }  // namespace lanewatch::history

@@ -378,6 +378,14 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
     in.columns = table_columns();
     set_rows(in, newest_first, state.first_row, state.rows_shown, local_dates);
     set_figure(in, newest_first, state.figure, filter);
+    // The chart's games: its mode (as the games name it, else as asked), then the filter.
+    std::string chart_mode = filter.mode ? printable_line(*filter.mode) : mode_label("CLASSIC");
+    const auto of_mode = std::find_if(newest_first.begin(), newest_first.end(),
+                                      [&](const Record* r) { return mode_matches(r->game_mode, filter.mode); });
+    if (of_mode != newest_first.end()) chart_mode = mode_label((*of_mode)->game_mode);
+    in.chart_games = chart_mode;
+    if (filter.champion) in.chart_games += ", " + printable_line(*filter.champion);
+    if (filter.role) in.chart_games += ", " + printable_line(*filter.role);
 
     const std::string shown_path = printable_line(path_text);
     if (newest_first.empty()) {
@@ -406,7 +414,7 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
         status += fmt::format(", {} more record{} of a match counted once", file.repeats, file.repeats == 1 ? "" : "s");
     }
     if (file.foreign_line) status += fmt::format(" — not a match history (line {})", *file.foreign_line);
-    status += " — c: chart  ↑↓ PgUp PgDn: scroll  q: quit";
+    status += " — c: chart  b: figures  ↑↓ PgUp PgDn: scroll  q: quit";
     in.status = std::move(status);
     return in;
 }

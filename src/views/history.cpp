@@ -65,7 +65,8 @@ void render_chart(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
                              .min = 0.0,
                              .max = top,
                              .labels = {"0", number_label(top / 2.0), number_label(top)}};
-    chart.block = tui::Block{.title = " " + input.figure + " per game ", .border_style = axis};
+    const std::string games = input.chart_games.empty() ? std::string() : " — " + input.chart_games;
+    chart.block = tui::Block{.title = " " + input.figure + " per game" + games + " ", .border_style = axis};
     chart.render(area, buf);
 }
 
@@ -119,8 +120,9 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
     if (area.height == 0) return;
     const bool any_late = std::any_of(input.rows.begin(), input.rows.end(),
                                       [](const HistoryTableRow& row) { return row.joined_late; });
-    tui::Paragraph title{{tui::Line(fmt::format("Games ({}), newest first{}{}", input.total_rows,
-                                                any_late ? "   " : "", any_late ? kJoinedLateNote : ""),
+    const std::string heading =
+        !input.table_title.empty() ? input.table_title : fmt::format("Games ({}), newest first", input.total_rows);
+    tui::Paragraph title{{tui::Line(heading + (any_late ? "   " : "") + (any_late ? kJoinedLateNote : ""),
                                     tui::fg(Color::DarkGray))}};
     title.render(tui::Rect{area.x, area.y, area.width, 1}, buf);
     area = tui::Rect{area.x, static_cast<std::uint16_t>(area.y + 1), area.width, static_cast<std::uint16_t>(area.height - 1)};
@@ -172,7 +174,7 @@ std::size_t history_table_height(std::uint16_t screen_height) {
 
 void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input) {
     const Parts parts = split_screen(area);
-    if (input.total_rows == 0) {
+    if (input.total_rows == 0 && input.table_title.empty()) {
         tui::Paragraph text;
         for (const auto& line : input.empty_text) text.lines.emplace_back(line);
         text.block = tui::Block{.title = " Match history ", .border_style = tui::fg(Color::DarkGray)};
@@ -191,6 +193,8 @@ tui::HelpContent history_help(std::string_view path_text) {
                             {},
                             {"Each match is added when it ends (--no-history turns it off).",
                              "CS@10 and CS@15 read against the lane's maximum then: 82/107.", kDiffAt10Note,
+                             "The figures (b) are medians over finished matches; the chart shows the games of the",
+                             "mode in its title (Summoner's Rift's unless --mode names another).",
                              "History file: " + std::string(path_text)}};
 }
 

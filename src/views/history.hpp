@@ -42,11 +42,15 @@ struct HistoryScreenInput {
     std::vector<HistoryColumn> columns;
     std::vector<HistoryTableRow> rows;  // the rows from the top of the table down (as scrolled), newest first
     std::size_t total_rows = 0;         // all the table's rows, shown or not
+    // The line above the table; "" for the games' own ("Games (12), newest first").
+    std::string table_title;
+    // What the chart's games are, after its figure in its title: "Classic, Ahri, Mid".
+    std::string chart_games;
     std::string figure;                 // the chart's figure: "CS/min", "CS@10", "CS@15"
     std::vector<std::pair<double, double>> values;   // (game number, figure), oldest game first
     std::vector<std::pair<double, double>> average;  // the moving average at each of those games
     std::size_t games = 0;              // game numbers run 1 .. games
-    std::vector<std::string> empty_text;  // shown instead of chart and table when total_rows is 0
+    std::vector<std::string> empty_text;  // shown instead of chart and table when the games' table has no rows
     std::string status;                 // the status line
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "history_view/run_history.hpp"
@@ -66,6 +67,46 @@ TEST(HistoryScreen, KeysAndTheirHelp) {
         loop.handle(press(U'x'));
         EXPECT_EQ(loop.handle(press(U'q')), tui::KeyOutcome::Quit);
     }
+}
+
+// "b" goes from the games to the figures by champion, role and lane opponent, and back; the
+// chart says which games it shows.
+TEST(HistoryScreen, TheFiguresTableAndTheChartsGames) {
+    HistoryFile file = games(4);
+    file.records[0].result = MatchResult::Unfinished;
+    file.records[3].game_mode = "ARAM";  // in the table, not in the chart or the figures
+    HistoryScreen screen(file, "h", {.champion = "ahri"});
+    tui::ScreenLoop loop(screen);
+    const auto screen_after = [&](std::optional<char32_t> key) {
+        if (key) loop.handle(press(*key));
+        tui::Buffer buf = test::filled(140, 30);
+        loop.draw(buf);
+        return buf;
+    };
+    tui::Buffer buf = screen_after(std::nullopt);
+    EXPECT_TRUE(test::contains(buf, " CS/min per game — Classic, ahri "));
+    EXPECT_TRUE(test::contains(buf, "Games (4), newest first"));
+    EXPECT_TRUE(test::contains(buf, "ARAM"));
+
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "Figures by champion — Finished Classic games only; 1 unfinished or without a "
+                                    "result left out"));
+    for (const char* text : {"Champion", "vs Opp@10", "Ahri", "100%", "60"}) EXPECT_TRUE(test::contains(buf, text)) << text;
+    EXPECT_FALSE(test::contains(buf, "ARAM"));
+    EXPECT_TRUE(test::contains(buf, " CS/min per game — Classic, ahri "));  // the chart stays
+
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "Figures by role"));
+    EXPECT_TRUE(test::contains(buf, "Mid"));
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "No figures by lane opponent — Finished Classic games only; 1 unfinished or "
+                                    "without a result left out; 2 without a lane opponent left out"));
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "Games (4), newest first"));
+
+    screen_after(U'?');
+    buf = screen_after(std::nullopt);
+    EXPECT_TRUE(test::contains(buf, "b          table: games, figures by champion / role / lane opponent"));
 }
 
 // At 80 columns the table holds CS@10 against the maximum and the difference at 10; the spare

@@ -196,7 +196,7 @@ TEST(HistoryChart, StatusAndEmptyTexts) {
     in = screen_input(file, {}, "/h", {.champion = "Zed"}, {}, false);
     EXPECT_EQ(in.empty_text[0], "No match with champion Zed among the 1 games in");
     EXPECT_EQ(in.status, "/h — 0 games, 2 damaged lines skipped, 1 of a newer version shown in part"
-                         " — c: chart  ↑↓ PgUp PgDn: scroll  q: quit");
+                         " — c: chart  b: figures  ↑↓ PgUp PgDn: scroll  q: quit");
 }
 
 }  // namespace
