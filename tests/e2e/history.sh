@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The match history end to end: a whole demo match ends in one line of history.jsonl with the
 # record's fields, a match quit after 5 game minutes in a second one (unfinished), and
-# `lanewatch --history` shows them: full screen in tmux, as text into a pipe, and as CSV that
-# Python's csv module reads back. Then matches joined late (at 12:00 and 25:00) keep no false
+# `lanewatch --history` shows them: full screen in tmux (with the figures by group on "b"), as
+# text into a pipe, and as CSV that Python's csv module reads back; --by gives the figures. Then matches joined late (at 12:00 and 25:00) keep no false
 # zeros and are marked, and one match recorded three times (quit, started again, and a second
 # lanewatch beside it) counts once.
 set -euo pipefail
@@ -84,7 +84,14 @@ wait_for_text hist "Games (2), newest first" 20
 screen_matches hist "Ahri +Mid +Unfinished" || fail "no unfinished row: $(screen_of hist)"
 screen_matches hist "Ahri +Mid +Win +12:0[0-9]" || fail "no row of the whole match: $(screen_of hist)"
 screen_has hist "CS/min per game" || fail "no chart"
-press hist c "CS@10 per game"
+press hist c "CS@10 per game — Classic"
+press hist b "Figures by champion — Finished Classic games only; 1 unfinished or without a result left out"
+screen_matches hist "Ahri +1 +1 +100% +[0-9]+ +[0-9]+% " || fail "no figures of Ahri: $(screen_of hist)"
+press hist b "Figures by role"
+screen_matches hist "Mid +1 +1 +100% " || fail "no figures of the role: $(screen_of hist)"
+press hist b "Figures by lane opponent"
+screen_matches hist "Syndra +1 +1 +100% " || fail "no figures of the opponent: $(screen_of hist)"
+press hist b "Games (2), newest first"
 press hist q "HISTORY_EXIT=0"
 
 echo "-- as text into a pipe, and as CSV"
