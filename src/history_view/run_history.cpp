@@ -83,6 +83,7 @@ void HistoryScreen::draw(tui::Buffer& buf) {
     if (!made_ || state_.first_row != made_first_ || page_ != made_count_) {
         if (figures_) {
             input_.total_rows = figures_->groups.size();
+            input_.table_note.clear();
             input_.rows.clear();
             const std::size_t end = std::min(rows, state_.first_row + page_);
             for (std::size_t i = state_.first_row; i < end; ++i) {

@@ -369,6 +369,10 @@ void set_rows(HistoryScreenInput& in, const std::vector<const Record*>& newest_f
                                                                  : HistoryTone::Plain;
         in.rows.push_back(HistoryTableRow{table_cells(r, local_dates), tone, joined_late(r)});
     }
+    const bool any_diff = std::any_of(newest_first.begin() + static_cast<std::ptrdiff_t>(first),
+                                      newest_first.begin() + static_cast<std::ptrdiff_t>(first + count),
+                                      [](const Record* r) { return api_diff_at_10(*r).has_value(); });
+    in.table_note = any_diff ? kDiffAt10Short : "";
 }
 
 HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const Record*>& newest_first,

@@ -122,8 +122,10 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
                                       [](const HistoryTableRow& row) { return row.joined_late; });
     const std::string heading =
         !input.table_title.empty() ? input.table_title : fmt::format("Games ({}), newest first", input.total_rows);
-    tui::Paragraph title{{tui::Line(heading + (any_late ? "   " : "") + (any_late ? kJoinedLateNote : ""),
-                                    tui::fg(Color::DarkGray))}};
+    std::string above = heading;
+    if (any_late) above += std::string("   ") + kJoinedLateNote;
+    if (!input.table_note.empty()) above += "   " + input.table_note;
+    tui::Paragraph title{{tui::Line(std::move(above), tui::fg(Color::DarkGray))}};
     title.render(tui::Rect{area.x, area.y, area.width, 1}, buf);
     area = tui::Rect{area.x, static_cast<std::uint16_t>(area.y + 1), area.width, static_cast<std::uint16_t>(area.height - 1)};
 

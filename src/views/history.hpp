@@ -24,7 +24,8 @@ struct HistoryTableRow {
 // The mark of a match joined late, after its length, and what it says.
 inline constexpr const char* kJoinedLateMark = "*";
 inline constexpr const char* kJoinedLateNote = "* joined late: no figures for the minutes before";
-// What the CS difference at 10:00 to the lane opponent is made of.
+// What the CS difference at 10:00 to the lane opponent is made of, in short above the table.
+inline constexpr const char* kDiffAt10Short = "vs@10: the API's CS, in steps of 10";
 inline constexpr const char* kDiffAt10Note =
     "vs@10: your CS at 10:00 less your lane opponent's, both the game API's figures (in steps of 10)";
 
@@ -44,6 +45,8 @@ struct HistoryScreenInput {
     std::size_t total_rows = 0;         // all the table's rows, shown or not
     // The line above the table; "" for the games' own ("Games (12), newest first").
     std::string table_title;
+    // After the title and the mark's note: what a column in view is made of ("" for nothing).
+    std::string table_note;
     // What the chart's games are, after its figure in its title: "Classic, Ahri, Mid".
     std::string chart_games;
     std::string figure;                 // the chart's figure: "CS/min", "CS@10", "CS@15"

@@ -112,7 +112,9 @@ TEST(HistoryScreen, TheFiguresTableAndTheChartsGames) {
 // At 80 columns the table holds CS@10 against the maximum and the difference at 10; the spare
 // columns come in as the screen widens, before the names do.
 TEST(HistoryScreen, SpareColumnsComeInAsTheScreenWidens) {
-    const HistoryFile file = games(3);
+    HistoryFile file = games(3);
+    file.records.back().api_cs_at_10 = 60;
+    file.records.back().opponent_cs_at_10 = 50;
     const struct {
         std::uint16_t width;
         bool cs_at_15, vs_opp;
@@ -124,6 +126,7 @@ TEST(HistoryScreen, SpareColumnsComeInAsTheScreenWidens) {
         tui::Buffer buf = test::filled(c.width, 30);
         loop.draw(buf);
         EXPECT_TRUE(test::contains(buf, "60/107"));
+        EXPECT_TRUE(test::contains(buf, "vs@10: the API's CS, in steps of 10"));  // the newest row has one
         EXPECT_TRUE(test::contains(buf, "vs@10"));
         EXPECT_EQ(test::contains(buf, "CS@15"), c.cs_at_15);
         EXPECT_EQ(test::contains(buf, "vs Opp"), c.vs_opp);
