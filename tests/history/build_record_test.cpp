@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "history/build_record.hpp"
 #include "history/record_json.hpp"
@@ -249,6 +250,37 @@ TEST(BuildRecord, LineReadsBackAsTheSameRecord) {
     const ParsedLine parsed = parse_line(to_line(r));
     ASSERT_TRUE(std::holds_alternative<Record>(parsed.value));
     EXPECT_EQ(std::get<Record>(parsed.value), r);
+}
+
+// Lines of plain ASCII take a quicker path than the others (other characters, escapes, damage):
+// both read what was written, and reject what is no JSON.
+TEST(BuildRecord, EveryKindOfLineReadsBackAlike) {
+    const Record base = build_record(match_end(live_state("CLASSIC", 1500, {events::GameEnd{1500, "Win"}}), 25));
+    for (const std::string name : {"Kai'Sa", "Nunu & Willump", "Björnstad", "quote \" here", "back\\slash", "tab\there",
+                                   ""}) {
+        Record r = base;
+        r.champion = name;
+        r.opponent_champion = name;
+        r.cs = std::numeric_limits<std::int64_t>::max();
+        r.kills = -3;
+        r.length_s = 1e-7;
+        for (const bool with_curve : {true, false}) {
+            const ParsedLine parsed = parse_line(to_line(r), with_curve);
+            ASSERT_TRUE(std::holds_alternative<Record>(parsed.value)) << name;
+            Record expected = r;
+            if (!with_curve) expected.curve.clear();
+            EXPECT_EQ(std::get<Record>(parsed.value), expected) << name;
+        }
+    }
+    for (const char* damaged : {R"({"format":1,"cs":01})", R"({"format":1,"cs":1}x)", R"({"format":1,"cs":1.})",
+                                R"({"format":1,"cs":-})", R"({"format":1,"cs":1,})", R"({"format":1,"cs")"}) {
+        EXPECT_TRUE(std::holds_alternative<NotJson>(parse_line(damaged).value)) << damaged;
+    }
+    // Deeper than any record, and a number past int64: read as the general parser reads them.
+    const ParsedLine deep = parse_line(R"({"format":1,"cs":18446744073709551615,"curve":[[[0.5,1]],[1.0,2]]})");
+    ASSERT_TRUE(std::holds_alternative<Record>(deep.value));
+    EXPECT_EQ(std::get<Record>(deep.value).cs, 0);
+    EXPECT_EQ(std::get<Record>(deep.value).curve, (std::vector<CurvePoint>{{1.0, 2}}));
 }
 
 }  // namespace
