@@ -63,7 +63,9 @@ int run(int argc, char** argv) {
 
     if (cli.show_history) {
         const platform::Utf8ConsoleOutput utf8_console;
-        auto shown = history::run_history({{cli.champion, cli.role}, cli.csv});
+        history::HistoryOptions options{{cli.champion, cli.role, cli.mode}, cli.csv};
+        if (cli.by) options.by = history::group_by_from_key(*cli.by);  // the parser checked it
+        auto shown = history::run_history(options);
         return shown ? 0 : report(shown.error());
     }
 

@@ -116,6 +116,20 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
         app.add_option("--role", role, "With --history: only games in this role (top, jungle, mid, bot, support)")
             ->type_name("ROLE")
             ->needs(history_opt);
+    std::string mode;
+    std::string by;
+    auto* mode_opt = app.add_option("--mode", mode,
+                                    "With --history: games of this mode (ARAM, Arena, ...) in the chart and the "
+                                    "figures, and only those in the table; without it Summoner's Rift games in the "
+                                    "chart and the figures")
+                         ->type_name("MODE")
+                         ->needs(history_opt);
+    auto* by_opt = app.add_option("--by", by,
+                                  "With --history: figures of the finished matches by champion, role or lane "
+                                  "opponent (with --csv as CSV)")
+                       ->type_name("GROUP")
+                       ->check(CLI::IsMember({"champion", "role", "opponent"}, CLI::ignore_case))
+                       ->needs(history_opt);
 
     try {
         app.parse(argc, argv);
@@ -152,6 +166,8 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
 
     if (champion_opt->count() > 0) cli.champion = champion;
     if (role_opt->count() > 0) cli.role = role;
+    if (mode_opt->count() > 0) cli.mode = mode;
+    if (by_opt->count() > 0) cli.by = by;
     if (preview_opt->count() > 0) {
         auto path = platform::path_from_utf8(preview);
         if (!path) {

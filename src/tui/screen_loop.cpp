@@ -108,13 +108,21 @@ KeyOutcome ScreenLoop::handle(const Event& event) {
 }
 
 Result<void> ScreenLoop::run(Terminal& terminal, std::chrono::milliseconds wait) {
+    bool stale = true;  // nothing drawn yet, or an event came since the last draw
     for (;;) {
         if (!screen_.update()) return {};
-        if (auto drawn = terminal.draw([&](Buffer& buf) { draw(buf); }); !drawn) return std::unexpected(drawn.error());
-        screen_.drawn();
+        if (screen_.changed() || stale) {
+            if (auto drawn = terminal.draw([&](Buffer& buf) { draw(buf); }); !drawn) {
+                return std::unexpected(drawn.error());
+            }
+            screen_.drawn();
+            stale = false;
+        }
         auto event = terminal.wait_event(wait);
         if (!event) return std::unexpected(event.error());
-        if (*event && handle(**event) == KeyOutcome::Quit) return {};
+        if (!*event) continue;
+        stale = true;
+        if (handle(**event) == KeyOutcome::Quit) return {};
     }
 }
 

@@ -68,6 +68,10 @@ public:
     virtual HelpContent help() = 0;
     // After every draw.
     virtual void drawn() {}
+    // Asked each pass after update(): whether the screen may now look other than at its last
+    // draw without an input event (a clock, new data). A screen that says no is drawn again
+    // only after an event (a key, a resize), so it costs nothing while it sits idle.
+    virtual bool changed() { return true; }
 };
 
 // The key rows of `keys` that do something now, then the help's own.
@@ -92,8 +96,9 @@ public:
 
     bool help_open() const { return help_open_; }
 
-    // update, draw, wait up to `wait` for input and handle it, until the screen's update or
-    // a key ends the loop (success) or the terminal fails (that error).
+    // update, draw (when the screen changed, or an event came since the last draw), wait up
+    // to `wait` for input and handle it, until the screen's update or a key ends the loop
+    // (success) or the terminal fails (that error).
     Result<void> run(Terminal& terminal, std::chrono::milliseconds wait = std::chrono::milliseconds(200));
 
 private:

@@ -239,9 +239,14 @@ TEST(ParseCli, HistoryViewAndItsOptions) {
     EXPECT_EQ(cli.champion, "Kai'Sa");
     EXPECT_EQ(cli.role, "mid");
     EXPECT_FALSE(parse({"--history"}).csv);
-    // They belong to --history.
+    const Cli by = parse({"--history", "--by", "Opponent", "--mode", "aram"});
+    EXPECT_EQ(by.by, "Opponent");
+    EXPECT_EQ(by.mode, "aram");
+    EXPECT_FALSE(parse({"--history"}).by);
+    // They belong to --history, and --by takes one of its three groups.
     for (std::vector<const char*> args : std::vector<std::vector<const char*>>{
-             {"--csv"}, {"--champion", "Ahri"}, {"--role", "top"}, {"--history", "--champion"}}) {
+             {"--csv"}, {"--champion", "Ahri"}, {"--role", "top"}, {"--history", "--champion"}, {"--by", "role"},
+             {"--mode", "aram"}, {"--history", "--by", "lane"}}) {
         EXPECT_EQ(parse_status(args), 2) << args.front();
     }
 }

@@ -32,6 +32,7 @@ public:
     bool update() override { return ++updates <= update_limit; }
     void draw(Buffer& buf) override { buf.set_string(0, 0, "x = " + std::to_string(x), {}); }
     void drawn() override { ++draws; }
+    bool changed() override { return !still; }
     std::vector<KeyBinding> keys() override {
         return {
             action_key({U'a', KeyEvent::Code::Enter}, "a, Enter", "add one", [this](const KeyEvent&) { ++x; }),
@@ -46,6 +47,7 @@ public:
     int updates = 0;
     int update_limit = 1000;
     int draws = 0;
+    bool still = false;  // changes only on an event
 };
 
 TEST(ScreenLoop, TheTableRunsPressesOnlyAndItsFirstMatchingRow) {
@@ -141,6 +143,28 @@ TEST(ScreenLoop, RunsUntilAQuitKeyTheScreenOrATerminalFailure) {
     CountingScreen failing;
     failing.x = 7;  // a frame that differs from the last must be written
     EXPECT_FALSE(run_screen(*terminal, failing).has_value());
+}
+
+// A screen that changes only on events is drawn once, then again only after each event (a
+// release or a resize too); idle passes draw nothing.
+TEST(ScreenLoop, AStillScreenIsDrawnOnlyAfterAnEvent) {
+    auto backend = std::make_unique<TestBackend>(40, 5);
+    auto state = backend->state();
+    auto terminal = Terminal::with_backend(std::move(backend), true);
+    ASSERT_TRUE(terminal.has_value());
+    CountingScreen idle;
+    idle.still = true;
+    idle.update_limit = 6;
+    ASSERT_TRUE(ScreenLoop(idle).run(*terminal, std::chrono::milliseconds(0)).has_value());
+    EXPECT_EQ(idle.draws, 1);
+
+    state->events = {press(U'a'), ResizeEvent{40, 5}, press(U'a', KeyEvent::Kind::Release)};
+    CountingScreen keyed;
+    keyed.still = true;
+    keyed.update_limit = 9;  // three passes with an event, five idle ones
+    ASSERT_TRUE(ScreenLoop(keyed).run(*terminal, std::chrono::milliseconds(0)).has_value());
+    EXPECT_EQ(keyed.draws, 4);
+    EXPECT_EQ(state->screen().lines()[0].rfind("x = 1", 0), 0u);
 }
 
 TEST(Scrolled, StaysWithinTheLastFullPage) {
