@@ -75,7 +75,9 @@ int run(int argc, char** argv) {
         const platform::Utf8ConsoleOutput utf8_console;
         auto colours = screen();
         if (!colours) return report(colours.error());
-        auto shown = history::run_history({{cli.champion, cli.role}, cli.csv, std::move(*colours)});
+        history::HistoryOptions options{{cli.champion, cli.role, cli.mode}, cli.csv, std::move(*colours)};
+        if (cli.by) options.by = history::group_by_from_key(*cli.by);  // the parser checked it
+        auto shown = history::run_history(options);
         return shown ? 0 : report(shown.error());
     }
 

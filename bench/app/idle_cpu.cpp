@@ -2,9 +2,12 @@
 //
 //   app_idle_cpu loop              the event loop alone (console terminal, no workers)
 //   app_idle_cpu program [BINARY]  the whole program (default: lanewatch next to this tool)
+//   app_idle_cpu history RECORDS [BINARY]
+//                                  the history view, idle, over a history of RECORDS matches
 //
-// The child's CPU time (all threads, from /proc) is sampled after a 2 s warm-up, so
-// start-up work such as loading the OCR engine is not counted, and again 10 s later.
+// The child's CPU time (all threads, from /proc) is sampled after a 2 s warm-up (6 s for the
+// history view), so start-up work such as loading the OCR engine or reading the history is
+// not counted, and again 10 s later.
 
 #include <poll.h>
 #include <pty.h>
@@ -68,20 +71,53 @@ std::size_t drain(int master, Clock::time_point until) {
     }
 }
 
+// A history of `records` 25-minute matches with their curves under `home`'s data folder.
+bool write_history(const std::filesystem::path& home, long records) {
+    const auto dir = home / ".local" / "share" / "lanewatch";
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    std::ofstream out(dir / "history.jsonl", std::ios::binary | std::ios::trunc);
+    const char* champions[] = {"Ahri", "Zed", "Lux", "Garen", "Jinx"};
+    const char* roles[] = {"MIDDLE", "MIDDLE", "UTILITY", "TOP", "BOTTOM"};
+    for (long i = 0; i < records; ++i) {
+        const long cs = 150 + i % 60;
+        std::string curve;
+        for (int step = 1; step <= 50; ++step) {
+            curve += (step > 1 ? ",[" : "[") + std::to_string(step * 0.5) + "," + std::to_string(cs * step / 50) + "]";
+        }
+        out << "{\"champion\":\"" << champions[i % 5] << "\",\"cs\":" << cs << ",\"cs_10\":" << cs * 2 / 5
+            << ",\"cs_per_min\":" << cs / 25.0 << ",\"cs_source\":\"screen\",\"curve\":[" << curve
+            << "],\"ended_at\":\"2026-12-20T17:43:52Z\",\"format\":1,\"game_mode\":\"CLASSIC\",\"length_s\":1500.0,"
+            << "\"player\":\"Mid#EUW\",\"result\":\"" << (i % 3 == 0 ? "loss" : "win") << "\",\"role\":\""
+            << roles[i % 5] << "\"}\n";
+    }
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "loop";
     std::string binary;
-    if (mode == "program") {
-        binary = argc > 2 ? argv[2]
-                          : (std::filesystem::canonical("/proc/self/exe").parent_path() / "lanewatch").string();
+    std::filesystem::path home;
+    if (mode == "history") {
+        const long records = argc > 2 ? std::atol(argv[2]) : 0;
+        home = std::filesystem::temp_directory_path() / ("lanewatch-idle-history-" + std::to_string(::getpid()));
+        if (records <= 0 || !write_history(home, records)) {
+            std::fprintf(stderr, "usage: %s history RECORDS [BINARY]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (mode == "program" || mode == "history") {
+        const int at = mode == "history" ? 3 : 2;
+        binary = argc > at ? argv[at]
+                           : (std::filesystem::canonical("/proc/self/exe").parent_path() / "lanewatch").string();
         if (!std::filesystem::exists(binary)) {
             std::fprintf(stderr, "no program at %s\n", binary.c_str());
             return 2;
         }
     } else if (mode != "loop") {
-        std::fprintf(stderr, "usage: %s loop | program [BINARY]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s loop | program [BINARY] | history RECORDS [BINARY]\n", argv[0]);
         return 2;
     }
 
@@ -97,12 +133,19 @@ int main(int argc, char** argv) {
     if (pid == 0) {
         setenv("TERM", "xterm-256color", 1);
         if (mode == "loop") std::_Exit(run_loop_child());
+        if (mode == "history") {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("XDG_DATA_HOME");
+            execl(binary.c_str(), binary.c_str(), "--history", static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
         execl(binary.c_str(), binary.c_str(), "--url", "http://127.0.0.1:9", "--no-update-check",
               static_cast<char*>(nullptr));
         std::_Exit(127);
     }
 
-    drain(master, Clock::now() + 2s);
+    // A long history takes its reading at start: not idle yet.
+    drain(master, Clock::now() + (mode == "history" ? 6s : 2s));
     const double cpu0 = cpu_seconds(pid);
     const auto t0 = Clock::now();
     const std::size_t bytes = drain(master, t0 + 10s);
@@ -121,6 +164,10 @@ int main(int argc, char** argv) {
         drain(master, Clock::now() + 50ms);
     }
 
+    if (!home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
     const double percent = 100.0 * (cpu1 - cpu0) / wall;
     std::printf("mode=%s window=%.2fs cpu=%.3fs (%.3f%% of one core) output=%zu bytes exit=%d\n", mode.c_str(),
                 wall, cpu1 - cpu0, percent, bytes, WIFEXITED(status) ? WEXITSTATUS(status) : -1);

@@ -269,6 +269,21 @@ void BM_FrameWithMatchPanel(benchmark::State& bench) {
 }
 BENCHMARK(BM_FrameWithMatchPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// A frame's draw at 120x40 at 25:00 with the guides off (0) or on (1): the usual of a
+// 40-minute curve and the lane's maximum, kept as the loop keeps them, are two more lines.
+void BM_DrawWithGuides(benchmark::State& bench) {
+    App app = shown_match(busy_match(), 25);
+    app.game_time = app.live->game_time;
+    follow_lane_max(app);
+    history::UsualCurve usual;
+    usual.legend = "usual Champion2 MID, 10 games";
+    for (int i = 1; i <= 80; ++i) usual.points.push_back({i * 0.5, 3.5 * i});
+    set_usual(app, std::move(usual));
+    app.guides = bench.range(0) != 0;
+    draw_into_buffer(bench, app, 120, 40);
+}
+BENCHMARK(BM_DrawWithGuides)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace lanewatch
 

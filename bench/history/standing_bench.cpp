@@ -9,6 +9,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +63,15 @@ history::Record synthetic_match(std::mt19937& rng, int index) {
         if (m == 10.0) r.cs_at_10 = cs;
         if (m == 15.0) r.cs_at_15 = cs;
         if (m == 20.0) r.cs_at_20 = cs;
+    }
+    // What the recorder keeps besides: the lane's maxima and the API's figures, in steps of 10.
+    r.first_wave_s = 65.0;
+    if (r.cs_at_10) r.max_at_10 = 107, r.api_cs_at_10 = *r.cs_at_10 / 10 * 10;
+    if (r.cs_at_15) r.max_at_15 = 171, r.api_cs_at_15 = *r.cs_at_15 / 10 * 10;
+    if (r.cs_at_20) r.max_at_20 = 235;
+    if (!r.opponent_champion.empty()) {
+        if (r.api_cs_at_10) r.opponent_cs_at_10 = std::max<std::int64_t>(0, *r.api_cs_at_10 - 10 + index % 3 * 10);
+        if (r.api_cs_at_15) r.opponent_cs_at_15 = std::max<std::int64_t>(0, *r.api_cs_at_15 - 10 + index % 3 * 10);
     }
     r.cs = cs;
     r.cs_per_min = static_cast<double>(cs) / minutes;
@@ -123,6 +133,15 @@ int main(int argc, char** argv) {
         points += from_text.points.size();
         std::printf("at start from the file's text, %s: %.1f ms (the file's %.1f MiB read and searched; limit 30)\n",
                     what, cpu_ms() - t0, static_cast<double>(text.size()) / (1 << 20));
+    }
+
+    // As the dashboard takes it when a match starts: the file opened, read and searched.
+    for (const auto& [what, query] : {std::pair{"played lately", played}, std::pair{"never played", never}}) {
+        const double t0 = cpu_ms();
+        const auto from_file = history::usual_curve_from_file(usual_path, query);
+        if (!from_file) return 1;
+        points += from_file->points.size();
+        std::printf("at match start from the file, %s: %.1f ms process CPU (limit 30)\n", what, cpu_ms() - t0);
     }
 
     // --by.

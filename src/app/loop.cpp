@@ -1,5 +1,8 @@
 #include "app/loop.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/draw.hpp"
 #include "app/snapshot.hpp"
 #include "history/build_record.hpp"
@@ -130,11 +133,41 @@ std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::c
     app.cs_source = choice.source;
     app.game_time = app.live->game_time;
     note_poll(app.match_facts, *app.live);
+    follow_lane_max(app);
     if (!app.cs_history.empty() && app.cs_history.back().cs != last_sample) {
         ++app.match_facts.samples;
         if (choice.source == CsSource::Ocr) ++app.match_facts.screen_samples;
     }
     return lookup;
+}
+
+void follow_lane_max(App& app) {
+    if (!app.live) return;
+    // A poll without events says nothing of the first wave: the time seen before stands.
+    const double first_wave = app.live->events.empty() ? app.first_wave_s : first_wave_time(*app.live);
+    const double time = std::isfinite(app.game_time) ? app.game_time : 0.0;
+    // As far as lane_max_curve goes: a day.
+    const auto half_minutes = static_cast<std::size_t>(std::clamp(std::floor(time / 30.0), 0.0, 24.0 * 120.0));
+    if (first_wave == app.first_wave_s && half_minutes == app.lane_max_line.size()) return;
+    app.first_wave_s = first_wave;
+    app.lane_max_line.clear();
+    for (const LaneMaxPoint& point : lane_max_curve(time, first_wave)) {
+        app.lane_max_line.push_back({point.minute, static_cast<double>(point.cs)});
+    }
+}
+
+void set_usual(App& app, history::UsualCurve usual) {
+    app.usual_line.clear();
+    for (const history::UsualPoint& point : usual.points) app.usual_line.push_back({point.minute, point.cs});
+    app.usual = std::move(usual);
+}
+
+void follow_usual(App& app, MatchTracking& tracking, UsualLookup& usual) {
+    if (app.in_game && !tracking.usual_asked && !app.match_facts.champion.empty()) {
+        tracking.usual_asked = true;
+        tracking.usual_ticket = usual.ask({app.match_facts.champion, app.match_facts.role, app.match_facts.game_mode});
+    }
+    if (auto curve = usual.take(tracking.usual_ticket)) set_usual(app, std::move(*curve));
 }
 
 void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now) {
@@ -166,20 +199,23 @@ std::string key_text(char32_t key) { return std::string(1, static_cast<char>(key
 }  // namespace
 
 Dashboard::Dashboard(App& app, LoopChannels& channels, history::Recorder* recorder,
-                     std::function<bool()> stop_requested, std::function<std::chrono::steady_clock::time_point()> clock)
+                     std::function<bool()> stop_requested, std::function<std::chrono::steady_clock::time_point()> clock,
+                     UsualLookup* usual)
     : app_(app),
       channels_(channels),
       recorder_(recorder),
+      usual_(usual),
       stop_requested_(std::move(stop_requested)),
       clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
 
 bool Dashboard::update() {
     update_app(app_, channels_, tracking_, clock_());
+    if (usual_ != nullptr) follow_usual(app_, tracking_, *usual_);
     hand_over_records(app_, recorder_);
     return !(stop_requested_ && stop_requested_());
 }
 
-void Dashboard::draw(tui::Buffer& buf) { draw_screen(buf, app_); }
+void Dashboard::draw(tui::Buffer& buf) { draw_screen(buf, app_, tui::key_hint(keys())); }
 
 void Dashboard::drawn() { ++app_.tick; }
 
@@ -209,23 +245,28 @@ std::vector<tui::KeyBinding> Dashboard::keys() {
         keys.push_back(tui::action_key({panel.key}, key_text(panel.key), std::string("show or hide the ") + panel.name,
                                        [this, shown = panel.shown](const tui::KeyEvent&) {
                                            app_.panels.*shown = !(app_.panels.*shown);
-                                       }));
+                                       },
+                                       // The waiting screen shows no panel to switch.
+                                       [this] { return shows_in_game(app_); }));
     }
+    keys.push_back(tui::action_key({U'g'}, "g", "show or hide the usual and the lane's maximum CS on the CS chart",
+                                   [this](const tui::KeyEvent&) { app_.guides = !app_.guides; },
+                                   [this] { return shows_in_game(app_); }));
     return keys;
 }
 
 tui::HelpContent Dashboard::help() {
     std::vector<PanelSwitch> panels;
     for (const PanelKey& panel : kPanelKeys) panels.push_back({key_text(panel.key), panel.name, app_.panels.*panel.shown});
-    tui::HelpContent help = shows_in_game(app_) ? dashboard_help(panels, app_.config_file, app_.config_ignored)
-                                                : waiting_help(panels, app_.config_file, app_.config_ignored);
+    tui::HelpContent help =
+        shows_in_game(app_) ? dashboard_help(panels, settings_in_use(app_)) : waiting_help(settings_in_use(app_));
     help.style = app_.palette.help;
     return help;
 }
 
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app, history::Recorder* recorder,
-                            const std::function<bool()>& stop_requested) {
-    Dashboard dashboard(app, channels, recorder, stop_requested);
+                            const std::function<bool()>& stop_requested, UsualLookup* usual) {
+    Dashboard dashboard(app, channels, recorder, stop_requested, {}, usual);
     Result<void> result = tui::ScreenLoop(dashboard).run(terminal, kInputWait);
     // Whatever ended the loop (the quit key, the system, a terminal that is gone), the
     // process ends next: the match so far is kept.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/state.hpp"
+#include "app/usual_lookup.hpp"
 #include "history/recorder.hpp"
 #include "support/channel.hpp"
 #include "support/error.hpp"
@@ -68,6 +69,8 @@ void apply_inputs(App& app, LoopInputs inputs, std::chrono::steady_clock::time_p
 // What the loop remembers about the current match besides App.
 struct MatchTracking {
     bool lookup_sent = false;  // this match's lookup request went out
+    bool usual_asked = false;  // and its usual curve was asked for, with this ticket
+    std::uint64_t usual_ticket = 0;
 };
 
 // A good poll whose game time lies more than this before the last good one's belongs to a
@@ -95,18 +98,29 @@ void follow_match(App& app, MatchTracking& tracking, const LoopInputs& inputs);
 // facts. Returns the lookup key to send when this match has not been looked up yet.
 std::optional<std::string> match_logic(App& app, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
+// The lane's maximum so far, from the poll's game time and the first wave's spawn.
+void follow_lane_max(App& app);
+
+// Once the match's champion is known, asks `usual` for the player's usual curve; takes the
+// answer in when it comes.
+void follow_usual(App& app, MatchTracking& tracking, UsualLookup& usual);
+
+// The usual curve as the app keeps it (and the chart draws it).
+void set_usual(App& app, history::UsualCurve usual);
+
 // read_inputs, follow_match, apply_inputs and match_logic, sending the lookup request.
 void update_app(App& app, LoopChannels& channels, MatchTracking& tracking, std::chrono::steady_clock::time_point now);
 
 // The dashboard as a screen of the loop (tui/screen_loop.hpp). Each pass takes the channels
 // in (update_app), hands finished matches to `recorder` and ends when `stop_requested` says
 // so; its keys: "q" quits, "s" saves the raw body, "r" asks for the lookup again, "1" to "4"
-// show or hide the panels. `clock` stands in for the steady clock in tests.
+// show or hide the panels, "g" the CS chart's guides. `clock` stands in for the steady clock
+// in tests; `usual` (none: no usual curve) takes each match's usual curve from the history.
 class Dashboard final : public tui::Screen {
 public:
     Dashboard(App& app, LoopChannels& channels, history::Recorder* recorder = nullptr,
               std::function<bool()> stop_requested = {},
-              std::function<std::chrono::steady_clock::time_point()> clock = {});
+              std::function<std::chrono::steady_clock::time_point()> clock = {}, UsualLookup* usual = nullptr);
 
     bool update() override;
     void draw(tui::Buffer& buf) override;
@@ -120,6 +134,7 @@ private:
     App& app_;
     LoopChannels& channels_;
     history::Recorder* recorder_;
+    UsualLookup* usual_;
     std::function<bool()> stop_requested_;
     std::function<std::chrono::steady_clock::time_point()> clock_;
     MatchTracking tracking_;
@@ -129,6 +144,7 @@ private:
 // However it ends, a match that has run long enough is recorded as unfinished. Finished
 // matches go to `recorder` (none: the history is off), whose outcome the status bar shows.
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app,
-                            history::Recorder* recorder = nullptr, const std::function<bool()>& stop_requested = {});
+                            history::Recorder* recorder = nullptr, const std::function<bool()>& stop_requested = {},
+                            UsualLookup* usual = nullptr);
 
 }  // namespace lanewatch

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/loop.hpp"
+#include "app/usual_lookup.hpp"
 #include "history/reader.hpp"
 #include "history/recorder.hpp"
 #include "live_client/poll.hpp"
@@ -89,16 +90,20 @@ Result<void> run_app(Settings settings) {
     std::optional<history::Recorder> recorder;
     if (settings.history) recorder.emplace(history::history_path());
 
+    UsualLookup usual(history::history_path());
     App app;
     app.panels.show_match_panel = settings.match_panel;
     const ScreenColours colours = screen_colours(settings.color, settings.theme, platform::console_colour_depth());
     terminal->set_colour_depth(colours.depth);
     app.palette = colours.palette;
+    app.guides = settings.guides;
     if (auto manager = update::running_package_manager()) {
         app.update_advice = std::string(update::upgrade_advice(*manager));
     }
     if (settings.file.path) app.config_file = platform::path_display(*settings.file.path);
+    app.config_found = settings.file.found;
     app.config_ignored = settings.file.ignored.has_value();
+    app.region = settings.region;
     if (settings.file.ignored) {
         app.status = StatusMessage{"Settings file ignored: " + printable_line(*settings.file.ignored) +
                                        ". Run lanewatch --check-config",
@@ -107,7 +112,7 @@ Result<void> run_app(Settings settings) {
     platform::StopRequests stop_requests;
     Result<void> result = run_event_loop(*terminal, channels.loop, app, recorder ? &*recorder : nullptr, [] {
         return platform::StopRequests::requested() != platform::StopReason::None;
-    });
+    }, &usual);
     // Asked to end by the system, which may not wait long: the match is on the disk first.
     if (platform::StopRequests::requested() != platform::StopReason::None && recorder) recorder->wait();
     stop_requests.done();

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "history/record.hpp"
+#include "history/usual.hpp"
 #include "live_client/model.hpp"
 #include "match/cs_sample.hpp"
 #include "match/facts.hpp"
+#include "match/lane_max.hpp"
 #include "match/summary.hpp"
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
@@ -44,6 +46,13 @@ struct MatchState {
     // The match panel (key "4"): derived once per answer; its countdowns run on between
     // polls by the monotonic time since the live state last arrived.
     MatchSummary match;
+    // The CS chart's guides (key "g"): the player's usual curve, taken once from the history
+    // when the champion and role are known, and the lane's maximum at each half minute so
+    // far; both kept as the chart draws them, so a frame only draws them.
+    history::UsualCurve usual;
+    std::vector<CsAtMinute> usual_line;
+    std::vector<CsAtMinute> lane_max_line;
+    double first_wave_s = kFirstWaveSecs;  // the MinionsSpawning event's time, once seen
 };
 
 // The loop's state: the match shown (the one running, or the last one), the screen's
@@ -51,7 +60,10 @@ struct MatchState {
 struct App : MatchState {
     PanelSwitches panels;
     Palette palette;              // the theme the screen is drawn in
+    bool guides = false;  // the CS chart's usual and maximum lines
+    std::string region;           // the lookups' region, for the waiting screen and the key help
     std::string config_file;      // where the key help says the configuration file is
+    bool config_found = false;    // that it is there
     bool config_ignored = false;  // and that the program ignores it
     std::optional<LiveState> live;
     std::optional<OcrReading> ocr;

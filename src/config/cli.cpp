@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 // GCC 12 sees a null string in CLI11's inlined split() that the vector growth cannot produce.
@@ -11,6 +12,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/file_paths.hpp"
+#include "support/notice.hpp"
 #include "support/text.hpp"
 
 namespace lanewatch {
@@ -30,10 +32,32 @@ struct OptionSlot {
 // value's message names the variable, not the option.
 std::string option_help(const SettingRow& row) {
     std::string help(row.option.help);
+    if (row.choices) help += ": " + row.choices();
     if (row.env.empty()) return help;
     std::string env = "(Env:" + std::string(row.env);
     if (row.option.value_name.empty()) env += row.option.flag_value ? "=true" : "=false";
     return help + (help.empty() ? "" : " ") + env + ")";
+}
+
+// Broken at spaces into lines of at most 78 columns, for a terminal of 80.
+std::string wrapped(std::string_view text) {
+    std::string out;
+    std::size_t line = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find(' ');
+        const std::string_view word = text.substr(0, end);
+        if (line > 0 && line + 1 + word.size() > 78) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return out;
 }
 
 void add_setting_option(CLI::App& app, OptionSlot& slot) {
@@ -64,7 +88,8 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     CLI::App app{"Real-time game-intelligence terminal dashboard for League of Legends: live events, "
                  "CS per minute against your lane opponent and every player's rank and premade party.",
                  COMMAND_NAME};
-    app.set_version_flag("-V,--version", std::string(COMMAND_NAME) + " " + VERSION_TEXT);
+    // The version alone on the first line: the updater checks a new copy by it.
+    app.set_version_flag("-V,--version", std::string(COMMAND_NAME) + " " + VERSION_TEXT + "\n\n" + wrapped(kNotice));
 
     Cli cli;
     std::vector<OptionSlot> slots;
@@ -74,7 +99,9 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
     for (OptionSlot& slot : slots) add_setting_option(app, slot);
 
     std::string preview;
-    auto* preview_opt = app.add_option("--preview", preview)->type_name("PATH");
+    auto* preview_opt =
+        app.add_option("--preview", preview, "Show an answer of the game client saved with the s key, without a game running")
+            ->type_name("PATH");
     app.add_flag("--update", cli.update, "Download and install the latest release, then exit");
     app.add_flag("--check-config", cli.check_config,
                  "Show the configuration file, why it would be ignored, and where each setting comes from, then exit");
@@ -89,6 +116,20 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
         app.add_option("--role", role, "With --history: only games in this role (top, jungle, mid, bot, support)")
             ->type_name("ROLE")
             ->needs(history_opt);
+    std::string mode;
+    std::string by;
+    auto* mode_opt = app.add_option("--mode", mode,
+                                    "With --history: games of this mode (ARAM, Arena, ...) in the chart and the "
+                                    "figures, and only those in the table; without it Summoner's Rift games in the "
+                                    "chart and the figures")
+                         ->type_name("MODE")
+                         ->needs(history_opt);
+    auto* by_opt = app.add_option("--by", by,
+                                  "With --history: figures of the finished matches by champion, role or lane "
+                                  "opponent (with --csv as CSV)")
+                       ->type_name("GROUP")
+                       ->check(CLI::IsMember({"champion", "role", "opponent"}, CLI::ignore_case))
+                       ->needs(history_opt);
 
     try {
         app.parse(argc, argv);
@@ -132,6 +173,8 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
 
     if (champion_opt->count() > 0) cli.champion = champion;
     if (role_opt->count() > 0) cli.role = role;
+    if (mode_opt->count() > 0) cli.mode = mode;
+    if (by_opt->count() > 0) cli.by = by;
     if (preview_opt->count() > 0) {
         auto path = platform::path_from_utf8(preview);
         if (!path) {

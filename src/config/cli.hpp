@@ -20,11 +20,13 @@ struct Cli {
     std::optional<std::filesystem::path> preview;
     bool update = false;
     bool check_config = false;  // --check-config: report the settings and their sources, then exit
-    // --history shows the match history; --csv, --champion and --role go with it.
+    // --history shows the match history; --csv, --champion, --role, --mode and --by go with it.
     bool show_history = false;
     bool csv = false;
     std::optional<std::string> champion;
     std::optional<std::string> role;
+    std::optional<std::string> mode;
+    std::optional<std::string> by;  // "champion", "role" or "opponent", as typed
 };
 
 // What parsing decided: run with a Cli, or exit at once with a status after the parser has

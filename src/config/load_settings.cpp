@@ -47,10 +47,12 @@ std::string given_where(const SettingRow& row, SettingSource source, const std::
 Result<Settings> load_rows(const Cli& cli, const std::optional<std::filesystem::path>& config_file,
                            bool (*wanted)(const SettingRow&)) {
     FileDiagnosis file;
+    bool found = false;
     if (config_file) {
         auto text = read_file_config_text(*config_file);
         if (!text) return std::unexpected(std::move(text.error()));
         if (*text) file = diagnose_file_config(**text);
+        found = text->has_value();
     }
     TracedSettings traced = trace_settings(cli, file.config);
     Settings& settings = traced.settings;
@@ -63,6 +65,7 @@ Result<Settings> load_rows(const Cli& cli, const std::optional<std::filesystem::
         settings.**field = std::move(*normal);
     }
     settings.file.path = config_file;
+    settings.file.found = found;
     if (!file.problems.empty()) settings.file.ignored = file.problems.front();
     return std::move(settings);
 }

@@ -53,17 +53,18 @@ struct SettingRow {
 };
 
 inline constexpr SettingRow SETTINGS[] = {
-    {.name = "url", .field = &Settings::url, .option = {.name = "--url", .value_name = "URL"}, .env = "LANEWATCH_URL"},
-    {.name = "region", .field = &Settings::region, .option = {.name = "--region", .value_name = "REGION"},
+    {.name = "url", .field = &Settings::url, .option = {.name = "--url", .value_name = "URL", .help = "The summoner-data service for ranks and parties"}, .env = "LANEWATCH_URL"},
+    {.name = "region", .field = &Settings::region, .option = {.name = "--region", .value_name = "REGION", .help = "Your account's region"},
      .env = "LANEWATCH_REGION", .normalize = normalize_region, .choices = region_choices},
     {.name = "poll_interval", .field = &Settings::poll_interval,
-     .option = {.name = "--poll-interval", .value_name = "POLL_INTERVAL"}, .env = "LANEWATCH_POLL_INTERVAL"},
+     .option = {.name = "--poll-interval", .value_name = "POLL_INTERVAL", .help = "Seconds between reads of the game client (0: no pause)"}, .env = "LANEWATCH_POLL_INTERVAL"},
     {.name = "update_check", .field = &Settings::update_check,
      .option = {.name = "--no-update-check", .flag_value = false, .help = "Skip the startup check for a newer release"}},
     {.name = "history", .field = &Settings::history,
      .option = {.name = "--no-history", .flag_value = false, .help = "Do not record this run's matches in the match history"},
      .env = "LANEWATCH_HISTORY"},
     {.name = "match_panel", .field = &Settings::match_panel},
+    {.name = "guides", .field = &Settings::guides, .env = "LANEWATCH_GUIDES"},
     {.name = "color", .field = &Settings::color,
      .option = {.name = "--color", .value_name = "WHEN", .help = "Colour on the screen: auto (as the terminal can), always or never; a non-empty NO_COLOR means never"},
      .env = "LANEWATCH_COLOR", .convention_env = "NO_COLOR", .convention_value = "never", .normalize = normalize_color,
@@ -72,7 +73,7 @@ inline constexpr SettingRow SETTINGS[] = {
      .option = {.name = "--theme", .value_name = "THEME",
                 .help = "Colours: default, colorblind (a palette told apart by every eye) or mono (no colour)"},
      .env = "LANEWATCH_THEME", .normalize = normalize_theme, .choices = theme_choices},
-    {.name = "debug_ocr", .field = &Settings::debug_ocr, .option = {.name = "--debug-ocr"}, .file_key = false},
+    {.name = "debug_ocr", .field = &Settings::debug_ocr, .option = {.name = "--debug-ocr", .help = "Save screenshots of each CS reading in the temporary folder, for a bug report"}, .file_key = false},
 };
 inline constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);
 
@@ -80,7 +81,9 @@ inline constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);
 template <class T>
 constexpr std::size_t setting_index(T Settings::*field) {
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
-        if (const auto* f = std::get_if<T Settings::*>(&SETTINGS[i].field); f && *f == field) return i;
+        // Not get_if: the sanitizers' null check on its pointer is no constant expression.
+        const SettingField& f = SETTINGS[i].field;
+        if (std::holds_alternative<T Settings::*>(f) && std::get<T Settings::*>(f) == field) return i;
     }
     return SETTING_COUNT;
 }

@@ -16,6 +16,7 @@ inline constexpr const char* DEFAULT_SERVICE_URL = "https://summoners.lanewatch.
 // The configuration file the settings were looked for in, for the key help and the start-up status.
 struct SettingsFile {
     std::optional<std::filesystem::path> path;  // nothing: no roaming folder to hold one
+    bool found = false;                         // the file is there
     std::optional<std::string> ignored;         // the first reason the file is ignored as a whole
 };
 
@@ -27,6 +28,7 @@ struct Settings {
     bool update_check = true;
     bool history = true;       // record each match in the per-user history
     bool match_panel = false;  // the match panel is shown at start
+    bool guides = false;       // the CS chart shows the usual and the lane's maximum at start
     std::string color = "auto";     // "auto" (as the terminal can), "always" or "never"
     std::string theme = "default";  // "default", "colorblind" or "mono"
     SettingsFile file;

@@ -5,6 +5,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "match/lane_max.hpp"
+
 
 namespace lanewatch::history {
 
@@ -64,6 +66,25 @@ Record build_record(const MatchEnd& end) {
     r.cs_at_10 = at(10);
     r.cs_at_15 = at(15);
     r.cs_at_20 = at(20);
+    const double first_wave = end.facts.minions_spawned.value_or(kFirstWaveSecs);
+    r.first_wave_s = first_wave;
+    const auto max_at = [&](const std::optional<std::int64_t>& cs, double minute) -> std::optional<std::int64_t> {
+        if (!cs) return std::nullopt;
+        return lane_max_cs(minute * 60.0, first_wave);
+    };
+    r.max_at_10 = max_at(r.cs_at_10, 10);
+    r.max_at_15 = max_at(r.cs_at_15, 15);
+    r.max_at_20 = max_at(r.cs_at_20, 20);
+    // The API's figures hold where the match reached the minute; the facts keep them only from
+    // polls up to it, so a late join after it has none.
+    if (minutes >= 10) {
+        r.api_cs_at_10 = end.facts.api_cs_at_10;
+        if (r.api_cs_at_10) r.opponent_cs_at_10 = end.facts.opponent_cs_at_10;
+    }
+    if (minutes >= 15) {
+        r.api_cs_at_15 = end.facts.api_cs_at_15;
+        if (r.api_cs_at_15) r.opponent_cs_at_15 = end.facts.opponent_cs_at_15;
+    }
     if (minutes > 0) r.cs_per_min = round1(static_cast<double>(end.cs) / minutes);
     r.best_cs_per_min = round1(end.best_cs_per_min);
     r.kills = end.facts.kills;

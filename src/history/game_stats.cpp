@@ -14,6 +14,10 @@ GameStats game_stats(const Record& record) {
     stats.cs_per_min = record.cs_per_min;
     stats.cs_at_10 = record.cs_at_10;
     stats.cs_at_15 = record.cs_at_15;
+    stats.max_at_10 = record.max_at_10;
+    stats.api_cs_at_10 = record.api_cs_at_10;
+    stats.opponent_api_cs_at_10 = record.opponent_cs_at_10;
+    if (record.watched_from_s) stats.watched_from_minute = *record.watched_from_s / 60.0;
     stats.curve = record.curve;
     return stats;
 }

@@ -163,25 +163,45 @@ HistoryFile read_history_text(std::string_view text, bool with_curve) {
     return std::move(reader).finish();
 }
 
-Result<HistoryFile> read_history(const std::filesystem::path& path, bool with_curve) {
+namespace {
+
+// Feeds the file's bytes to `take` in pieces; false for a missing file.
+template <class Take>
+Result<bool> read_pieces(const std::filesystem::path& path, Take&& take) {
     auto opened = platform::open_regular_file(path);
     if (!opened) return std::unexpected(std::move(opened.error()));
     std::FILE* file = *opened;
-    if (file == nullptr) {
-        HistoryFile none;
-        none.missing = true;
-        return none;
-    }
-    HistoryReader reader(with_curve);
+    if (file == nullptr) return false;
     std::array<char, 1 << 16> chunk{};
     std::size_t got = 0;
     errno = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) reader.feed(std::string_view(chunk.data(), got));
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) take(std::string_view(chunk.data(), got));
     const bool failed = std::ferror(file) != 0;
     const int code = errno != 0 ? errno : EIO;
     std::fclose(file);
     if (failed) return fail(fmt::format("{} (os error {})", platform::errno_message(code), code));
+    return true;
+}
+
+}  // namespace
+
+Result<HistoryFile> read_history(const std::filesystem::path& path, bool with_curve) {
+    HistoryReader reader(with_curve);
+    auto found = read_pieces(path, [&](std::string_view piece) { reader.feed(piece); });
+    if (!found) return std::unexpected(std::move(found.error()));
+    if (!*found) {
+        HistoryFile none;
+        none.missing = true;
+        return none;
+    }
     return std::move(reader).finish();
+}
+
+Result<std::string> read_history_bytes(const std::filesystem::path& path) {
+    std::string text;
+    auto found = read_pieces(path, [&](std::string_view piece) { text.append(piece); });
+    if (!found) return std::unexpected(std::move(found.error()));
+    return text;
 }
 
 std::optional<std::filesystem::path> history_path() {

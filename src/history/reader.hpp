@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,10 @@ HistoryFile read_history_text(std::string_view text, bool with_curve = true);
 // Only a regular file is read: a FIFO or a device (or a link to one) is refused, unopened
 // where opening could block.
 Result<HistoryFile> read_history(const std::filesystem::path& path, bool with_curve = true);
+
+// The file's bytes as they are ("" for a missing file), for a search of its text
+// (usual_curve_from_text); refused as read_history refuses what is no regular file.
+Result<std::string> read_history_bytes(const std::filesystem::path& path);
 
 // The history of this user: <local data folder>/lanewatch/history.jsonl. Nothing when the
 // folder cannot be determined.

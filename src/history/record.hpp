@@ -43,6 +43,15 @@ struct Record {
     std::int64_t cs = 0;
     std::string cs_source;       // "screen" or "api"
     std::optional<std::int64_t> cs_at_10, cs_at_15, cs_at_20;  // where the match reached that minute
+    // The lane's maximum at each of those minutes, where the CS is kept, and the first wave's
+    // spawn (game seconds) it was counted from. Absent in older records: the schedule's, from 65 s.
+    std::optional<std::int64_t> max_at_10, max_at_15, max_at_20;
+    std::optional<double> first_wave_s;
+    // CS at 10:00 and 15:00 as the game client's API gave it (in steps of 10), the player's and
+    // the lane opponent's: their difference compares like with like, where the exact screen
+    // figure against the opponent's rounded one would favour the player by up to 9.
+    std::optional<std::int64_t> api_cs_at_10, api_cs_at_15;
+    std::optional<std::int64_t> opponent_cs_at_10, opponent_cs_at_15;
     double cs_per_min = 0.0;
     double best_cs_per_min = 0.0;
     std::int64_t kills = 0, deaths = 0, assists = 0;

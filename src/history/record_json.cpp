@@ -1,6 +1,9 @@
 #include "history/record_json.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -39,6 +42,8 @@ struct Field {
 // new field is one line here (and its member in Record). In the order of the lines (the
 // writer's keys come sorted), so the reader finds each next key at its first look.
 const Field kFields[] = {
+    {"api_cs_10", OptionalInteger{&Record::api_cs_at_10}},
+    {"api_cs_15", OptionalInteger{&Record::api_cs_at_15}},
     {"assists", Integer{&Record::assists}},
     {"best_cs_per_min", Number{&Record::best_cs_per_min}},
     {"champion", Text{&Record::champion}},
@@ -56,6 +61,12 @@ const Field kFields[] = {
     {"kills", Integer{&Record::kills}},
     {"length_s", Number{&Record::length_s}},
     {"map", OptionalInteger{&Record::map}},
+    {"max_10", OptionalInteger{&Record::max_at_10}},
+    {"max_15", OptionalInteger{&Record::max_at_15}},
+    {"max_20", OptionalInteger{&Record::max_at_20}},
+    {"minions_at_s", OptionalNumber{&Record::first_wave_s}},
+    {"opponent_api_cs_10", OptionalInteger{&Record::opponent_cs_at_10}},
+    {"opponent_api_cs_15", OptionalInteger{&Record::opponent_cs_at_15}},
     {"opponent_champion", TextIfAny{&Record::opponent_champion}},
     {"opponent_cs_per_min", OptionalNumber{&Record::opponent_cs_per_min}},
     {"player", Text{&Record::player}},
@@ -194,6 +205,154 @@ private:
     Point point_;
 };
 
+// Drives `reader` over the lines this program writes without the general parser, whose
+// lexer is most of the cost of reading a long history: one object without spaces, its values
+// numbers, strings of printable ASCII without escapes, and arrays of those. Anything else (a
+// name with other characters, an escape, a nested object, a literal, damage) gives false
+// before any callback has run, and the general parser reads the line instead, so what is
+// read is the same either way.
+class PlainLineScanner {
+public:
+    explicit PlainLineScanner(std::string_view text) : text_(text) {}
+
+    // Whether the whole line is of that form; the tokens are checked before `reader` hears of them.
+    bool check() {
+        at_ = 0;
+        depth_ = 0;
+        return object(nullptr) && at_ == text_.size();
+    }
+    void run(RecordReader& reader) {
+        at_ = 0;
+        depth_ = 0;
+        object(&reader);
+    }
+
+private:
+    bool object(RecordReader* reader) {
+        if (!take('{')) return false;
+        if (reader != nullptr) reader->start_object(0);
+        if (!take('}')) {
+            do {
+                std::string_view key;
+                if (!string(key) || !take(':')) return false;
+                if (reader != nullptr) {
+                    std::string k(key);
+                    reader->key(k);
+                }
+                if (!value(reader)) return false;
+            } while (take(','));
+            if (!take('}')) return false;
+        }
+        if (reader != nullptr) reader->end_object();
+        return true;
+    }
+
+    bool value(RecordReader* reader) {
+        if (at_ >= text_.size()) return false;
+        const char c = text_[at_];
+        if (c == '"') {
+            std::string_view text;
+            if (!string(text)) return false;
+            if (reader != nullptr) {
+                std::string v(text);
+                reader->string(v);
+            }
+            return true;
+        }
+        if (c == '[') {
+            // The curve's points are the deepest this program writes; deeper is left to the
+            // general parser, which needs no stack for it.
+            if (++depth_ > kMaxArrayDepth) return false;
+            ++at_;
+            if (reader != nullptr) reader->start_array(0);
+            if (!take(']')) {
+                do {
+                    if (!value(reader)) return false;
+                } while (take(','));
+                if (!take(']')) return false;
+            }
+            if (reader != nullptr) reader->end_array();
+            --depth_;
+            return true;
+        }
+        return number(reader);
+    }
+
+    // A JSON string of printable ASCII without escapes.
+    bool string(std::string_view& out) {
+        if (!take('"')) return false;
+        const std::size_t start = at_;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                out = text_.substr(start, at_ - start);
+                ++at_;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x7f || c == '\\') return false;
+            ++at_;
+        }
+        return false;
+    }
+
+    // JSON's grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; an integer within int64, or
+    // a finite float.
+    bool number(RecordReader* reader) {
+        const std::size_t start = at_;
+        take('-');
+        if (take('0')) {
+        } else if (!digits()) {
+            return false;
+        }
+        bool integer = true;
+        if (take('.')) {
+            integer = false;
+            if (!digits()) return false;
+        }
+        if (take('e') || take('E')) {
+            integer = false;
+            if (!take('+')) take('-');
+            if (!digits()) return false;
+        }
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + at_;
+        if (integer) {
+            std::int64_t v = 0;
+            const auto [end, error] = std::from_chars(first, last, v);
+            if (error != std::errc() || end != last) return false;  // beyond int64: the general parser's rules
+            if (reader != nullptr) reader->number_integer(v);
+            return true;
+        }
+        double v = 0.0;
+        const auto [end, error] = std::from_chars(first, last, v);
+        if (error != std::errc() || end != last || !std::isfinite(v)) return false;
+        if (reader != nullptr) {
+            std::string token(first, last);
+            reader->number_float(v, token);
+        }
+        return true;
+    }
+
+    bool digits() {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+        return at_ > start;
+    }
+
+    bool take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+
+    static constexpr int kMaxArrayDepth = 2;
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int depth_ = 0;
+};
+
 // The line without the value of its "curve" key, which holds numbers and brackets only in the
 // lines this program writes. Nothing when that is not what is there (then the whole line is read).
 std::optional<std::string> without_curve(std::string_view line) {
@@ -262,7 +421,10 @@ ParsedLine parse_line(std::string_view line, bool with_curve) {
 
     Record r;
     RecordReader reader(r);
-    if (!json::sax_parse(text.begin(), text.end(), &reader)) {
+    PlainLineScanner plain(text);
+    if (out.looks_ours && plain.check()) {
+        plain.run(reader);
+    } else if (!json::sax_parse(text.begin(), text.end(), &reader)) {
         out.value = NotJson{};
         return out;
     }

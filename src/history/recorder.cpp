@@ -1,5 +1,6 @@
 #include "history/recorder.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -7,7 +8,10 @@
 #include <fmt/format.h>
 
 #include "history/append.hpp"
+#include "history/reader.hpp"
 #include "history/record_json.hpp"
+#include "history/usual.hpp"
+#include "match/lane_max.hpp"
 #include "platform/thread.hpp"
 
 namespace lanewatch::history {
@@ -18,8 +22,34 @@ std::string not_saved(const std::string& why) { return "Match not saved to histo
 
 }  // namespace
 
-std::string saved_text(const Record& record) {
-    return fmt::format("Match saved to history (CS {}, {:.1f}/min)", record.cs, record.cs_per_min);
+namespace {
+
+// A median of whole numbers is whole or halfway between two.
+std::string cs_text(double cs) { return cs == std::floor(cs) ? fmt::format("{:.0f}", cs) : fmt::format("{:.1f}", cs); }
+
+// The usual CS at 10:00 of the player's matches like this one already in the history at
+// `path`; none where there is no such usual or the file cannot be read (the status then says less).
+std::optional<double> usual_at_10_in(const std::filesystem::path& path, const Record& record) {
+    if (!record.cs_at_10) return std::nullopt;
+    auto text = read_history_bytes(path);
+    if (!text) return std::nullopt;
+    const UsualCurve usual = usual_curve_from_text(*text, {record.champion, record.role, record.game_mode});
+    return usual_at(usual, 10.0);
+}
+
+}  // namespace
+
+std::string saved_text(const Record& record, std::optional<double> usual_at_10) {
+    std::string text = fmt::format("Match saved to history (CS {}, {:.1f}/min)", record.cs, record.cs_per_min);
+    if (!record.cs_at_10) return text;
+    const std::int64_t cs = *record.cs_at_10;
+    text += fmt::format(" — CS@10 {}/{}", cs, record.max_at_10.value_or(lane_max_cs(600.0)));
+    if (usual_at_10) {
+        const double ahead = static_cast<double>(cs) - *usual_at_10;
+        const std::string sign = ahead > 0 ? "+" : ahead < 0 ? "-" : "±";
+        text += fmt::format(", usual {} ({}{})", cs_text(*usual_at_10), sign, cs_text(std::abs(ahead)));
+    }
+    return text;
 }
 
 Recorder::Recorder(std::optional<std::filesystem::path> path, std::chrono::milliseconds lock_wait)
@@ -50,7 +80,8 @@ void Recorder::record(const Record& record) {
         status_tx_.send(not_saved("the local application-data folder is unknown"));
         return;
     }
-    Pending pending{to_line(record), saved_text(record)};
+    Pending pending{to_line(record), record};
+    pending.record.curve = {};
     if (!threaded_) {
         write(pending);
         return;
@@ -79,6 +110,8 @@ void Recorder::run(std::stop_token stop) {
 
 void Recorder::write(const Pending& pending) {
     const auto since = std::chrono::steady_clock::now();
+    // Read before the line is added, so the usual is that of the matches before this one.
+    const std::optional<double> usual = usual_at_10_in(*path_, pending.record);
     for (;;) {
         auto written = append_line(*path_, pending.line, lock_wait_);
         if (!written) {
@@ -86,7 +119,7 @@ void Recorder::write(const Pending& pending) {
             return;
         }
         if (*written == AppendOutcome::Written) {
-            status_tx_.send(pending.saved);
+            status_tx_.send(saved_text(pending.record, usual));
             return;
         }
         if (std::chrono::steady_clock::now() - since >= kBusyGiveUp) {

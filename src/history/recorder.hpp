@@ -20,8 +20,11 @@
 
 namespace lanewatch::history {
 
-// "Match saved to history (CS 187, 7.1/min)".
-std::string saved_text(const Record& record);
+// "Match saved to history (CS 187, 7.1/min) — CS@10 82/107, usual 74 (+8)": the CS at 10:00
+// against the lane's maximum then and the player's usual then (history::usual, over the
+// records before this one). What is unknown is left out: all after the dash for a match that
+// did not reach 10:00, the usual where there is none.
+std::string saved_text(const Record& record, std::optional<double> usual_at_10 = std::nullopt);
 
 // Shown while another lanewatch holds the history's lock past the wait, before each retry.
 inline constexpr const char* kBusyText = "History busy: another lanewatch is writing; retrying";
@@ -52,7 +55,7 @@ public:
 private:
     struct Pending {
         std::string line;
-        std::string saved;  // the status text once written
+        Record record;  // without its curve: what the status text tells of it
     };
 
     Recorder(std::optional<std::filesystem::path> path, std::chrono::milliseconds lock_wait,

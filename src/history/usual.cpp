@@ -1,8 +1,12 @@
 #include "history/usual.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <deque>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +14,8 @@
 #include "history/game_stats.hpp"
 #include "history/record_json.hpp"
 #include "match/roles.hpp"
+#include "platform/append_file.hpp"
+#include "platform/errno_text.hpp"
 #include "support/text.hpp"
 
 namespace lanewatch::history {
@@ -170,6 +176,30 @@ UsualCurve usual_curve_from_text(std::string_view history_text, const UsualQuery
         if (of_champion) champion_games.push_back(kept_game);
     }
     return usual_from(query, std::move(champion_games), [&] { return role_games; });
+}
+
+Result<UsualCurve> usual_curve_from_file(const std::filesystem::path& path, const UsualQuery& query) {
+    // Without a role there is nothing to compare with: the file stays unread.
+    if (query.role.empty()) return UsualCurve{};
+    auto opened = platform::open_regular_file(path);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    std::FILE* file = *opened;
+    if (file == nullptr) return UsualCurve{};
+    // Read in place at the size the file has now (it may grow meanwhile): a 10 MiB history
+    // copied through a small buffer costs a third of the budget again.
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(path, size_error);
+    std::string text(size_error ? 0 : static_cast<std::size_t>(size), '\0');
+    errno = 0;
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::array<char, 1 << 16> chunk{};
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) text.append(chunk.data(), got);
+    const bool failed = std::ferror(file) != 0;
+    const int code = errno != 0 ? errno : EIO;
+    std::fclose(file);
+    if (failed) return fail(platform::errno_text(code));
+    return usual_curve_from_text(text, query);
 }
 
 std::optional<double> usual_at(const UsualCurve& usual, double minute) {

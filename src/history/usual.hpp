@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "history/game_stats.hpp"
 #include "history/record.hpp"
+#include "support/error.hpp"
 
 namespace lanewatch::history {
 
@@ -57,6 +59,10 @@ UsualCurve usual_curve(std::span<const GameStats> oldest_first, const UsualQuery
 // long history costs a search of its text rather than a parse of every record. Lines cut
 // short or not records are passed over, as the reader does.
 UsualCurve usual_curve_from_text(std::string_view history_text, const UsualQuery& query);
+
+// The same from the history file at `path`, as the live chart takes it when a match starts:
+// a missing file gives none; only a regular file is read.
+Result<UsualCurve> usual_curve_from_file(const std::filesystem::path& path, const UsualQuery& query);
 
 // The usual CS at `minute`: the point of the last half minute at or before it; none where the
 // curve has no point there.

@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kTenMinutesSecs = 600.0;
 
-bool mode_matches(std::string_view game_mode, const std::optional<std::string>& wanted) {
-    if (!wanted) return game_mode == "CLASSIC";
-    return ascii_iequals(game_mode, *wanted) || ascii_iequals(mode_label(game_mode), *wanted);
-}
-
 bool finished(MatchResult result) { return result == MatchResult::Win || result == MatchResult::Loss; }
 
 // The group a match falls in, as shown; "" for none.
@@ -193,19 +188,34 @@ Figures figures_by(std::span<const GameStats> games, const FigureOptions& option
     return figures_of_games(games.size(), [&](std::size_t i) { return games[i]; }, options);
 }
 
+std::vector<std::string> figure_titles(GroupBy by) {
+    return {names_of(by).title, "Games", "Wins", "Win %", "CS@10", "of max", "CS@15", "CS/min", "Best", "vs Opp@10"};
+}
+
+std::vector<std::string> figure_row(const GroupFigures& group) {
+    std::vector<std::string> row{group.name};
+    const auto cells = figure_cells(group, false);
+    row.insert(row.end(), cells.begin(), cells.end());
+    return row;
+}
+
+std::string figures_note(const Figures& figures) {
+    std::string out = fmt::format("Finished {} games only", figures.mode);
+    if (figures.not_finished > 0) out += fmt::format("; {} unfinished or without a result left out", figures.not_finished);
+    if (figures.ungrouped > 0) {
+        out += fmt::format("; {} without {} left out", figures.ungrouped, names_of(figures.by).missing);
+    }
+    return out;
+}
+
 std::string figures_text(const Figures& figures) {
     std::string out;
     if (figures.groups.empty()) {
         out = fmt::format("No finished {} games.\n", figures.mode);
     } else {
         std::vector<std::vector<std::string>> rows;
-        rows.push_back({names_of(figures.by).title, "Games", "Wins", "Win %", "CS@10", "of max", "CS@15", "CS/min", "Best",
-                        "vs Opp@10"});
-        for (const auto& group : figures.groups) {
-            rows.push_back({group.name});
-            const auto cells = figure_cells(group, false);
-            rows.back().insert(rows.back().end(), cells.begin(), cells.end());
-        }
+        rows.push_back(figure_titles(figures.by));
+        for (const auto& group : figures.groups) rows.push_back(figure_row(group));
         out = aligned(rows);
         out += fmt::format("\nFinished {} games only.", figures.mode);
         out += " vs Opp@10: the median CS difference at 10:00, from the API's figures (in steps of 10).\n";

@@ -59,6 +59,12 @@ Figures figures_by(std::span<const GameStats> games, const FigureOptions& option
 
 // Aligned columns, a header line and notes on what was left out.
 std::string figures_text(const Figures& figures);
+// The text's columns: their titles, and a group's cells ("-" where it has no figure).
+std::vector<std::string> figure_titles(GroupBy by);
+std::vector<std::string> figure_row(const GroupFigures& group);
+// What the text's notes say, on one line: "Finished Classic games only; 2 unfinished or
+// without a result left out".
+std::string figures_note(const Figures& figures);
 // RFC 4180 with a header row and "\r\n" line ends; plain numbers (no sign, no "%"); a text
 // cell that a spreadsheet would take for a formula is prefixed with "'".
 std::string figures_csv(const Figures& figures);

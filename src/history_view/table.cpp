@@ -8,6 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "match/lane_max.hpp"
 #include "match/roles.hpp"
 #include "support/text.hpp"
 #include "tui/text.hpp"
@@ -41,6 +42,32 @@ std::string difference(const Record& r) {
     if (!r.opponent_cs_per_min) return {};
     const double diff = std::round((r.cs_per_min - *r.opponent_cs_per_min) * 10.0) / 10.0;
     return fmt::format("{:+.1f}", diff == 0.0 ? 0.0 : diff);
+}
+
+// The lane's maximum at a minute the record kept its CS at: the record's own, else (a record
+// from before it was kept) the schedule's from the usual 1:05 spawn.
+std::optional<std::int64_t> max_at(const std::optional<std::int64_t>& cs, const std::optional<std::int64_t>& kept,
+                                   double minute) {
+    if (!cs) return std::nullopt;
+    return kept ? *kept : lane_max_cs(minute * 60.0);
+}
+
+// "82/107": the CS at the minute against the lane's maximum then.
+std::string of_max(const std::optional<std::int64_t>& cs, const std::optional<std::int64_t>& kept, double minute) {
+    const auto max = max_at(cs, kept, minute);
+    return max ? fmt::format("{}/{}", *cs, *max) : std::string();
+}
+
+// The player's CS at 10:00 less the lane opponent's, both as the API gave them.
+std::optional<std::int64_t> api_diff_at_10(const Record& r) {
+    if (!r.api_cs_at_10 || !r.opponent_cs_at_10) return std::nullopt;
+    return *r.api_cs_at_10 - *r.opponent_cs_at_10;
+}
+
+std::string signed_diff_at_10(const Record& r) {
+    const auto diff = api_diff_at_10(r);
+    if (!diff) return {};
+    return *diff > 0 ? fmt::format("+{}", *diff) : std::to_string(*diff);
 }
 
 bool same_text(std::string_view a, std::string_view b) { return upper_case(a) == upper_case(b); }
@@ -98,11 +125,22 @@ const CsvColumn kCsvColumns[] = {
     // Empty for a match seen from its start.
     {"Watched from (min)", false,
      [](const Record& r, bool) { return r.watched_from_s ? minutes_text(*r.watched_from_s) : std::string(); }},
+    {"Max@10", false, [](const Record& r, bool) { return optional_number(max_at(r.cs_at_10, r.max_at_10, 10)); }},
+    {"Max@15", false, [](const Record& r, bool) { return optional_number(max_at(r.cs_at_15, r.max_at_15, 15)); }},
+    {"API CS@10", false, [](const Record& r, bool) { return optional_number(r.api_cs_at_10); }},
+    {"Opp. API CS@10", false, [](const Record& r, bool) { return optional_number(r.opponent_cs_at_10); }},
+    {"vs Opp@10 (API)", false, [](const Record& r, bool) { return optional_number(api_diff_at_10(r)); }},
 };
 
 }  // namespace
 
+bool mode_matches(std::string_view game_mode, const std::optional<std::string>& wanted) {
+    if (!wanted) return game_mode == "CLASSIC";
+    return ascii_iequals(game_mode, *wanted) || ascii_iequals(mode_label(game_mode), *wanted);
+}
+
 bool matches(const Record& r, const Filter& filter) {
+    if (filter.mode && !mode_matches(r.game_mode, filter.mode)) return false;
     if (filter.champion && !same_text(r.champion, *filter.champion)) return false;
     if (filter.role && !same_text(r.role, *filter.role) && !same_text(role_label(r.role), *filter.role)) return false;
     return true;
@@ -155,10 +193,20 @@ std::string mode_label(std::string_view mode) {
 std::vector<HistoryColumn> table_columns() {
     // 80 columns hold the day and 9 characters of champion; wider screens show the whole
     // name, then the time of day.
+    // CS@15 and the CS/min difference come next, before any name widens.
     return {
-        {"Date", 10, false, 16, true}, {"Mode", 8},         {"Champion", 9, false, 16}, {"Role", 7},
-        {"Result", 10},                {"Length", 6, true, 0, false, true}, {"CS", 4, true}, {"CS/min", 6, true},
-        {"CS@10", 5, true},            {"vs Opp", 6, true},
+        {"Date", 10, false, 16, true},
+        {"Mode", 8},
+        {"Champion", 8, false, 16},
+        {"Role", 7},
+        {"Result", 10},
+        {"Length", 6, true, 0, false, true},
+        {"CS", 4, true},
+        {"CS/min", 6, true},
+        {"CS@10", 7, true},
+        {"CS@15", 7, true, 0, false, false, true},
+        {"vs@10", 5, true},
+        {"vs Opp", 6, true, 0, false, false, true},
     };
 }
 
@@ -172,7 +220,9 @@ std::vector<std::string> table_cells(const Record& r, bool local_dates) {
         length_text(r.length_s),
         std::to_string(r.cs),
         r.length_s > 0 ? fixed1(r.cs_per_min) : std::string(),
-        optional_number(r.cs_at_10),
+        of_max(r.cs_at_10, r.max_at_10, 10),
+        of_max(r.cs_at_15, r.max_at_15, 15),
+        signed_diff_at_10(r),
         difference(r),
     };
 }
@@ -256,6 +306,10 @@ std::string to_text(const std::vector<const Record*>& newest_first, bool local_d
         out += kJoinedLateNote;
         out += '\n';
     }
+    if (std::any_of(newest_first.begin(), newest_first.end(), [](const Record* r) { return api_diff_at_10(*r); })) {
+        out += kDiffAt10Note;
+        out += '\n';
+    }
     return out;
 }
 
@@ -282,16 +336,22 @@ std::vector<std::pair<double, double>> moving_average(const std::vector<std::pai
     return out;
 }
 
-void set_figure(HistoryScreenInput& in, const std::vector<const Record*>& newest_first, Figure figure) {
+void set_figure(HistoryScreenInput& in, const std::vector<const Record*>& newest_first, Figure figure,
+                const Filter& filter) {
     in.figure = figure_label(figure);
-    // The chart runs from the oldest game (1) to the newest; games without the figure (a
-    // match shorter than 10 minutes has no CS@10) leave a gap in the numbering, not a point.
+    // The chart runs from the oldest game of its mode (1) to the newest; games without the
+    // figure (a match shorter than 10 minutes has no CS@10) leave a gap in the numbering, not a
+    // point.
     in.values.clear();
     in.values.reserve(newest_first.size());
-    for (std::size_t i = 0; i < newest_first.size(); ++i) {
-        const Record& r = *newest_first[newest_first.size() - 1 - i];
-        if (auto value = figure_of(r, figure)) in.values.emplace_back(static_cast<double>(i + 1), *value);
+    std::size_t number = 0;
+    for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
+        const Record& r = **it;
+        if (!mode_matches(r.game_mode, filter.mode)) continue;
+        ++number;
+        if (auto value = figure_of(r, figure)) in.values.emplace_back(static_cast<double>(number), *value);
     }
+    in.games = number;
     in.average = moving_average(in.values);
 }
 
@@ -309,6 +369,10 @@ void set_rows(HistoryScreenInput& in, const std::vector<const Record*>& newest_f
                                                                  : HistoryTone::Plain;
         in.rows.push_back(HistoryTableRow{table_cells(r, local_dates), tone, joined_late(r)});
     }
+    const bool any_diff = std::any_of(newest_first.begin() + static_cast<std::ptrdiff_t>(first),
+                                      newest_first.begin() + static_cast<std::ptrdiff_t>(first + count),
+                                      [](const Record* r) { return api_diff_at_10(*r).has_value(); });
+    in.table_note = any_diff ? kDiffAt10Short : "";
 }
 
 HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const Record*>& newest_first,
@@ -316,9 +380,16 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
                                 bool local_dates) {
     HistoryScreenInput in;
     in.columns = table_columns();
-    in.games = newest_first.size();
     set_rows(in, newest_first, state.first_row, state.rows_shown, local_dates);
-    set_figure(in, newest_first, state.figure);
+    set_figure(in, newest_first, state.figure, filter);
+    // The chart's games: its mode (as the games name it, else as asked), then the filter.
+    std::string chart_mode = filter.mode ? printable_line(*filter.mode) : mode_label("CLASSIC");
+    const auto of_mode = std::find_if(newest_first.begin(), newest_first.end(),
+                                      [&](const Record* r) { return mode_matches(r->game_mode, filter.mode); });
+    if (of_mode != newest_first.end()) chart_mode = mode_label((*of_mode)->game_mode);
+    in.chart_games = chart_mode;
+    if (filter.champion) in.chart_games += ", " + printable_line(*filter.champion);
+    if (filter.role) in.chart_games += ", " + printable_line(*filter.role);
 
     const std::string shown_path = printable_line(path_text);
     if (newest_first.empty()) {
@@ -332,6 +403,7 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
             std::string what;
             if (filter.champion) what += " champion " + printable_line(*filter.champion);
             if (filter.role) what += (what.empty() ? " role " : ", role ") + printable_line(*filter.role);
+            if (filter.mode) what += (what.empty() ? " mode " : ", mode ") + printable_line(*filter.mode);
             in.empty_text = {fmt::format("No match with{} among the {} games in", what, file.records.size()),
                              "  " + shown_path};
         }
@@ -346,7 +418,6 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
         status += fmt::format(", {} more record{} of a match counted once", file.repeats, file.repeats == 1 ? "" : "s");
     }
     if (file.foreign_line) status += fmt::format(" — not a match history (line {})", *file.foreign_line);
-    status += " — c: chart  ↑↓ PgUp PgDn: scroll  q: quit";
     in.status = std::move(status);
     return in;
 }

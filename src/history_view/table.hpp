@@ -17,12 +17,18 @@ namespace lanewatch::history {
 
 // Both case-insensitive. The role matches the game client's name ("MIDDLE") or the
 // table's ("Mid").
+// The mode as the client names it ("ARAM") or as the table does ("Arena"), any case: only its
+// games, in the table as in the chart; none: every game in the table, and Summoner's Rift's
+// ("CLASSIC") in the chart and the figures, which other modes' CS would pull down.
 struct Filter {
     std::optional<std::string> champion{};
     std::optional<std::string> role{};
+    std::optional<std::string> mode{};
 };
 
 bool matches(const Record& record, const Filter& filter);
+// Whether a game of `game_mode` is one of the chart's and the figures' for `wanted` (above).
+bool mode_matches(std::string_view game_mode, const std::optional<std::string>& wanted);
 
 // The chart's figure; `c` cycles through them in this order.
 enum class Figure : std::uint8_t { CsPerMin, CsAt10, CsAt15 };
@@ -74,8 +80,10 @@ HistoryScreenInput screen_input(const HistoryFile& file, const std::vector<const
                                 const std::string& path_text, const Filter& filter, const ScreenState& state,
                                 bool local_dates = true);
 
-// Puts the chart of `figure` into `input`, whose rows were made from `newest_first`.
-void set_figure(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, Figure figure);
+// Puts the chart of `figure` into `input`, whose rows were made from `newest_first`: the games
+// of the filter's mode (Summoner's Rift's without one).
+void set_figure(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, Figure figure,
+                const Filter& filter = {});
 
 // Puts the `count` rows from `first` on into `input`: only the rows in view are made.
 void set_rows(HistoryScreenInput& input, const std::vector<const Record*>& newest_first, std::size_t first,

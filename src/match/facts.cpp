@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "match/lane_max.hpp"
 #include "match/players.hpp"
 
 namespace lanewatch {
@@ -23,13 +24,25 @@ void note_poll(MatchFacts& facts, const LiveState& live, std::chrono::system_clo
         facts.kills = me->kills;
         facts.deaths = me->deaths;
         facts.assists = me->assists;
-        if (const LivePlayer* opponent = lane_opponent(live, *me)) {
+        const LivePlayer* opponent = lane_opponent(live, *me);
+        if (opponent != nullptr) {
             facts.opponent_champion = opponent->champion_name;
             facts.opponent_cs = opponent->creep_score;
         }
+        // Only a poll that showed the match running counts: the loading screen's zeros are no
+        // figure at 10:00.
+        const bool running = facts.started && std::isfinite(live.game_time);
+        const auto keep_at = [&](double minute, std::optional<std::int64_t>& mine, std::optional<std::int64_t>& theirs) {
+            if (!running || live.game_time > minute * 60.0) return;
+            mine = me->creep_score;
+            theirs = opponent != nullptr ? std::optional(opponent->creep_score) : std::nullopt;
+        };
+        keep_at(10, facts.api_cs_at_10, facts.opponent_cs_at_10);
+        keep_at(15, facts.api_cs_at_15, facts.opponent_cs_at_15);
     } else if (!live.active_name.empty()) {
         facts.player = live.active_name;
     }
+    if (!facts.minions_spawned) facts.minions_spawned = minions_spawning_time(live);
     // GameEnd is the match's last event.
     for (auto it = live.events.rbegin(); it != live.events.rend(); ++it) {
         if (const auto* end = std::get_if<events::GameEnd>(&*it)) {

@@ -28,6 +28,12 @@ struct MatchFacts {
     std::int64_t kills = 0, deaths = 0, assists = 0;
     std::string opponent_champion;
     std::int64_t opponent_cs = 0;
+    // The API's CS (in steps of 10) at the last poll at or before 10:00 and 15:00, the player's
+    // and the lane opponent's: the like-for-like difference at those minutes.
+    std::optional<std::int64_t> api_cs_at_10, api_cs_at_15;
+    std::optional<std::int64_t> opponent_cs_at_10, opponent_cs_at_15;
+    // The MinionsSpawning event's time, once an answer held it.
+    std::optional<double> minions_spawned;
     std::string end_result;  // the GameEnd event's Result, once it came
     std::int64_t samples = 0;         // CS samples taken
     std::int64_t screen_samples = 0;  // of those, read off the screen

@@ -33,15 +33,17 @@ std::int64_t minions_of_waves(std::int64_t waves) {
 
 }  // namespace
 
-double first_wave_time(const LiveState& live) {
+std::optional<double> minions_spawning_time(const LiveState& live) {
     for (const auto& event : live.events) {
         const auto* other = std::get_if<events::Other>(&event);
         if (other != nullptr && other->name == "MinionsSpawning" && std::isfinite(other->time) && other->time >= 0) {
             return other->time;
         }
     }
-    return kFirstWaveSecs;
+    return std::nullopt;
 }
+
+double first_wave_time(const LiveState& live) { return minions_spawning_time(live).value_or(kFirstWaveSecs); }
 
 std::int64_t lane_max_cs(double game_time_s, double first_wave_s) {
     const double arrived_since = game_time_s - kWaveTravelSecs - first_wave_s;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "live_client/model.hpp"
@@ -30,6 +31,8 @@ struct CannonRule {
 // moves them is a change of this line.
 inline constexpr std::array<CannonRule, 3> kCannonSchedule{{{0.0, 3}, {905.0, 2}, {1505.0, 1}}};
 
+// The MinionsSpawning event's time, where the answer holds it (a match joined late may not).
+std::optional<double> minions_spawning_time(const LiveState& live);
 // The spawn time of the match's first wave: the MinionsSpawning event's time, else 65 s.
 double first_wave_time(const LiveState& live);
 

@@ -1,6 +1,7 @@
 #include "tui/screen_loop.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace lanewatch::tui {
@@ -60,9 +61,23 @@ std::vector<KeyBinding> scroll_keys(const std::function<void(const KeyEvent&)>& 
 std::vector<HelpRow> help_rows(const std::vector<KeyBinding>& keys) {
     std::vector<HelpRow> rows;
     rows.reserve(keys.size() + 1);
-    for (const KeyBinding& key : keys) rows.push_back({key.label, key.text, !key.applies || key.applies()});
+    for (const KeyBinding& key : keys) {
+        if (!key.applies || key.applies()) rows.push_back({key.label, key.text});
+    }
     rows.push_back({HELP_KEYS_LABEL, "show this help"});
     return rows;
+}
+
+std::string key_hint(const std::vector<KeyBinding>& keys) {
+    const auto first_key = [](std::string_view label) { return std::string(label.substr(0, label.find(','))); };
+    std::string hint;
+    for (const KeyBinding& key : keys) {
+        if (key.text == "quit") {
+            hint = first_key(key.label) + " quit  ";
+            break;
+        }
+    }
+    return hint + first_key(HELP_KEYS_LABEL) + " keys";
 }
 
 void ScreenLoop::draw(Buffer& buf) {
@@ -70,7 +85,11 @@ void ScreenLoop::draw(Buffer& buf) {
     if (!help_open_) return;
     HelpContent content = screen_.help();
     content.keys = help_rows(screen_.keys());
-    render_help_overlay(buf, buf.area(), content);
+    // Over the screen but not its bottom line: the status under the help keeps updating where
+    // the player reads it.
+    Rect above = buf.area();
+    if (above.height > 1) --above.height;
+    render_help_overlay(buf, above, content);
 }
 
 KeyOutcome ScreenLoop::handle(const Event& event) {
@@ -89,13 +108,21 @@ KeyOutcome ScreenLoop::handle(const Event& event) {
 }
 
 Result<void> ScreenLoop::run(Terminal& terminal, std::chrono::milliseconds wait) {
+    bool stale = true;  // nothing drawn yet, or an event came since the last draw
     for (;;) {
         if (!screen_.update()) return {};
-        if (auto drawn = terminal.draw([&](Buffer& buf) { draw(buf); }); !drawn) return std::unexpected(drawn.error());
-        screen_.drawn();
+        if (screen_.changed() || stale) {
+            if (auto drawn = terminal.draw([&](Buffer& buf) { draw(buf); }); !drawn) {
+                return std::unexpected(drawn.error());
+            }
+            screen_.drawn();
+            stale = false;
+        }
         auto event = terminal.wait_event(wait);
         if (!event) return std::unexpected(event.error());
-        if (*event && handle(**event) == KeyOutcome::Quit) return {};
+        if (!*event) continue;
+        stale = true;
+        if (handle(**event) == KeyOutcome::Quit) return {};
     }
 }
 

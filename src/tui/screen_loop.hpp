@@ -33,7 +33,7 @@ struct KeyBinding {
     std::string text;            // the help's description: "quit"
     // What the press does; given the press, for a row of several keys.
     std::function<KeyOutcome(const KeyEvent&)> run;
-    // Whether the key does anything now (empty: always); the help dims it when not.
+    // Whether the key does anything now (empty: always); the help leaves it out when not.
     std::function<bool()> applies = {};
 };
 
@@ -68,10 +68,18 @@ public:
     virtual HelpContent help() = 0;
     // After every draw.
     virtual void drawn() {}
+    // Asked each pass after update(): whether the screen may now look other than at its last
+    // draw without an input event (a clock, new data). A screen that says no is drawn again
+    // only after an event (a key, a resize), so it costs nothing while it sits idle.
+    virtual bool changed() { return true; }
 };
 
-// The key rows of `keys`, then the help's own.
+// The key rows of `keys` that do something now, then the help's own.
 std::vector<HelpRow> help_rows(const std::vector<KeyBinding>& keys);
+
+// The bottom line's hint, from the table: the quit row's first key and the help's,
+// "q quit  ? keys" (only "? keys" for a table without a quit row).
+std::string key_hint(const std::vector<KeyBinding>& keys);
 
 // The loop over one screen; it holds whether the help is open.
 class ScreenLoop {
@@ -88,8 +96,9 @@ public:
 
     bool help_open() const { return help_open_; }
 
-    // update, draw, wait up to `wait` for input and handle it, until the screen's update or
-    // a key ends the loop (success) or the terminal fails (that error).
+    // update, draw (when the screen changed, or an event came since the last draw), wait up
+    // to `wait` for input and handle it, until the screen's update or a key ends the loop
+    // (success) or the terminal fails (that error).
     Result<void> run(Terminal& terminal, std::chrono::milliseconds wait = std::chrono::milliseconds(200));
 
 private:

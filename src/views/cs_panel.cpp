@@ -55,6 +55,22 @@ std::vector<std::pair<double, double>> points_of(const std::vector<CsSample>& hi
     return points;
 }
 
+// A curve of CS as CS per minute, the chart's unit; the first point at 0:30 keeps it finite.
+std::vector<std::pair<double, double>> rates_of(std::span<const CsAtMinute> curve) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(curve.size());
+    for (const CsAtMinute& point : curve) {
+        if (point.minute > 0.0) points.emplace_back(point.minute, point.cs / point.minute);
+    }
+    return points;
+}
+
+// "+6", "-3", "±0": the CS shown against the usual, to the nearest whole CS.
+std::string difference_text(std::int64_t difference) {
+    if (difference == 0) return "±0";
+    return fmt::format("{:+}", difference);
+}
+
 std::vector<tui::Line> overlay_lines(const CsPanelInput& input, const Palette& palette) {
     const std::int64_t cs = input.cs;
     const double game_time = input.game_time;
@@ -86,6 +102,13 @@ std::vector<tui::Line> overlay_lines(const CsPanelInput& input, const Palette& p
             {fmt::format("{:.1f}", input.opponent.back().cs_per_min), palette.opponent},
         });
     }
+    if (input.guides && input.guides->usual_now && std::abs(*input.guides->usual_now) < 1e15) {
+        const std::int64_t difference = std::llround(static_cast<double>(cs) - *input.guides->usual_now);
+        lines.emplace_back(std::vector<tui::Span>{
+            {difference_text(difference), (difference < 0 ? palette.loss : palette.win).with_bold()},
+            {" vs usual", label},
+        });
+    }
     return lines;
 }
 
@@ -110,7 +133,8 @@ void draw_overlay(tui::Buffer& buf, tui::Rect area, const std::vector<tui::Line>
 }  // namespace
 
 void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input, const Palette& palette) {
-    if (input.player.empty() && input.opponent.empty()) {
+    const bool guided = input.guides && (!input.guides->usual.empty() || !input.guides->lane_max.empty());
+    if (input.player.empty() && input.opponent.empty() && !guided) {
         tui::Block{.title = " CS/min ", .border_style = palette.dim}.render(area, buf);
         return;
     }
@@ -125,12 +149,31 @@ void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input
             highest_rate = max_ignoring_nan(highest_rate, sample.cs_per_min);
         }
     }
+    std::vector<std::pair<double, double>> usual, lane_max;
+    if (input.guides) {
+        usual = rates_of(input.guides->usual);
+        lane_max = rates_of(input.guides->lane_max);
+        // The usual runs on past now, as far as the chart reaches: only what is in view counts
+        // for the scale, so a long usual match does not flatten the early game.
+        for (const auto& [minute, rate] : lane_max) highest_rate = max_ignoring_nan(highest_rate, rate);
+        for (const auto& [minute, rate] : usual) {
+            if (minute <= std::max(x_extent, 1.0)) highest_rate = max_ignoring_nan(highest_rate, rate);
+        }
+    }
     x_extent = std::max(x_extent, 1.0);
     const std::uint64_t y_extent = vertical_extent(highest_rate);
 
     const tui::Style axis_style = palette.dim;
     tui::Chart chart;
-    // The legend and the opponent's own glyph tell the lines apart where colour cannot.
+    // The legend and the opponent's own glyph tell the lines apart where colour cannot; the
+    // guides go under the player's lines, so where they cross the player's colour wins the cell.
+    if (input.guides) {
+        if (!usual.empty()) {
+            chart.datasets.push_back(tui::Dataset{
+                .name = std::string(input.guides->usual_legend), .points = std::move(usual), .style = palette.muted});
+        }
+        chart.datasets.push_back(tui::Dataset{.name = "max", .points = std::move(lane_max), .style = palette.dim});
+    }
     chart.datasets.push_back(
         tui::Dataset{.name = "⠉⠒ you", .points = points_of(input.player), .style = palette.player});
     chart.datasets.push_back(tui::Dataset{

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/notice.hpp"
 #include "tui/widgets/help_overlay.hpp"
 
 namespace lanewatch {
@@ -17,17 +18,31 @@ struct PanelSwitch {
     bool shown = true;
 };
 
-// The dashboard: the panels hidden now and how to show them, what "(OCR)" and "(API)"
-// beside the CS mean, and where the configuration file is (empty: none) and whether it is
-// ignored.
-tui::HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
-                                bool config_ignored = false);
+// Which region the lookups use and where the settings came from.
+struct SettingsInUse {
+    std::string_view region;       // "EUW1"
+    std::string_view config_file;  // as displayed; empty: the system has no configuration folder
+    bool found = false;            // the file is there
+    bool ignored = false;          // and the program ignores it
+};
 
-// The waiting screen: why it waits, the panels hidden, and where the configuration file is.
-tui::HelpContent waiting_help(const std::vector<PanelSwitch>& panels, std::string_view config_file,
-                              bool config_ignored = false);
+// "Region: EUW1", then whether the settings file is used: "Settings file: <path>",
+// "Settings file ignored: <path>", "Settings: the defaults, no file at <path>" (the path on a
+// line of its own when the line would not fit the help at 80 columns).
+std::vector<std::string> settings_lines(const SettingsInUse& settings);
 
-// The preview: where the newest event is.
+// The dashboard: the panels hidden now and how to show them, what the screen's marks mean,
+// the region and the settings file, and the notice.
+tui::HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, const SettingsInUse& settings);
+
+// The waiting screen: why it waits, the region and the settings file, and the notice.
+tui::HelpContent waiting_help(const SettingsInUse& settings);
+
+// The preview: where the newest event is, the marks of the events and the match panel, and
+// the notice.
 tui::HelpContent preview_help();
+
+// `text` broken at spaces into lines of the notes' width.
+std::vector<std::string> note_lines(std::string_view text);
 
 }  // namespace lanewatch

@@ -1,5 +1,7 @@
 #include "views/history.hpp"
 
+#include "views/help_screens.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "tui/layout.hpp"
 #include "tui/widgets/block.hpp"
 #include "tui/widgets/chart.hpp"
+#include "tui/widgets/key_hint.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "tui/widgets/table.hpp"
 
@@ -65,7 +68,8 @@ void render_chart(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
                              .min = 0.0,
                              .max = top,
                              .labels = {"0", number_label(top / 2.0), number_label(top)}};
-    chart.block = tui::Block{.title = " " + input.figure + " per game ", .border_style = axis};
+    const std::string games = input.chart_games.empty() ? std::string() : " — " + input.chart_games;
+    chart.block = tui::Block{.title = " " + input.figure + " per game" + games + " ", .border_style = axis};
     chart.render(area, buf);
 }
 
@@ -87,12 +91,24 @@ std::vector<std::uint16_t> column_widths(const std::vector<HistoryColumn>& colum
         widths.push_back(c.width);
         used += c.width;
     }
+    // Spare columns are left out until the others fit; then each comes in, in order, while
+    // there is room for it and its gap.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].spare) continue;
+        widths[i] = 0;
+        used -= columns[i].width + 1u;
+    }
     std::uint32_t room = width > used ? width - used : 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].spare || room < columns[i].width + 1u) continue;
+        widths[i] = columns[i].width;
+        room -= columns[i].width + 1u;
+    }
     // Columns that widen in part go first: a whole one takes what is left after them.
     for (bool whole : {false, true}) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const auto& c = columns[i];
-            if (c.whole != whole || c.full_width <= c.width) continue;
+            if (c.whole != whole || c.full_width <= c.width || widths[i] == 0) continue;
             const std::uint32_t want = c.full_width - c.width;
             if (whole && room < want) continue;
             const std::uint32_t take = std::min(room, want);
@@ -107,16 +123,27 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
     if (area.height == 0) return;
     const bool any_late = std::any_of(input.rows.begin(), input.rows.end(),
                                       [](const HistoryTableRow& row) { return row.joined_late; });
-    tui::Paragraph title{{tui::Line(fmt::format("Games ({}), newest first{}{}", input.total_rows,
-                                                any_late ? "   " : "", any_late ? kJoinedLateNote : ""),
-                                    palette.dim)}};
+    const std::string heading =
+        !input.table_title.empty() ? input.table_title : fmt::format("Games ({}), newest first", input.total_rows);
+    std::string above = heading;
+    if (any_late) above += std::string("   ") + kJoinedLateNote;
+    if (!input.table_note.empty()) above += "   " + input.table_note;
+    tui::Paragraph title{{tui::Line(std::move(above), palette.dim)}};
     title.render(tui::Rect{area.x, area.y, area.width, 1}, buf);
     area = tui::Rect{area.x, static_cast<std::uint16_t>(area.y + 1), area.width, static_cast<std::uint16_t>(area.height - 1)};
 
+    // The columns shown at this width.
+    const std::vector<std::uint16_t> widths = column_widths(input.columns, area.width);
+    std::vector<std::size_t> shown_columns;
     tui::Table table;
-    table.widths = column_widths(input.columns, area.width);
+    for (std::size_t c = 0; c < input.columns.size(); ++c) {
+        if (widths[c] == 0) continue;
+        shown_columns.push_back(c);
+        table.widths.push_back(widths[c]);
+    }
     tui::TableRow header;
-    for (const auto& column : input.columns) {
+    for (const std::size_t c : shown_columns) {
+        const HistoryColumn& column = input.columns[c];
         tui::Line line(column.title);
         line.alignment = column.right ? tui::Alignment::Right : tui::Alignment::Left;
         header.cells.push_back(tui::TableCell{std::move(line), {}});
@@ -128,7 +155,8 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
         const auto& row = input.rows[i];
         tui::TableRow out;
         out.style = tone_style(row.tone, palette);
-        for (std::size_t c = 0; c < row.cells.size() && c < input.columns.size(); ++c) {
+        for (const std::size_t c : shown_columns) {
+            if (c >= row.cells.size()) break;
             std::string text = row.cells[c].empty() ? std::string("—") : row.cells[c];
             // The others get a space there, so the figures stay aligned.
             if (any_late && input.columns[c].marks_late) text += row.joined_late ? kJoinedLateMark : " ";
@@ -151,7 +179,7 @@ std::size_t history_table_height(std::uint16_t screen_height) {
 
 void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input, const Palette& palette) {
     const Parts parts = split_screen(area);
-    if (input.total_rows == 0) {
+    if (input.total_rows == 0 && input.table_title.empty()) {
         tui::Paragraph text;
         for (const auto& line : input.empty_text) text.lines.emplace_back(line);
         text.block = tui::Block{.title = " Match history ", .border_style = palette.dim};
@@ -162,14 +190,20 @@ void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& 
         render_table(buf, parts.table, input, palette);
     }
     tui::Paragraph status{{tui::Line(input.status, palette.dim)}};
-    status.render(parts.status, buf);
+    status.render(tui::render_key_hint(buf, parts.status, input.key_hint, palette.muted), buf);
 }
 
 tui::HelpContent history_help(std::string_view path_text) {
-    return tui::HelpContent{" Keys: match history ",
-                            {},
-                            {"Each match is added when it ends (--no-history turns it off).",
-                             "History file: " + std::string(path_text)}};
+    tui::HelpContent help{" Keys: match history ",
+                          {},
+                          {"vs Opp: your CS/min less your lane opponent's in that game (+: more than theirs).",
+                           "CS@10 and CS@15 read against the lane's maximum then: 82/107.", kDiffAt10Note,
+                           "The figures (b) are medians over finished matches; the chart shows the games of the",
+                           "mode in its title (Summoner's Rift's unless --mode names another).",
+                           "Each match is added when it ends (--no-history turns it off).",
+                           "History file: " + std::string(path_text), ""}};
+    for (std::string& line : note_lines(kNotice)) help.notes.push_back(std::move(line));
+    return help;
 }
 
 }  // namespace lanewatch

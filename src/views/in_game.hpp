@@ -1,6 +1,6 @@
 #pragma once
 // The in-game screen: the events panel, the summoners table and the CS panel by the panel
-// switches, and the match panel in a column of its own when asked for.
+// switches, and the match panel where it costs the others least when asked for.
 
 #include <optional>
 #include <string_view>
@@ -40,9 +40,11 @@ struct InGameInput {
 };
 
 // Divides the body among the events panel, the summoners table and the CS panel by the
-// three switches, and draws each visible panel. With a match panel to show, it takes a
-// column of its own on the right (the whole body when the others are off) and the three
-// share the rest as before.
+// three switches, and draws each visible panel. A match panel to show is as large as its
+// rows need (match_panel_size): from kMatchPanelColumnScreen columns on it stands at the top
+// of a column of its own on the right and the three share the rest as before; on a narrower
+// body it goes beside the CS panel, or under the lists when that is off, so that the lists
+// keep the width they have without it. Alone, it takes the whole body.
 void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input, const Palette& palette);
 
 }  // namespace lanewatch

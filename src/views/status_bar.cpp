@@ -6,6 +6,7 @@
 
 #include "tui/layout.hpp"
 #include "tui/text.hpp"
+#include "tui/widgets/key_hint.hpp"
 #include "tui/widgets/paragraph.hpp"
 #include "views/clock.hpp"
 
@@ -43,7 +44,8 @@ void draw_text(tui::Buffer& buf, tui::Rect area, std::string text, tui::Style st
 
 }  // namespace
 
-void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input, const Palette& palette) {
+void render_status_bar(tui::Buffer& buf, tui::Rect line, const StatusBarInput& input, const Palette& palette) {
+    const tui::Rect area = tui::render_key_hint(buf, line, input.key_hint, palette.muted);
     LeftText left = left_text(input, palette);
     if (!input.update_version) {
         draw_text(buf, area, std::move(left.text), left.style, tui::Alignment::Left);

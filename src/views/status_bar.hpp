@@ -16,6 +16,7 @@ struct StatusBarInput {
     bool status_is_warning = false;
     std::optional<std::string> update_version{};
     std::optional<std::string> update_advice{};  // instead of "run lanewatch --update"
+    std::string key_hint{};                       // at the right end, cut last: "q quit  ? keys"
 };
 
 void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input, const Palette& palette);

@@ -5,10 +5,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/draw.hpp"
+#include "app/usual_lookup.hpp"
+#include "history/record_json.hpp"
 #include "players.hpp"
 #include "views/screen.hpp"
 #include "tui/test_backend.hpp"
@@ -404,6 +407,74 @@ TEST_F(EventLoop, PartyStatusIsTakenOnlyWhenItChanged) {
     EXPECT_FALSE(read_inputs(w.loop).party.has_value());
 }
 
+// Three matches of Zyra as support, 8 CS a minute to 10:00, and one on another champion.
+void write_support_history(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    for (const char* champion : {"Zyra", "Lux", "Zyra", "Zyra"}) {
+        history::Record r;
+        r.game_mode = "CLASSIC";
+        r.player = "Me#EUW";
+        r.champion = champion;
+        r.role = "UTILITY";
+        r.length_s = 600;
+        for (int i = 1; i <= 20; ++i) r.curve.push_back({i * 0.5, (champion == std::string("Lux") ? 2 : 4) * i});
+        out << history::to_line(r);
+    }
+}
+
+LiveState as_support(LiveState live, std::string champion = "Zyra") {
+    live.players[0].champion_name = std::move(champion);
+    live.players[0].position = "UTILITY";
+    live.game_mode = "CLASSIC";
+    return live;
+}
+
+TEST_F(EventLoop, TheUsualIsAskedOnceAMatchAndDrawnWithTheLanesMaximum) {
+    testkit::ScratchDir dir;
+    write_support_history(dir.path() / "history.jsonl");
+    UsualLookup lookup(dir.path() / "history.jsonl");
+    poll(as_support(in_progress(300, 38)));
+    follow_usual(app, tracking, lookup);
+    ASSERT_TRUE(tracking.usual_asked);
+    for (int i = 0; i < 500 && app.usual.games == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+        follow_usual(app, tracking, lookup);
+    }
+    EXPECT_EQ(app.usual.legend, "usual Zyra SUPPORT, 3 games");
+    ASSERT_EQ(app.usual_line.size(), 20u);
+    EXPECT_EQ(app.usual_line.back(), (CsAtMinute{10.0, 80.0}));
+    // The maximum up to 5:00 from the usual first wave (1:05): 7 waves have reached the lane.
+    ASSERT_EQ(app.lane_max_line.size(), 10u);
+    EXPECT_EQ(app.lane_max_line.back(), (CsAtMinute{5.0, 44.0}));
+
+    // Drawn only with the guides on; 38 CS at 5:00 against the usual 40.
+    tui::Buffer screen({0, 0, 100, 40});
+    draw_screen(screen, app);
+    EXPECT_FALSE(test::contains(screen, "usual Zyra SUPPORT, 3 games"));
+    app.guides = true;
+    draw_screen(screen, app);
+    EXPECT_TRUE(test::contains(screen, "usual Zyra SUPPORT, 3 games"));
+    EXPECT_TRUE(test::contains(screen, "-2 vs usual"));
+    EXPECT_TRUE(test::contains(screen, "max"));
+
+    // A later first wave (the MinionsSpawning event) moves the maximum back.
+    LiveState late = as_support(in_progress(305, 38));
+    late.events.push_back(events::Other{95.0, "MinionsSpawning"});
+    poll(late);
+    EXPECT_EQ(app.lane_max_line.back(), (CsAtMinute{5.0, 38.0}));
+
+    // The next match asks again, and the last one's curve is gone until its answer comes.
+    poll(as_support(in_progress(20, 0), "Lux"));
+    EXPECT_TRUE(app.usual_line.empty());
+    EXPECT_TRUE(app.lane_max_line.empty());
+    follow_usual(app, tracking, lookup);
+    for (int i = 0; i < 500 && app.usual.basis == history::UsualBasis::None; ++i) {
+        std::this_thread::sleep_for(10ms);
+        follow_usual(app, tracking, lookup);
+    }
+    EXPECT_EQ(app.usual.legend, "usual SUPPORT, 4 games");  // one Lux match: the role's four instead
+}
+
 // The dashboard's keys through the screen loop, as the user presses them.
 class KeysTest : public ::testing::Test {
 protected:
@@ -440,6 +511,12 @@ TEST_F(KeysTest, TogglesFlipTheirPanelOnlyOnPresses) {
     EXPECT_FALSE(app.panels.show_match_panel);  // hidden unless the settings ask for it
     key(press(U'4'));
     EXPECT_TRUE(app.panels.show_match_panel);
+    EXPECT_FALSE(app.guides);
+    key(press(U'g'));
+    EXPECT_TRUE(app.guides);
+    key(press(U'g', tui::KeyEvent::Kind::Release));
+    key(press(U'g'));
+    EXPECT_FALSE(app.guides);
 }
 
 TEST_F(KeysTest, HelpOpensOnQuestionMarkOrF1AndTheNextKeyOnlyClosesIt) {
@@ -474,12 +551,14 @@ std::string text_of(const tui::Buffer& buf) {
 TEST_F(KeysTest, HelpOverTheScreenShownNowWhichKeepsUpdating) {
     app.panels.show_events = false;
     app.config_file = "/home/me/.config/lanewatch/config.toml";
+    app.config_found = true;
+    app.region = "EUW1";
     key(press(U'?'));
     tui::Buffer buf({0, 0, 80, 24});
     loop.draw(buf);
     const auto text = [&] { return text_of(buf); };
     EXPECT_NE(text().find(" Keys: waiting for a game "), std::string::npos) << text();
-    EXPECT_NE(text().find("Settings: /home/me/.config/lanewatch/config.toml"), std::string::npos);
+    EXPECT_NE(text().find("Region: EUW1   Settings file: /home/me/.config/lanewatch/config.toml"), std::string::npos);
     EXPECT_NE(text().find("Waiting for game to start..."), std::string::npos);  // the status bar, below
 
     app.events = {events::GameStart{.time = 0}};
@@ -494,8 +573,8 @@ TEST_F(KeysTest, HelpOverTheScreenShownNowWhichKeepsUpdating) {
     EXPECT_EQ(text().find("Keys"), std::string::npos);
 }
 
-// The key rows come from the loop's table: every key is there, and "s" and "r" are dimmed
-// while they would do nothing.
+// The key rows come from the loop's table: only the keys that do something now are there; the
+// bottom line ends with the quit key and the help's.
 TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
     key(press(U'?'));
     const auto drawn = [&] {
@@ -503,7 +582,19 @@ TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
         loop.draw(buf);
         return buf;
     };
+    // Waiting: nothing to save, no one to look up, no panel to switch.
     tui::Buffer buf = drawn();
+    EXPECT_TRUE(test::contains(buf, "q      quit")) << text_of(buf);
+    EXPECT_TRUE(test::contains(buf, "?, F1  show this help"));
+    for (const char* text : {"s      save", "r      look", "1      show", "4      show"}) {
+        EXPECT_FALSE(test::contains(buf, text)) << text << "\n" << text_of(buf);
+    }
+    EXPECT_TRUE(test::box_lines_whole(buf)) << text_of(buf);
+    EXPECT_EQ(test::cells_text(buf, 80 - 14, 23, 14), "q quit  ? keys");
+
+    app.live = in_progress(100, 10);
+    w.raw_body.send(nlohmann::json::object());
+    buf = drawn();
     for (const char* text : {"q      quit", "s      save the game client's answer",
                              "r      look the players of the match up again", "1      show or hide the CS panel",
                              "2      show or hide the events panel", "3      show or hide the summoners table",
@@ -511,19 +602,7 @@ TEST_F(KeysTest, TheHelpListsTheTablesKeysAndFitsAt80x24) {
         EXPECT_TRUE(test::contains(buf, text)) << text << "\n" << text_of(buf);
     }
     EXPECT_TRUE(test::box_lines_whole(buf)) << text_of(buf);
-    const auto dimmed = [&](const tui::Buffer& b, const char* text) {
-        const auto at = test::find(b, text);
-        return at && test::style_at(b, at->x, at->y) == tui::fg(tui::Color::DarkGray);
-    };
-    EXPECT_TRUE(dimmed(buf, "s      save"));
-    EXPECT_TRUE(dimmed(buf, "r      look"));
-    EXPECT_FALSE(dimmed(buf, "q      quit"));
-
-    app.live = in_progress(100, 10);
-    w.raw_body.send(nlohmann::json::object());
-    buf = drawn();
-    EXPECT_FALSE(dimmed(buf, "s      save"));
-    EXPECT_FALSE(dimmed(buf, "r      look"));
+    EXPECT_TRUE(test::contains(buf, "registered trademarks of Riot Games, Inc.")) << text_of(buf);
 }
 
 TEST_F(KeysTest, RetryResendsTheLiveNameOnlyWithLiveData) {

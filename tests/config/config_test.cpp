@@ -121,28 +121,13 @@ TEST_F(SettingsTest, UpdateCheckCanOnlyBeTurnedOff) {
     EXPECT_FALSE(load_settings(Cli{}, off)->update_check);
 }
 
-TEST_F(SettingsTest, HistoryAndMatchPanelSwitches) {
-    struct Case {
-        std::optional<bool> cli;
-        const char* file;
-        bool history;
-        bool match_panel;
-    };
-    for (const Case& c : std::vector<Case>{
-             {std::nullopt, "", true, false},
-             {std::nullopt, "history = false\nmatch_panel = true\n", false, true},
-             {true, "history = false\n", true, false},
-             {false, "history = true\n", false, false},
-             {std::nullopt, "history = \"no\"\nmatch_panel = true\n", true, false},  // wrong type: file ignored
-         }) {
-        Cli cli;
-        if (c.cli) cli.command_line.set<&Settings::history>(*c.cli);
-        auto s = load_settings(cli, write(c.file));
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->history, c.history) << c.file;
-        EXPECT_EQ(s->match_panel, c.match_panel) << c.file;
+struct EnvGuard {
+    explicit EnvGuard(const char* name, const char* value) : name_(name) {
+        testkit::set_env(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
-}
+    ~EnvGuard() { testkit::set_env(name_, std::nullopt); }
+    const char* name_;
+};
 
 TEST_F(SettingsTest, UnreadableFileIsFatalWithTheReadError) {
     auto bad = write("region = \"jp\xff\"\n");
@@ -175,14 +160,6 @@ TEST_F(SettingsTest, RegionFromFileIsValidated) {
     EXPECT_EQ(s.error().message(), "Unknown region: xx");
     EXPECT_EQ(s.error().causes(), std::vector<std::string>{"set by the environment variable LANEWATCH_REGION"});
 }
-
-struct EnvGuard {
-    explicit EnvGuard(const char* name, const char* value) : name_(name) {
-        testkit::set_env(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    ~EnvGuard() { testkit::set_env(name_, std::nullopt); }
-    const char* name_;
-};
 
 Cli parse(std::vector<const char*> args) {
     args.insert(args.begin(), "lanewatch");
@@ -226,6 +203,35 @@ TEST(ParseCli, HistoryFromFlagElseEnvironment) {
     EXPECT_EQ(parse_status({}), 2);
 }
 
+TEST_F(SettingsTest, HistoryMatchPanelAndGuidesSwitches) {
+    struct Case {
+        std::optional<bool> cli;
+        const char* env_guides;
+        const char* file;
+        bool history;
+        bool match_panel;
+        bool guides;
+    };
+    for (const Case& c : std::vector<Case>{
+             {std::nullopt, nullptr, "", true, false, false},
+             {std::nullopt, nullptr, "history = false\nmatch_panel = true\nguides = true\n", false, true, true},
+             {true, nullptr, "history = false\n", true, false, false},
+             {false, nullptr, "history = true\n", false, false, false},
+             {std::nullopt, nullptr, "history = \"no\"\nmatch_panel = true\n", true, false, false},  // wrong type: file ignored
+             {std::nullopt, "on", "", true, false, true},
+             {std::nullopt, "0", "guides = true\n", true, false, false},  // the environment over the file
+         }) {
+        EnvGuard guides("LANEWATCH_GUIDES", c.env_guides);
+        Cli cli = parse({});  // takes the environment in
+        if (c.cli) cli.command_line.set<&Settings::history>(*c.cli);
+        auto s = load_settings(cli, write(c.file));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->history, c.history) << c.file;
+        EXPECT_EQ(s->match_panel, c.match_panel) << c.file;
+        EXPECT_EQ(s->guides, c.guides) << c.file << " / " << (c.env_guides ? c.env_guides : "no variable");
+    }
+}
+
 TEST(ParseCli, HistoryViewAndItsOptions) {
     EXPECT_FALSE(parse({}).show_history);
     const Cli cli = parse({"--history", "--csv", "--champion", "Kai'Sa", "--role=mid"});
@@ -234,9 +240,14 @@ TEST(ParseCli, HistoryViewAndItsOptions) {
     EXPECT_EQ(cli.champion, "Kai'Sa");
     EXPECT_EQ(cli.role, "mid");
     EXPECT_FALSE(parse({"--history"}).csv);
-    // They belong to --history.
+    const Cli by = parse({"--history", "--by", "Opponent", "--mode", "aram"});
+    EXPECT_EQ(by.by, "Opponent");
+    EXPECT_EQ(by.mode, "aram");
+    EXPECT_FALSE(parse({"--history"}).by);
+    // They belong to --history, and --by takes one of its three groups.
     for (std::vector<const char*> args : std::vector<std::vector<const char*>>{
-             {"--csv"}, {"--champion", "Ahri"}, {"--role", "top"}, {"--history", "--champion"}}) {
+             {"--csv"}, {"--champion", "Ahri"}, {"--role", "top"}, {"--history", "--champion"}, {"--by", "role"},
+             {"--mode", "aram"}, {"--history", "--by", "lane"}}) {
         EXPECT_EQ(parse_status(args), 2) << args.front();
     }
 }
@@ -391,7 +402,8 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
          {"  exists and is used.", "  region         EUW1                               file",
           "  poll_interval  2                                  file",
           "  history        false                              file",
-          "  match_panel    false                              default"}},
+          "  match_panel    false                              default",
+          "  guides         false                              default"}},
         {"toml error", "region = \"jp\"\nregion = euw\n", {}, nullptr, 1,
          {"  exists but is IGNORED as a whole, because:", "    line 2, column 10: ",
           "  region         NA1                                default"}},

@@ -31,6 +31,8 @@ expect version-short 0 out "lanewatch 1.3.3" -- -V
 expect help 0 out "Download and install the latest release, then exit" -- --help
 expect help-short 0 out "Skip the startup check for a newer release" -- -h
 expect help-value-names 0 out "POLL_INTERVAL" -- --help
+expect help-regions 0 out "EUW1 or EUW" -- --help
+expect version-notice 0 out "registered trademarks of Riot Games, Inc." -- --version
 expect unknown-option 2 err "--nope" -- --nope
 expect missing-value 2 err "--region" -- --region
 expect negative-interval 2 err "-5" -- --poll-interval -5

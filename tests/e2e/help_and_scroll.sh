@@ -25,12 +25,16 @@ run_dashboard help:dash --url http://127.0.0.1:9 --no-update-check --poll-interv
 echo "-- ? on the waiting screen"
 wait_for_text help:dash "Waiting for game to start..." 20
 press help:dash '?' " Keys: waiting for a game " 10
-for text in "q      quit" "?, F1  show this help" "port 2999 only during a match" "Settings: $work/config/lanewatch/config.toml" \
-  "Press any key to close this help."; do
+for text in "q      quit" "?, F1  show this help" "port 2999 only during a match" \
+  "Region: NA1   Settings: the defaults, no file at" "  $work/config/lanewatch/config.toml" \
+  "lanewatch isn't endorsed by Riot Games" "Press any key to close this help."; do
   screen_has help:dash "$text" || fail "waiting help lacks '$text'"
 done
 # The screen under the help keeps updating: the status bar's spinner still turns.
 status_line help:dash | grep -qF "Waiting for game to start..." || fail "status bar under the help: $(status_line help:dash)"
+status_line help:dash | grep -qE "q quit  \? keys *$" || fail "the keys hint is not at the status bar's end: $(status_line help:dash)"
+# The waiting screen offers no key that does nothing there.
+screen_has help:dash "1      show" && fail "the waiting help lists a panel key"
 press_away help:dash q " Keys: " 10  # closes the help only
 still_lacks help:dash "EXIT=" 0.4 || fail "the key that closed the help also quit"
 

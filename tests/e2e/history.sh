@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The match history end to end: a whole demo match ends in one line of history.jsonl with the
 # record's fields, a match quit after 5 game minutes in a second one (unfinished), and
-# `lanewatch --history` shows them: full screen in tmux, as text into a pipe, and as CSV that
-# Python's csv module reads back. Then matches joined late (at 12:00 and 25:00) keep no false
+# `lanewatch --history` shows them: full screen in tmux (with the figures by group on "b"), as
+# text into a pipe, and as CSV that Python's csv module reads back; --by gives the figures. Then matches joined late (at 12:00 and 25:00) keep no false
 # zeros and are marked, and one match recorded three times (quit, started again, and a second
 # lanewatch beside it) counts once.
 set -euo pipefail
@@ -36,6 +36,9 @@ wait_for_text hist "Waiting for game to start..." 20
 start_game game1.log --speed 30 --length 12 --loading 1 --ended 4 --no-game 3600
 wait_for_text hist "In game — " 20
 wait_for_text hist "Match saved to history (CS " 90
+# The first match of its kind: against the lane's maximum, with no usual yet.
+screen_matches hist "Match saved to history \(CS [0-9]+, [0-9.]+/min\) — CS@10 [0-9]+/107( |$)" ||
+  fail "the saved text: $(status_line hist)"
 [ "$(lines_in "$history")" = 1 ] || fail "history after one match: $(lines_in "$history") lines"
 python3 - "$history" <<'PY' || fail "the record's fields"
 import json, sys
@@ -56,6 +59,8 @@ assert all(isinstance(k, (int,)) for k in (r["kills"], r["deaths"], r["assists"]
 assert r["ended_at"].endswith("Z") and len(r["ended_at"]) == 20, r["ended_at"]
 assert r["started_at"].endswith("Z") and r["started_at"] < r["ended_at"], r
 assert "watched_from_s" not in r, r
+assert r["max_10"] == 107 and r["minions_at_s"] == 65 and "max_15" not in r, r
+assert r["api_cs_10"] % 10 == 0 and r["opponent_api_cs_10"] % 10 == 0 and "api_cs_15" not in r, r
 names = ("Ironbark", "Wildroot", "Kestrel", "Sona Main", "Björnstad", "Mossfang", "Vexmoor", "Tidecaller", "Hollowleaf")
 assert not any(n in lines[0] for n in names), "another player's name is stored"
 PY
@@ -79,13 +84,28 @@ wait_for_text hist "Games (2), newest first" 20
 screen_matches hist "Ahri +Mid +Unfinished" || fail "no unfinished row: $(screen_of hist)"
 screen_matches hist "Ahri +Mid +Win +12:0[0-9]" || fail "no row of the whole match: $(screen_of hist)"
 screen_has hist "CS/min per game" || fail "no chart"
-press hist c "CS@10 per game"
+press hist c "CS@10 per game — Classic"
+press hist b "Figures by champion — Finished Classic games only; 1 unfinished or without a result left out"
+screen_matches hist "Ahri +1 +1 +100% +[0-9]+ +[0-9]+% " || fail "no figures of Ahri: $(screen_of hist)"
+press hist b "Figures by role"
+screen_matches hist "Mid +1 +1 +100% " || fail "no figures of the role: $(screen_of hist)"
+press hist b "Figures by lane opponent"
+screen_matches hist "Syndra +1 +1 +100% " || fail "no figures of the opponent: $(screen_of hist)"
+press hist b "Games (2), newest first"
 press hist q "HISTORY_EXIT=0"
 
 echo "-- as text into a pipe, and as CSV"
 history_text >"$work/history.txt"
 head -n 1 "$work/history.txt" | grep -qE "^Date +Mode +Champion" || fail "text header: $(head -n 1 "$work/history.txt")"
-[ "$(wc -l <"$work/history.txt")" = 3 ] || fail "text rows: $(cat "$work/history.txt")"
+[ "$(wc -l <"$work/history.txt")" = 4 ] || fail "text rows: $(cat "$work/history.txt")"
+grep -qE "Win +12:0[0-9] +[0-9]+ +[0-9.]+ +[0-9]+/107 +- +(0|[-+][0-9]*0) " "$work/history.txt" ||
+  fail "CS@10 against the maximum, the difference at 10: $(cat "$work/history.txt")"
+grep -qF "in steps of 10" "$work/history.txt" || fail "the API's steps are not told: $(cat "$work/history.txt")"
+history_text --by champion >"$work/by.txt"
+grep -qE "^Ahri +1 +1 +100% +[0-9]+ +[0-9]+% " "$work/by.txt" || fail "--by champion: $(cat "$work/by.txt")"
+grep -qF "1 unfinished or without a result left out." "$work/by.txt" || fail "--by note: $(cat "$work/by.txt")"
+[ "$(history_text --by role --csv | head -n 2 | tail -n 1 | cut -d, -f1-3)" = "Mid,1,1" ] || fail "--by role --csv"
+history_text --by champion --mode aram | grep -qF "No finished aram games." || fail "--by --mode aram"
 history_text --csv >"$work/games.csv"
 python3 - "$work/games.csv" "$history" <<'PY' || fail "CSV round trip"
 import csv, json, sys

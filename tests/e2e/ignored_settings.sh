@@ -14,7 +14,8 @@ private_game_network "$@"
 make_work_dir lanewatch-ignored
 mkdir -p "$work/run" "$work/config/lanewatch"
 printf 'region = euw\n' >"$work/config/lanewatch/config.toml"
-start_session ignored 120 24 "$work/run"
+# Wide enough for the whole message beside the keys hint.
+start_session ignored 140 24 "$work/run"
 run_dashboard ignored --url http://127.0.0.1:9 --no-update-check --no-history
 
 echo "-- the status bar says why, in the player's words"
@@ -24,7 +25,8 @@ status_line ignored | grep -qF "$message" || fail "not on the status bar: $(stat
 started=$SECONDS
 
 echo "-- the key help marks the file"
-press ignored '?' "Settings (ignored):" 10 || fail "the help does not mark the file ignored"
+press ignored '?' " Keys: waiting for a game " 10 || fail "no help"
+screen_has ignored "Region: NA1   Settings file ignored:" || fail "the help does not mark the file ignored"
 screen_has ignored "  $work/config/lanewatch/config.toml" || fail "the help does not name the file"
 press_away ignored q " Keys: " 10
 

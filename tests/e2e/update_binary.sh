@@ -65,7 +65,7 @@ expect_update_done "y" "$updated"
 grep -qxF "Signature: verified (key FA47B6358E6F5593)" "$work/out" || fail "y: no verified signature: $(cat "$work/out")"
 cmp -s "$work/app/lanewatch" "$work/new-build-1.4.0" || fail "y: the executable is not the new build"
 [ -x "$work/app/lanewatch" ] || fail "y: the new executable lost its run bit"
-[ "$("$work/app/lanewatch" --version)" = "lanewatch 1.4.0" ] || fail "y: the new copy does not run"
+[ "$("$work/app/lanewatch" --version | head -n 1)" = "lanewatch 1.4.0" ] || fail "y: the new copy does not run"
 only_the_program_left "y"
 
 echo "-- n leaves it untouched"
@@ -105,7 +105,7 @@ sleep 0.5
 kill -KILL "$updater"
 wait "$updater" 2>/dev/null || true
 same_as_before "killed download"
-[ "$("$work/app/lanewatch" --version)" = "lanewatch 1.3.3" ] || fail "killed download: the program does not run"
+[ "$("$work/app/lanewatch" --version | head -n 1)" = "lanewatch 1.3.3" ] || fail "killed download: the program does not run"
 start_demo
 update $'y\n'  # no waiting: the killed run holds nothing any more
 expect_update_done "after the kill" "$updated"

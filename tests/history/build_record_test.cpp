@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "history/build_record.hpp"
 #include "history/record_json.hpp"
+#include "match/lane_max.hpp"
 
 namespace lanewatch::history {
 namespace {
@@ -95,6 +97,56 @@ TEST(BuildRecord, FromTheMatchsValues) {
     const std::string line = to_line(r);
     EXPECT_EQ(line.find("Them#KR"), std::string::npos);
     EXPECT_EQ(line.find("Top#EUW"), std::string::npos);
+}
+
+// The API's CS comes from the last poll at or before each minute, the opponent's from the same
+// poll; the maximum from the first wave's actual spawn.
+TEST(BuildRecord, KeepsTheLanesMaximumAndTheApisFiguresAtTenAndFifteen) {
+    MatchEnd end = match_end(live_state("CLASSIC", 1500, {events::GameEnd{1500, "Win"}}), 25);
+    end.facts = {};
+    const auto poll = [&](double game_time, std::int64_t mine, std::int64_t theirs, std::vector<GameEvent> events = {}) {
+        LiveState live = live_state("CLASSIC", game_time, std::move(events));
+        live.players[0].creep_score = mine;
+        live.players[2].creep_score = theirs;
+        note_poll(end.facts, live, kMatchStart + std::chrono::seconds(static_cast<std::int64_t>(game_time)));
+    };
+    poll(2, 0, 0);
+    poll(595, 70, 60, {events::Other{95, "MinionsSpawning"}});
+    poll(605, 80, 60, {events::Other{95, "MinionsSpawning"}});
+    poll(890, 100, 90);
+    poll(1500, 190, 130, {events::GameEnd{1500, "Win"}});
+    const Record r = build_record(end);
+    EXPECT_EQ(r.api_cs_at_10, 70);
+    EXPECT_EQ(r.opponent_cs_at_10, 60);
+    EXPECT_EQ(r.api_cs_at_15, 100);
+    EXPECT_EQ(r.opponent_cs_at_15, 90);
+    EXPECT_EQ(r.first_wave_s, 95.0);
+    EXPECT_EQ(r.max_at_10, 101);  // 16 waves reached the lane by 10:00, 5 with a cannon
+    EXPECT_EQ(r.max_at_15, lane_max_cs(900, 95));
+    EXPECT_EQ(r.max_at_20, lane_max_cs(1200, 95));
+
+    // No spawning event seen: the usual 1:05, and the maxima of the table.
+    const Record plain = build_record(match_end(live_state("CLASSIC", 1500, {events::GameEnd{1500, "Win"}}), 25));
+    EXPECT_EQ(plain.first_wave_s, 65.0);
+    EXPECT_EQ(plain.max_at_10, 107);
+    EXPECT_EQ(plain.max_at_15, 171);
+
+    // A match that ended before 15:00 keeps no figure at 15, and none without a lane opponent.
+    const Record short_match = build_record(match_end(live_state("CLASSIC", 720), 12));
+    EXPECT_FALSE(short_match.max_at_15);
+    EXPECT_FALSE(short_match.api_cs_at_15);
+    EXPECT_FALSE(short_match.opponent_cs_at_15);
+}
+
+// Lines written before these figures were kept read with them absent.
+TEST(BuildRecord, AnOlderLineHasNoMaximaNorApiFigures) {
+    const ParsedLine parsed = parse_line(
+        R"({"champion":"Ahri","cs":187,"cs_10":71,"cs_per_min":7.1,"format":1,"game_mode":"CLASSIC","length_s":1583.0,)"
+        R"("opponent_champion":"Zed","result":"win","role":"MIDDLE"})");
+    ASSERT_TRUE(std::holds_alternative<Record>(parsed.value));
+    const Record& r = std::get<Record>(parsed.value);
+    EXPECT_EQ(r.cs_at_10, 71);
+    EXPECT_FALSE(r.max_at_10 || r.first_wave_s || r.api_cs_at_10 || r.opponent_cs_at_10);
 }
 
 TEST(BuildRecord, CasesOfMatches) {
@@ -198,6 +250,37 @@ TEST(BuildRecord, LineReadsBackAsTheSameRecord) {
     const ParsedLine parsed = parse_line(to_line(r));
     ASSERT_TRUE(std::holds_alternative<Record>(parsed.value));
     EXPECT_EQ(std::get<Record>(parsed.value), r);
+}
+
+// Lines of plain ASCII take a quicker path than the others (other characters, escapes, damage):
+// both read what was written, and reject what is no JSON.
+TEST(BuildRecord, EveryKindOfLineReadsBackAlike) {
+    const Record base = build_record(match_end(live_state("CLASSIC", 1500, {events::GameEnd{1500, "Win"}}), 25));
+    for (const std::string name : {"Kai'Sa", "Nunu & Willump", "Björnstad", "quote \" here", "back\\slash", "tab\there",
+                                   ""}) {
+        Record r = base;
+        r.champion = name;
+        r.opponent_champion = name;
+        r.cs = std::numeric_limits<std::int64_t>::max();
+        r.kills = -3;
+        r.length_s = 1e-7;
+        for (const bool with_curve : {true, false}) {
+            const ParsedLine parsed = parse_line(to_line(r), with_curve);
+            ASSERT_TRUE(std::holds_alternative<Record>(parsed.value)) << name;
+            Record expected = r;
+            if (!with_curve) expected.curve.clear();
+            EXPECT_EQ(std::get<Record>(parsed.value), expected) << name;
+        }
+    }
+    for (const char* damaged : {R"({"format":1,"cs":01})", R"({"format":1,"cs":1}x)", R"({"format":1,"cs":1.})",
+                                R"({"format":1,"cs":-})", R"({"format":1,"cs":1,})", R"({"format":1,"cs")"}) {
+        EXPECT_TRUE(std::holds_alternative<NotJson>(parse_line(damaged).value)) << damaged;
+    }
+    // Deeper than any record, and a number past int64: read as the general parser reads them.
+    const ParsedLine deep = parse_line(R"({"format":1,"cs":18446744073709551615,"curve":[[[0.5,1]],[1.0,2]]})");
+    ASSERT_TRUE(std::holds_alternative<Record>(deep.value));
+    EXPECT_EQ(std::get<Record>(deep.value).cs, 0);
+    EXPECT_EQ(std::get<Record>(deep.value).curve, (std::vector<CurvePoint>{{1.0, 2}}));
 }
 
 }  // namespace

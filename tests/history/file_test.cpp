@@ -424,5 +424,50 @@ TEST_F(HistoryFileTest, RecorderWritesInOrderAndSaysHowItWent) {
     EXPECT_EQ(nowhere.take_status(), "Match not saved to history: the local application-data folder is unknown");
 }
 
+// After the CS and its rate, the CS at 10:00 against the lane's maximum and the usual then,
+// each part only where it is known.
+TEST_F(HistoryFileTest, TheSavedTextComparesTheMatchAtTen) {
+    Record r = record(187);
+    r.cs_per_min = 7.1;
+    const struct {
+        std::optional<std::int64_t> cs_at_10, max_at_10;
+        std::optional<double> usual;
+        const char* text;
+    } cases[] = {
+        {82, 107, 74.0, "Match saved to history (CS 187, 7.1/min) — CS@10 82/107, usual 74 (+8)"},
+        {70, 101, 74.5, "Match saved to history (CS 187, 7.1/min) — CS@10 70/101, usual 74.5 (-4.5)"},
+        {74, std::nullopt, 74.0, "Match saved to history (CS 187, 7.1/min) — CS@10 74/107, usual 74 (±0)"},
+        {82, 107, std::nullopt, "Match saved to history (CS 187, 7.1/min) — CS@10 82/107"},
+        {std::nullopt, std::nullopt, 74.0, "Match saved to history (CS 187, 7.1/min)"},
+    };
+    for (const auto& c : cases) {
+        r.cs_at_10 = c.cs_at_10;
+        r.max_at_10 = c.max_at_10;
+        EXPECT_EQ(saved_text(r, c.usual), c.text);
+    }
+
+    // Recorded: the usual is that of the three Ahri matches already in the file, not this one's.
+    const auto farmed = [](std::int64_t cs_at_10) {
+        Record earlier = record(200);
+        earlier.curve.clear();
+        for (int step = 1; step <= 50; ++step) {
+            earlier.curve.push_back({step * 0.5, cs_at_10 * step / 20});
+        }
+        return earlier;
+    };
+    {
+        Recorder recorder(file());
+        for (const std::int64_t cs : {70, 74, 90}) recorder.record(farmed(cs));
+        Record now = farmed(82);
+        now.cs = 187;
+        now.cs_per_min = 7.1;
+        now.cs_at_10 = 82;
+        now.max_at_10 = 107;
+        recorder.record(now);
+        recorder.wait();
+        EXPECT_EQ(recorder.take_status(), "Match saved to history (CS 187, 7.1/min) — CS@10 82/107, usual 74 (+8)");
+    }
+}
+
 }  // namespace
 }  // namespace lanewatch::history

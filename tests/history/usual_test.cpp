@@ -1,4 +1,6 @@
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 
 #include "history/record_json.hpp"
 #include "history/usual.hpp"
+#include "testkit/scratch.hpp"
 
 namespace lanewatch::history {
 namespace {
@@ -118,6 +121,26 @@ TEST(UsualCurve, EachPointNeedsThreeMatchesThatWatchedIt) {
     EXPECT_EQ(usual.points.back().minute, 10.0);  // then only two matches go on
     EXPECT_EQ(usual_at(usual, 10.5), std::nullopt);
     EXPECT_EQ(usual_at(usual, 0.4), std::nullopt);
+}
+
+TEST(UsualCurve, FromTheFileAsTheTextGivesIt) {
+    testkit::ScratchDir dir;
+    const auto file = dir.path() / "history.jsonl";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (std::int64_t step : {1, 2, 3}) out << to_line(match("Zyra", "UTILITY", step));
+    }
+    const auto usual = usual_curve_from_file(file, kZyra);
+    ASSERT_TRUE(usual.has_value());
+    EXPECT_EQ(usual->legend, "usual Zyra SUPPORT, 3 games");
+    EXPECT_EQ(at_five(*usual), 20.0);
+    // No history yet: no usual, and no error.
+    const auto missing = usual_curve_from_file(dir.path() / "none.jsonl", kZyra);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->basis, UsualBasis::None);
+    // Something that is no file in its place is refused.
+    std::filesystem::create_directory(dir.path() / "folder.jsonl");
+    EXPECT_FALSE(usual_curve_from_file(dir.path() / "folder.jsonl", kZyra).has_value());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "history_view/figures.hpp"
+#include "history_view/run_history.hpp"
 
 namespace lanewatch::history {
 namespace {
@@ -63,7 +64,7 @@ TEST(Figures, MediansOfTheFinishedMatchesByChampion) {
     EXPECT_EQ(ahri.cs_at_15, 130.0);  // 120, 130, 140: the short match has none
     EXPECT_DOUBLE_EQ(*ahri.cs_per_min, 7.2);
     EXPECT_EQ(ahri.best_cs_per_min, 8.0);
-    EXPECT_EQ(ahri.cs_diff_at_10, std::nullopt);  // the records keep no API CS@10 yet
+    EXPECT_EQ(ahri.cs_diff_at_10, std::nullopt);  // these records keep no API CS@10
 
     EXPECT_EQ(figures_text(figures),
               "Champion  Games  Wins  Win %  CS@10  of max  CS@15  CS/min  Best  vs Opp@10\n"
@@ -123,6 +124,29 @@ TEST(Figures, DifferenceToTheOpponentFromTheApiFigures) {
     EXPECT_DOUBLE_EQ(*figures.groups[0].share_of_max_at_10, 88.0 / 107.0);  // 88/107, 88/107, 88/110
     EXPECT_NE(figures_text(figures).find("  -5\n"), std::string::npos);
     EXPECT_NE(figures_csv(figures).find(",-5\r\n"), std::string::npos);
+}
+
+// `--history --by` with the filters: the records' own API figures give the difference at 10.
+TEST(Figures, AsTheCommandLineAsksForThem) {
+    HistoryFile file;
+    file.records = kHistory;
+    file.records[0].api_cs_at_10 = 80, file.records[0].opponent_cs_at_10 = 70;  // +10
+    file.records[1].api_cs_at_10 = 60, file.records[1].opponent_cs_at_10 = 80;  // -20
+    file.records[2].api_cs_at_10 = 90, file.records[2].opponent_cs_at_10 = 60;  // +30
+    EXPECT_EQ(figures_output(file, {.champion = "ahri"}, GroupBy::Champion, false),
+              "Champion  Games  Wins  Win %  CS@10  of max  CS@15  CS/min  Best  vs Opp@10\n"
+              "Ahri          4     3    75%   82.5     77%    130     7.2   8.0        +10\n"
+              "\n"
+              "Finished Classic games only. vs Opp@10: the median CS difference at 10:00, from the API's "
+              "figures (in steps of 10).\n"
+              "2 unfinished or without a result left out.\n");
+    EXPECT_EQ(figures_output(file, {.role = "support"}, GroupBy::Role, true),
+              "Role,Games,Wins,Win %,CS@10,CS@10 % of max,CS@15,CS/min,Best CS/min,CS diff @10 (API)\r\n"
+              "Support,1,0,0.0,20,18.7,30,1.5,1.5,\r\n");
+    // A named mode: only its games, whose groups here have no role.
+    EXPECT_EQ(figures_output(file, {.mode = "aram"}, GroupBy::Champion, true),
+              "Champion,Games,Wins,Win %,CS@10,CS@10 % of max,CS@15,CS/min,Best CS/min,CS diff @10 (API)\r\n"
+              "Ahri,1,1,100.0,,,,12.0,12.0,\r\n");
 }
 
 TEST(Figures, CsvQuotesAndDisarmsFormulas) {

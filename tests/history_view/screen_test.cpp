@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "history_view/run_history.hpp"
@@ -53,18 +54,82 @@ TEST(HistoryScreen, KeysAndTheirHelp) {
         ASSERT_EQ(loop.handle(press(U'?')), tui::KeyOutcome::Continue);
         buf = test::filled(100, 40);
         loop.draw(buf);
-        for (const char* text : {" Keys: match history ", "Up/Down    one game newer / older",
-                                 "PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest game",
-                                 "c          chart figure: CS/min, CS@10, CS@15", "q, Esc     quit",
-                                 "?, F1      show this help", "History file: /home/a/.local"}) {
+        for (const char* text : {" Keys: match history ", "chart figure: CS/min, CS@10, CS@15", "quit",
+                                 "show this help", "History file: /home/a/.local", "vs Opp:"}) {
             EXPECT_TRUE(test::contains(buf, text)) << text;
         }
-        const auto up = test::find(buf, "Up/Down");
-        ASSERT_TRUE(up);
-        EXPECT_EQ(test::style_at(buf, up->x, up->y) == tui::fg(tui::Color::DarkGray), count == 3);
+        // The scroll keys only while there is something to scroll.
+        EXPECT_EQ(test::contains(buf, "Up/Down"), count == 60);
+        EXPECT_EQ(test::cells_text(buf, 100 - 14, 39, 14), "q quit  ? keys");
         EXPECT_TRUE(test::box_lines_whole(buf));
         loop.handle(press(U'x'));
         EXPECT_EQ(loop.handle(press(U'q')), tui::KeyOutcome::Quit);
+    }
+}
+
+// "b" goes from the games to the figures by champion, role and lane opponent, and back; the
+// chart says which games it shows.
+TEST(HistoryScreen, TheFiguresTableAndTheChartsGames) {
+    HistoryFile file = games(4);
+    file.records[0].result = MatchResult::Unfinished;
+    file.records[3].game_mode = "ARAM";  // in the table, not in the chart or the figures
+    const std::string path = "h";
+    HistoryScreen screen(file, path, {.champion = "ahri"}, theme_palette("default"));
+    tui::ScreenLoop loop(screen);
+    const auto screen_after = [&](std::optional<char32_t> key) {
+        if (key) loop.handle(press(*key));
+        tui::Buffer buf = test::filled(140, 30);
+        loop.draw(buf);
+        return buf;
+    };
+    tui::Buffer buf = screen_after(std::nullopt);
+    EXPECT_TRUE(test::contains(buf, " CS/min per game — Classic, ahri "));
+    EXPECT_TRUE(test::contains(buf, "Games (4), newest first"));
+    EXPECT_TRUE(test::contains(buf, "ARAM"));
+
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "Figures by champion — Finished Classic games only; 1 unfinished or without a "
+                                    "result left out"));
+    for (const char* text : {"Champion", "vs Opp@10", "Ahri", "100%", "60"}) EXPECT_TRUE(test::contains(buf, text)) << text;
+    EXPECT_FALSE(test::contains(buf, "ARAM"));
+    EXPECT_TRUE(test::contains(buf, " CS/min per game — Classic, ahri "));  // the chart stays
+
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "Figures by role"));
+    EXPECT_TRUE(test::contains(buf, "Mid"));
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "No figures by lane opponent — Finished Classic games only; 1 unfinished or "
+                                    "without a result left out; 2 without a lane opponent left out"));
+    buf = screen_after(U'b');
+    EXPECT_TRUE(test::contains(buf, "Games (4), newest first"));
+
+    screen_after(U'?');
+    buf = screen_after(std::nullopt);
+    EXPECT_TRUE(test::contains(buf, "table: games, figures by champion / role / lane opponent"));
+}
+
+// At 80 columns the table holds CS@10 against the maximum and the difference at 10; the spare
+// columns come in as the screen widens, before the names do.
+TEST(HistoryScreen, SpareColumnsComeInAsTheScreenWidens) {
+    HistoryFile file = games(3);
+    file.records.back().api_cs_at_10 = 60;
+    file.records.back().opponent_cs_at_10 = 50;
+    const struct {
+        std::uint16_t width;
+        bool cs_at_15, vs_opp;
+    } cases[] = {{80, false, false}, {88, true, false}, {95, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string path = "h";
+        HistoryScreen screen(file, path, {}, theme_palette("default"));
+        tui::ScreenLoop loop(screen);
+        tui::Buffer buf = test::filled(c.width, 30);
+        loop.draw(buf);
+        EXPECT_TRUE(test::contains(buf, "60/107"));
+        EXPECT_TRUE(test::contains(buf, "vs@10: the API's CS, in steps of 10"));  // the newest row has one
+        EXPECT_TRUE(test::contains(buf, "vs@10"));
+        EXPECT_EQ(test::contains(buf, "CS@15"), c.cs_at_15);
+        EXPECT_EQ(test::contains(buf, "vs Opp"), c.vs_opp);
     }
 }
 

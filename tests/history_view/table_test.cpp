@@ -1,3 +1,6 @@
+#include <optional>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,14 +33,27 @@ TEST(HistoryTable, CellsOfAGame) {
     r.opponent_champion = "Ezreal";
     r.opponent_cs_per_min = 6.4;
     r.cs_per_min = 7.1;
+    r.cs_at_15 = 104;
+    r.max_at_15 = 170;  // kept: a spawn later than 1:05; the one at 10 is the table's
+    r.api_cs_at_10 = 70;
+    r.opponent_cs_at_10 = 60;
     EXPECT_EQ(table_cells(r, false), (std::vector<std::string>{"2026-12-20 17:43", "Classic", "Kai'Sa", "Bot", "Loss",
-                                                               "26:21", "187", "7.1", "71", "+0.7"}));
+                                                               "26:21", "187", "7.1", "71/107", "104/170", "+10",
+                                                               "+0.7"}));
+    // The difference at 10 needs both API figures; an even one has no sign.
+    const std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>, std::string> diffs[] = {
+        {60, 60, "0"}, {50, 60, "-10"}, {std::nullopt, 60, ""}, {70, std::nullopt, ""}};
+    for (const auto& [mine, theirs, cell] : diffs) {
+        r.api_cs_at_10 = mine;
+        r.opponent_cs_at_10 = theirs;
+        EXPECT_EQ(table_cells(r, false)[10], cell);
+    }
 
     Record short_one = game("2026-12-21T08:00:00Z", "Lux", "UTILITY", MatchResult::Unfinished, 20, 6);
     short_one.game_mode = "PRACTICETOOL";
     EXPECT_EQ(table_cells(short_one, false),
               (std::vector<std::string>{"2026-12-21 08:00", "Practice", "Lux", "Support", "Unfinished", "6:00", "20",
-                                        "3.3", "", ""}));
+                                        "3.3", "", "", "", ""}));
 
     // Text that is no time, and control characters from outside, are shown harmlessly.
     Record odd = game("yesterday\x1b[2J", "Ah\nri", "", MatchResult::Unknown, 0, 0);
@@ -90,15 +106,17 @@ TEST(HistoryCsv, HeaderAndOneRowPerGame) {
     a.kills = 5;
     a.opponent_champion = "Ezreal";
     a.opponent_cs_per_min = 7.5;
+    a.api_cs_at_10 = 70;
+    a.opponent_cs_at_10 = 80;
     Record b = game("2026-12-21T17:43:52Z", "Ahri", "MIDDLE", MatchResult::Unknown, 100, 9);
     b.watched_from_s = 125;
     const std::string csv = to_csv({&b, &a}, false);
     EXPECT_EQ(csv,
               "Date,Mode,Champion,Role,Result,Length (min),CS,CS/min,CS@10,vs Opp,Player,CS@15,CS@20,Opponent,"
-              "Opp. CS/min,K,D,A,CS source,Watched from (min)\r\n"
-              "2026-12-21T17:43:52Z,Classic,Ahri,Mid,unknown,9.0,100,11.1,,,Mid#EUW,,,,,0,0,0,screen,2.1\r\n"
+              "Opp. CS/min,K,D,A,CS source,Watched from (min),Max@10,Max@15,API CS@10,Opp. API CS@10,vs Opp@10 (API)\r\n"
+              "2026-12-21T17:43:52Z,Classic,Ahri,Mid,unknown,9.0,100,11.1,,,Mid#EUW,,,,,0,0,0,screen,2.1,,,,,\r\n"
               "2026-12-20T17:43:52Z,Classic,Kai'Sa,Bot,win,26.4,187,7.1,71,-0.4,\"Smith, \"\"J\"\"#EUW\",,,Ezreal,7.5,5,0,0,"
-              "screen,\r\n");
+              "screen,,107,,70,80,-10\r\n");
 }
 
 // Names come from the game's answer, which any local process can serve: a text cell a
@@ -177,8 +195,7 @@ TEST(HistoryChart, StatusAndEmptyTexts) {
     file.newer = 1;
     in = screen_input(file, {}, "/h", {.champion = "Zed"}, {}, false);
     EXPECT_EQ(in.empty_text[0], "No match with champion Zed among the 1 games in");
-    EXPECT_EQ(in.status, "/h — 0 games, 2 damaged lines skipped, 1 of a newer version shown in part"
-                         " — c: chart  ↑↓ PgUp PgDn: scroll  q: quit");
+    EXPECT_EQ(in.status, "/h — 0 games, 2 damaged lines skipped, 1 of a newer version shown in part");
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ still_lacks wine "EXIT=" 1 || fail "Q or Ctrl+C ended the program"
 
 echo "-- ? shows the keys and the non-ASCII configuration path; the q that closes them does not quit"
 press wine '?' " Keys: dashboard "
-screen_has wine "Settings: $win_profile\AppData\Roaming\lanewatch\config.toml" ||
+screen_has wine "$win_profile\AppData\Roaming\lanewatch\config.toml" ||
   { screen_of wine >&2; fail "the help does not name the configuration file"; }
 press_away wine q " Keys: "
 still_lacks wine "EXIT=" 1 || fail "the q that closed the help quit"
@@ -166,6 +166,6 @@ import csv, sys
 data = open(sys.argv[1], "rb").read()
 assert data.count(b"\r\n") == 2 and b"\r\r" not in data, data  # RFC 4180 line ends, nothing added
 rows = list(csv.DictReader(data.decode("utf-8").splitlines()))
-assert len(rows) == 1 and rows[0]["Champion"] == "Ahri" and rows[0]["Result"] == "Win", rows
+assert len(rows) == 1 and rows[0]["Champion"] == "Ahri" and rows[0]["Result"] == "win", rows
 PY
 echo "PASS"

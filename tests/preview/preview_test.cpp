@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "history/record_json.hpp"
 #include "preview/run_preview.hpp"
 #include "tui/test_backend.hpp"
 #include "views/screen.hpp"
@@ -174,21 +175,32 @@ TEST_F(PreviewTest, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
     EXPECT_EQ(small.view().skip, 0u);
 }
 
-// The help's key rows come from the preview's table.
+// The help's key rows come from the preview's table: the scroll keys only when the events are
+// more than a page.
 TEST_F(PreviewTest, TheHelpListsTheKeysAndFitsAt80x24) {
-    auto loaded = load_preview(write("snap.json", kSnapshot));
-    ASSERT_TRUE(loaded.has_value());
-    PreviewScreen screen(*loaded, kColours.palette);
-    tui::ScreenLoop loop(screen);
-    loop.handle(key(U'?'));
-    tui::Buffer buf = test::filled(80, 24);
-    loop.draw(buf);
-    for (const char* text : {" Keys: preview ", "Up/Down    one event newer / older", "4          show or hide the match panel",
-                             "PgUp/PgDn  one page newer / older", "Home/End   the newest / the oldest", "q, Esc     quit",
-                             "?, F1      show this help", "The newest event is at the top"}) {
-        EXPECT_TRUE(test::contains(buf, text)) << text;
+    for (const bool long_answer : {false, true}) {
+        SCOPED_TRACE(long_answer);
+        auto loaded = load_preview(long_answer ? write("long.json", long_snapshot()) : write("snap.json", kSnapshot));
+        ASSERT_TRUE(loaded.has_value());
+        PreviewScreen screen(*loaded, kColours.palette);
+        tui::ScreenLoop loop(screen);
+        tui::Buffer buf = test::filled(80, 24);
+        loop.draw(buf);  // the page's size comes with the first frame
+        EXPECT_EQ(test::cells_text(buf, 80 - 14, 23, 14), "q quit  ? keys");
+        loop.handle(key(U'?'));
+        buf = test::filled(80, 24);
+        loop.draw(buf);
+        for (const char* text : {" Keys: preview ", "4  ", "show or hide the match panel",
+                                 "show or hide the CS panel with the usual and the lane's maximum", "q, Esc ", "?, F1 ",
+                                 "The newest event is at the top", "ORDER = blue side", "Riot Games, Inc."}) {
+            EXPECT_TRUE(test::contains(buf, text)) << text;
+        }
+        for (const char* text : {"Up/Down    one event newer / older", "PgUp/PgDn  one page newer / older",
+                                 "Home/End   the newest / the oldest"}) {
+            EXPECT_EQ(test::contains(buf, text), long_answer) << text;
+        }
+        EXPECT_TRUE(test::box_lines_whole(buf));
     }
-    EXPECT_TRUE(test::box_lines_whole(buf));
 }
 
 TEST_F(PreviewTest, ALongAnswerScrollsToItsOldestEvent) {
@@ -222,13 +234,54 @@ TEST_F(PreviewTest, FourShowsTheMatchPanelAtTheSnapshotsTime) {
         const auto lines = state->screen().lines();
         if (presses == 1) {
             EXPECT_EQ(lines[0].rfind("┌ Events "), 0u) << lines[0];
-            EXPECT_NE(lines[0].find("┐┌ Match "), std::string::npos) << lines[0];
+            // Under the events on a screen this narrow, the events keeping the whole width.
+            EXPECT_NE(lines[0].find("┐"), std::string::npos) << lines[0];
             bool fire = false;
-            for (const std::string& line : lines) fire |= line.find("ORDER Fire") != std::string::npos;
+            bool match = false;
+            for (const std::string& line : lines) {
+                fire |= line.find("ORDER Fire") != std::string::npos;
+                match |= line.rfind("┌ Match ", 0) == 0;
+            }
             EXPECT_TRUE(fire);
+            EXPECT_TRUE(match);
         } else {
             EXPECT_EQ(lines[0].find(" Match "), std::string::npos) << lines[0];
         }
+    }
+}
+
+TEST_F(PreviewTest, GShowsTheSnapshotsCsAgainstTheUsualAndTheMaximum) {
+    auto loaded = load_preview(write("snap.json", kSnapshot));
+    ASSERT_TRUE(loaded.has_value());
+    // Three matches of Ahri in the middle at 6 CS a minute: 75 by 12:30, the snapshot's 80 is 5 ahead.
+    std::string history;
+    for (int match = 0; match < 3; ++match) {
+        history::Record r;
+        r.game_mode = "CLASSIC";
+        r.champion = "Ahri";
+        r.role = "MIDDLE";
+        r.length_s = 900;
+        for (int i = 1; i <= 30; ++i) r.curve.push_back({i * 0.5, 3 * i});
+        history += history::to_line(r);
+    }
+    loaded->usual = snapshot_usual(loaded->live, write("history.jsonl", history));
+    EXPECT_EQ(loaded->usual.games, 3u);
+    EXPECT_EQ(snapshot_usual(loaded->live, dir_ / "none.jsonl").games, 0u);  // no history yet
+
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        auto backend = std::make_unique<tui::TestBackend>(100, 30);
+        auto state = backend->state();
+        for (int i = 0; i < presses; ++i) state->events.push_back(key(U'g'));
+        state->events.push_back(key(U'q'));
+        auto terminal = tui::Terminal::with_backend(std::move(backend), true);
+        ASSERT_TRUE(terminal.has_value());
+        ASSERT_TRUE(run_preview_loop(*terminal, *loaded, kColours).has_value());
+        const tui::Buffer& screen = state->screen();
+        for (const char* text : {"usual Ahri MID, 3 games", "max", "+5 vs usual", "CS: 80"}) {
+            EXPECT_EQ(test::contains(screen, text), presses == 1) << text;
+        }
+        EXPECT_EQ(screen.lines()[0].rfind("┌ Events ", 0), 0u);
     }
 }
 

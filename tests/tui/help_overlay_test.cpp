@@ -47,5 +47,17 @@ TEST(HelpOverlay, TooSmallAScreenCutsLinesAndKeepsTheHint) {
     EXPECT_EQ(lines[5], "└──────────────────┘");
 }
 
+// Short of room, the blank lines go before any text does.
+TEST(HelpOverlay, ShortOfRoomTheBlankLinesGoFirst) {
+    Buffer buf = filled(40, 7);
+    const HelpContent content{" Keys ", {{"q", "quit"}}, {"A note.", "", "Another."}};
+    render_help_overlay(buf, buf.area(), content);
+    EXPECT_TRUE(test::contains(buf, "q  quit"));
+    EXPECT_TRUE(test::contains(buf, "A note."));
+    EXPECT_TRUE(test::contains(buf, "Another."));
+    EXPECT_TRUE(test::contains(buf, HELP_CLOSE_HINT));
+    EXPECT_TRUE(test::box_lines_whole(buf));
+}
+
 }  // namespace
 }  // namespace lanewatch::tui

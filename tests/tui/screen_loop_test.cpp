@@ -32,6 +32,7 @@ public:
     bool update() override { return ++updates <= update_limit; }
     void draw(Buffer& buf) override { buf.set_string(0, 0, "x = " + std::to_string(x), {}); }
     void drawn() override { ++draws; }
+    bool changed() override { return !still; }
     std::vector<KeyBinding> keys() override {
         return {
             action_key({U'a', KeyEvent::Code::Enter}, "a, Enter", "add one", [this](const KeyEvent&) { ++x; }),
@@ -46,6 +47,7 @@ public:
     int updates = 0;
     int update_limit = 1000;
     int draws = 0;
+    bool still = false;  // changes only on an event
 };
 
 TEST(ScreenLoop, TheTableRunsPressesOnlyAndItsFirstMatchingRow) {
@@ -86,25 +88,37 @@ TEST(ScreenLoop, TheHelpIsMadeFromTheTableOverTheScreen) {
     loop.handle(press(U'?'));
     Buffer buf = test::filled(60, 16);
     loop.draw(buf);
-    for (const char* text : {" Keys: counting ", "a, Enter  add one", "z         zero", "q, Esc    quit",
-                             "?, F1     show this help", "x counts the presses of a.", HELP_CLOSE_HINT}) {
+    for (const char* text : {" Keys: counting ", "a, Enter  add one", "q, Esc    quit", "?, F1     show this help",
+                             "x counts the presses of a.", HELP_CLOSE_HINT}) {
         EXPECT_TRUE(test::contains(buf, text)) << text;
     }
-    // "z" does nothing while x is 0: dimmed.
-    const auto zero = test::find(buf, "z         zero");
-    ASSERT_TRUE(zero);
-    EXPECT_EQ(test::style_at(buf, zero->x, zero->y), fg(Color::DarkGray));
+    // The bottom line stays the screen's.
+    EXPECT_EQ(buf.lines().back(), std::string(60, 'x'));
+    // "z" does nothing while x is 0: left out until it does.
+    EXPECT_FALSE(test::contains(buf, "zero"));
+    loop.handle(press(U'x'));
+    loop.handle(press(U'a'));
+    loop.handle(press(U'?'));
+    buf = test::filled(60, 16);
+    loop.draw(buf);
+    EXPECT_TRUE(test::contains(buf, "z         zero")) << [&] {
+        std::string all;
+        for (const auto& line : buf.lines()) all += line + "\n";
+        return all;
+    }();
+    // The bottom line's hint from the same table.
+    EXPECT_EQ(key_hint(screen.keys()), "q quit  ? keys");
+    EXPECT_EQ(key_hint({}), "? keys");
     loop.handle(press(U'x'));
     buf = test::filled(60, 16);
     loop.draw(buf);
     EXPECT_FALSE(test::contains(buf, "Keys"));
-    EXPECT_TRUE(test::contains(buf, "x = 0"));
+    EXPECT_TRUE(test::contains(buf, "x = 1"));
 
-    const auto rows = help_rows(screen.keys());
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows.back().key, HELP_KEYS_LABEL);
-    EXPECT_FALSE(rows[2].applies);
-    EXPECT_TRUE(rows[0].applies);
+    EXPECT_EQ(help_rows(screen.keys()).size(), 5u);
+    EXPECT_EQ(help_rows(screen.keys()).back().key, HELP_KEYS_LABEL);
+    loop.handle(press(U'z'));
+    EXPECT_EQ(help_rows(screen.keys()).size(), 4u);
 }
 
 TEST(ScreenLoop, RunsUntilAQuitKeyTheScreenOrATerminalFailure) {
@@ -129,6 +143,28 @@ TEST(ScreenLoop, RunsUntilAQuitKeyTheScreenOrATerminalFailure) {
     CountingScreen failing;
     failing.x = 7;  // a frame that differs from the last must be written
     EXPECT_FALSE(run_screen(*terminal, failing).has_value());
+}
+
+// A screen that changes only on events is drawn once, then again only after each event (a
+// release or a resize too); idle passes draw nothing.
+TEST(ScreenLoop, AStillScreenIsDrawnOnlyAfterAnEvent) {
+    auto backend = std::make_unique<TestBackend>(40, 5);
+    auto state = backend->state();
+    auto terminal = Terminal::with_backend(std::move(backend), true);
+    ASSERT_TRUE(terminal.has_value());
+    CountingScreen idle;
+    idle.still = true;
+    idle.update_limit = 6;
+    ASSERT_TRUE(ScreenLoop(idle).run(*terminal, std::chrono::milliseconds(0)).has_value());
+    EXPECT_EQ(idle.draws, 1);
+
+    state->events = {press(U'a'), ResizeEvent{40, 5}, press(U'a', KeyEvent::Kind::Release)};
+    CountingScreen keyed;
+    keyed.still = true;
+    keyed.update_limit = 9;  // three passes with an event, five idle ones
+    ASSERT_TRUE(ScreenLoop(keyed).run(*terminal, std::chrono::milliseconds(0)).has_value());
+    EXPECT_EQ(keyed.draws, 4);
+    EXPECT_EQ(state->screen().lines()[0].rfind("x = 1", 0), 0u);
 }
 
 TEST(Scrolled, StaysWithinTheLastFullPage) {

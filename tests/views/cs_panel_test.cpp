@@ -250,5 +250,113 @@ TEST(CsPanel, SmallPanelsCutOrDropTheOverlay) {
     EXPECT_EQ(tiny.at(0, 0).symbol(), "┌");
 }
 
+// A usual of 6 CS a minute and the lane's maximum at each half minute to 10:00, as the app
+// keeps them.
+struct Guides {
+    std::vector<CsAtMinute> usual;
+    std::vector<CsAtMinute> lane_max;
+    Guides() {
+        // 107 at 10:00: the waves of 1:05 to 9:35, a cannon on every third.
+        const std::int64_t max_at[] = {0,  0,  0,  6,  12, 19, 25, 31, 38, 44,
+                                       50, 57, 63, 69, 76, 82, 88, 95, 101, 107};
+        for (int i = 1; i <= 20; ++i) {
+            const double minute = i * 0.5;
+            usual.push_back({minute, 6.0 * minute});
+            lane_max.push_back({minute, static_cast<double>(max_at[i - 1])});
+        }
+    }
+    CsGuides view(std::optional<double> usual_now, std::string_view legend = "usual Zyra SUPPORT, 7 games") const {
+        return CsGuides{usual, legend, lane_max, usual_now};
+    }
+};
+
+tui::Buffer render_guided(const test::InGameData& app, const CsGuides& guides, std::uint16_t w, std::uint16_t h,
+                          std::int64_t cs, double game_time) {
+    tui::Buffer buf({0, 0, w, h});
+    render_cs_panel(buf, buf.area(),
+                    {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, CsSource::Api, guides},
+                    test::kDefaultPalette);
+    return buf;
+}
+
+TEST(CsPanelGuides, TheUsualAndTheMaximumAsTwoMoreNamedLines) {
+    const Guides guides;
+    std::vector<CsSample> player;
+    for (int i = 1; i <= 20; ++i) player.push_back({i * 0.5, 4.0, static_cast<std::int64_t>(2 * i)});
+    const auto buf = render_guided(app_with(player), guides.view(60.0), 64, 16, 40, 600.0);
+    // The scale reaches the maximum's 10.7 a minute; the usual's flat 6 lies above the
+    // player's 4; the legend names the two guides and the player's line (no opponent here).
+    const std::vector<std::string> expected = {
+        "┌ CS/min ──────────────────────────────────────────────────────┐",
+        "│CS/mCS: 40  (API)                                             │",
+        "│11│ Time: 10:00                    usual Zyra SUPPORT, 7 games│",
+        "│  │ CS/min: 4.0                   ⢀⣀⡠⠤⠤⠔⠒⠒⠊⠉⠉⠁             max│",
+        "│  │ Max CS/min: 0.0         ⣀⠤⠤⠒⠒⠊⠁                     ⠉⠒ you│",
+        "│  │ -20 vs usual                                              │",
+        "│  │                 ⡠⠒⠉                                       │",
+        "│ 5│   ⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⡩⠋⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉│",
+        "│  │   ⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣠⣊⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀│",
+        "│  │           ⢀⠔⠁                                             │",
+        "│  │          ⢀⠎                                               │",
+        "│  │          ⡜                                                │",
+        "│ 0│   ⣀⣀⣀⣀⣀⣀⡜                                        Game Time│",
+        "│  └───────────────────────────────────────────────────────────│",
+        "│   0:00                       5:00                       10:00│",
+        "└──────────────────────────────────────────────────────────────┘",
+    };
+    EXPECT_EQ(buf.lines(), expected);
+    const struct {
+        const char* what;
+        std::uint16_t x, y;
+        tui::Style style;
+    } styles[] = {
+        {"the usual's legend", 36, 2, tui::fg(Color::Gray)},
+        {"the maximum's legend", 60, 3, tui::fg(Color::DarkGray)},
+        {"the usual's line", 40, 7, tui::fg(Color::Gray)},
+        {"the maximum's line", 40, 3, tui::fg(Color::DarkGray)},
+        {"the player's line, drawn last", 40, 8, tui::fg(Color::Cyan)},
+        {"the difference to the usual", 6, 5, tui::fg(Color::Red).with_bold()},
+    };
+    for (const auto& s : styles) EXPECT_EQ(test::style_at(buf, s.x, s.y), s.style) << s.what;
+
+    // Without a usual (too few alike matches), the maximum alone; and the guides draw a
+    // chart before the first sample.
+    const auto max_only = render_guided(app_with({}), CsGuides{{}, "", guides.lane_max, std::nullopt}, 64, 16, 0, 600.0);
+    EXPECT_FALSE(test::contains(max_only, "usual"));
+    EXPECT_EQ(test::find(max_only, "max"), (test::Pos{60, 2}));
+    EXPECT_EQ(test::style_at(max_only, 0, 0).fg, Color::Cyan);
+}
+
+TEST(CsPanelGuides, TheOverlaySaysHowFarTheCsIsFromTheUsual) {
+    const Guides guides;
+    const struct {
+        std::int64_t cs;
+        std::optional<double> usual_now;
+        const char* text;  // "": no such line
+        Color colour;
+    } cases[] = {
+        {82, 74.0, "+8 vs usual", Color::Green},
+        {70, 74.0, "-4 vs usual", Color::Red},
+        {74, 74.0, "±0 vs usual", Color::Green},
+        {75, 74.5, "+1 vs usual", Color::Green},  // a median between two matches: to the nearest whole CS
+        {74, 74.5, "-1 vs usual", Color::Red},
+        {74, std::nullopt, "", Color::Default},  // the usual has no figure for this minute
+        {74, std::nan(""), "", Color::Default},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto buf = render_guided(app_with({{10.0, 7.4, 74}}), guides.view(c.usual_now), 60, 20, c.cs, 600.0);
+        if (*c.text == '\0') {
+            EXPECT_FALSE(test::contains(buf, "vs usual"));
+            continue;
+        }
+        // The line after "Max CS/min" (no opponent here).
+        const auto row = test::cells_text(buf, 5, 5, static_cast<std::uint16_t>(test::code_points(c.text).size()));
+        EXPECT_EQ(row, c.text);
+        EXPECT_EQ(test::style_at(buf, 5, 5), tui::fg(c.colour).with_bold());
+    }
+    // Without guides, no such line whatever the usual.
+    EXPECT_FALSE(test::contains(render(app_with({{10.0, 7.4, 74}}), 60, 20, 74, 600.0), "vs usual"));
+}
 }  // namespace
 }  // namespace lanewatch

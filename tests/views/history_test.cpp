@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,7 +94,10 @@ TEST(HistoryView, TableHeightForPaging) {
 TEST(HistoryView, HelpSaysWhereTheFileIs) {
     const auto help = history_help("/home/a/.local/share/lanewatch/history.jsonl");
     EXPECT_EQ(help.title, " Keys: match history ");
-    EXPECT_EQ(help.notes.back(), "History file: /home/a/.local/share/lanewatch/history.jsonl");
+    EXPECT_NE(std::find(help.notes.begin(), help.notes.end(),
+                        "History file: /home/a/.local/share/lanewatch/history.jsonl"),
+              help.notes.end());
+    EXPECT_EQ(help.notes.back(), "properties are trademarks or registered trademarks of Riot Games, Inc.");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "views/in_game.hpp"
-#include "views/match_panel.hpp"
 #include "views/in_game_data.hpp"
+#include "views/match_panel.hpp"
 #include "views/screen.hpp"
 #include "views/themes.hpp"
 
@@ -45,69 +45,67 @@ MatchSummary late_game() {
     return s;
 }
 
-std::vector<std::string> drawn(const MatchSummary& s, std::uint16_t width, std::uint16_t height,
-                               double clock = kNow) {
+std::vector<std::string> drawn(const MatchSummary& s, std::uint16_t width, std::uint16_t height, double clock = kNow) {
     tui::Buffer buf({0, 0, width, height});
     render_match_panel(buf, buf.area(), s, clock, test::kDefaultPalette);
     return buf.lines();
 }
 
+// At the size the panel asks for.
+std::vector<std::string> drawn_fitted(const MatchSummary& s, double clock = kNow) {
+    const MatchPanelSize size = match_panel_size(s, clock);
+    return drawn(s, size.width, size.height, clock);
+}
+
 TEST(MatchPanel, LateGameOnTheRift) {
+    // As narrow as its widest line, as high as its rows; the side columns as wide
+    // as their texts.
     const std::vector<std::string> expected = {
-        "┌ Match ─────────────────────────────────┐",
-        "│            +ORDER        -CHAOS        │",
-        "│Kills       21            14            │",
-        "│Dragons     5             1 (1*)        │",
-        "│ +ORDER Fire Water Earth Earth Elder    │",
-        "│ -CHAOS Air*                            │",
-        "│Soul        Earth                       │",
-        "│Barons      1             1 (1*)        │",
-        "│Heralds     1             1             │",
-        "│Void grubs  4             2 (1*)        │",
-        "│Turrets     8             3             │",
-        "│First       blood         brick         │",
-        "│* stolen                                │",
-        "│                                        │",
-        "│Dead                                    │",
-        "│-Vexmoor         Syndra               4s│",
-        "│+Lanewatcher     Ahri                17s│",
-        "│-Hollowleaf      Thresh              38s│",
-        "│                                        │",
-        "│Inhibitors down                         │",
-        "│-CHAOS top                     soon 0:42│",
-        "│+ORDER bot                          4:11│",
-        "│                                        │",
-        "└────────────────────────────────────────┘",
+        "┌ Match ───────────────────────┐", "│            +ORDER  -CHAOS    │", "│Kills       21      14        │",
+        "│Dragons     5       1 (1*)    │", "│ +ORDER Fire Water Earth Earth│", "│        Elder                 │",
+        "│ -CHAOS Air*                  │", "│Soul        Earth             │", "│Barons      1       1 (1*)    │",
+        "│Heralds     1       1         │", "│Void grubs  4       2 (1*)    │", "│Turrets     8       3         │",
+        "│First blood +ORDER            │", "│First brick         -CHAOS    │", "│* stolen                      │",
+        "│                              │", "│Dead                          │", "│-Vexmoor     Syndra         4s│",
+        "│+Lanewatcher Ahri          17s│", "│-Hollowleaf  Thresh        38s│", "│                              │",
+        "│Inhibitors down               │", "│-CHAOS top           soon 0:42│", "│+ORDER bot                4:11│",
+        "└──────────────────────────────┘",
     };
-    EXPECT_EQ(drawn(late_game(), 42, 24), expected);
+    EXPECT_EQ(drawn_fitted(late_game()), expected);
 }
 
 TEST(MatchPanel, CountdownsFollowTheClock) {
-    // 3.5 s on: 3.2 s left shows 0 (not below), an inhibitor whose time is up is gone.
+    // 3.5 s on: 3.2 s left shows 0 (not below), an inhibitor whose time is up is
+    // gone.
     MatchSummary s = late_game();
     s.inhibitors[0].back_at = kNow + 3.0;
-    const std::vector<std::string> lines = drawn(s, 42, 24, kNow + 3.5);
-    EXPECT_EQ(lines[15], "│-Vexmoor         Syndra               0s│");
-    EXPECT_EQ(lines[16], "│+Lanewatcher     Ahri                14s│");
-    EXPECT_EQ(lines[20], "│+ORDER bot                          4:08│");
-    EXPECT_EQ(lines[21], "│                                        │");
+    const std::vector<std::string> lines = drawn(s, 32, 25, kNow + 3.5);
+    EXPECT_EQ(lines[17], "│-Vexmoor     Syndra         0s│");
+    EXPECT_EQ(lines[18], "│+Lanewatcher Ahri          14s│");
+    EXPECT_EQ(lines[22], "│+ORDER bot                4:08│");
+    EXPECT_EQ(lines[23], "│                              │");
+    EXPECT_EQ(match_panel_size(s, kNow + 3.5).height, 24);
     // With every inhibitor back, so is its heading.
-    EXPECT_EQ(drawn(s, 42, 24, kNow + 300)[19], "│                                        │");
+    EXPECT_FALSE(test::contains(
+        [&] {
+            tui::Buffer buf({0, 0, 32, 25});
+            render_match_panel(buf, buf.area(), s, kNow + 300, test::kDefaultPalette);
+            return buf;
+        }(),
+        "Inhibitors"));
 }
 
 TEST(MatchPanel, NarrowAndShortBoxesWrapTheDragonsAndCutTheRest) {
+    // The last row counts what is cut: the rest of the table, and the sections
+    // left out whole.
     const std::vector<std::string> expected = {
-        "┌ Match ─────────────────────┐",
-        "│            +ORDER  -CHAOS  │",
-        "│Kills       21      14      │",
-        "│Dragons     5       1 (1*)  │",
-        "│ +ORDER Fire Water Earth    │",
-        "│        Earth Elder         │",
-        "│ -CHAOS Air*                │",
-        "└────────────────────────────┘",
+        "┌ Match ─────────────────────┐", "│            +ORDER  -CHAOS  │", "│Kills       21      14      │",
+        "│Dragons     5       1 (1*)  │", "│ +ORDER Fire Water Earth    │", "│        Earth Elder         │",
+        "│+8 more, Dead 3, Inhibitors │", "└────────────────────────────┘",
     };
     EXPECT_EQ(drawn(late_game(), 30, 8), expected);
-    // Narrower than a row: cells are cut at the border, right-aligned times from their start.
+    // Narrower than a row: cells are cut at the border, right-aligned times from
+    // their start.
     tui::Buffer narrow({0, 0, 16, 30});
     render_match_panel(narrow, narrow.area(), late_game(), kNow, test::kDefaultPalette);
     const std::vector<std::string> lines = narrow.lines();
@@ -132,34 +130,31 @@ TEST(MatchPanel, EachModeShowsItsOwnRows) {
     aram.rows = {.kills = true, .turrets = true, .firsts = true};
     aram.inhibitors.clear();
     aram.deaths.resize(1);
-    EXPECT_EQ(drawn(aram, 42, 12), (std::vector<std::string>{
-                                       "┌ Match ─────────────────────────────────┐",
-                                       "│            +ORDER        -CHAOS        │",
-                                       "│Kills       21            14            │",
-                                       "│Turrets     8             3             │",
-                                       "│First       blood         brick         │",
-                                       "│                                        │",
-                                       "│Dead                                    │",
-                                       "│-Vexmoor         Syndra               4s│",
-                                       "│                                        │",
-                                       "│                                        │",
-                                       "│                                        │",
-                                       "└────────────────────────────────────────┘",
-                                   }));
+    EXPECT_EQ(drawn_fitted(aram), (std::vector<std::string>{
+                                      "┌ Match ───────────────────────┐",
+                                      "│            +ORDER  -CHAOS    │",
+                                      "│Kills       21      14        │",
+                                      "│Turrets     8       3         │",
+                                      "│First blood +ORDER            │",
+                                      "│First brick         -CHAOS    │",
+                                      "│                              │",
+                                      "│Dead                          │",
+                                      "│-Vexmoor Syndra             4s│",
+                                      "└──────────────────────────────┘",
+                                  }));
 
     MatchSummary arena;
     arena.mode = MatchMode::Arena;
     arena.own_side = Side::Unknown;
     arena.deaths = {{"Kestrel", "Jinx", Side::Unknown, false, std::nullopt}};
-    EXPECT_EQ(drawn(arena, 42, 5), (std::vector<std::string>{
-                                        "┌ Match ─────────────────────────────────┐",
-                                        "│Dead                                    │",
-                                        "│Kestrel          Jinx                out│",
-                                        "│                                        │",
-                                        "└────────────────────────────────────────┘",
-                                    }));
+    EXPECT_EQ(drawn_fitted(arena), (std::vector<std::string>{
+                                       "┌ Match ───────────────────────┐",
+                                       "│Dead                          │",
+                                       "│Kestrel Jinx               out│",
+                                       "└──────────────────────────────┘",
+                                   }));
     arena.deaths.clear();
-    EXPECT_EQ(drawn(arena, 42, 3)[1], "│Nothing to show yet                     │");
+    EXPECT_EQ(drawn_fitted(arena)[1], "│Nothing to show yet           │");
 }
 
 TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
@@ -186,26 +181,38 @@ TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
     EXPECT_EQ(at("Lanewatcher"), tui::fg(Color::Gray));
 }
 
-TEST(MatchPanel, ItsOwnColumnBesideTheOtherPanels) {
-    const std::string title = " Match ";
-    test::InGameData app;
+TEST(MatchPanel, ItsPlaceOnTheInGameScreen) {
+    // The box, 32 × 25 for this match: a column of its own on a wide screen; else
+    // beside the CS panel, under the lists without it, the whole body alone.
+    struct Case {
+        const char* name;
+        std::uint16_t width, height;
+        bool cs, events, summoners;
+        tui::Rect box;
+    };
+    const Case cases[] = {
+        {"wide", 160, 50, true, true, true, {128, 0, 32, 25}},
+        {"wide and short", 160, 20, true, true, true, {128, 0, 32, 20}},
+        {"beside the CS panel", 120, 40, true, true, true, {88, 20, 32, 20}},
+        {"beside the CS panel alone", 120, 40, true, false, false, {88, 0, 32, 25}},
+        {"under the lists", 120, 40, false, true, true, {0, 15, 32, 25}},
+        {"under the events", 80, 24, false, true, false, {0, 8, 32, 16}},
+        {"alone", 60, 30, false, false, false, {0, 0, 60, 30}},
+    };
     const MatchSummary s = late_game();
-    tui::Buffer buf({0, 0, 120, 40});
-    render_in_game(buf, buf.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
-    EXPECT_EQ(test::find(buf, "┌ Match "), (test::Pos{78, 0}));
-    EXPECT_EQ(buf.at(119, 39).symbol(), "┘");
-    EXPECT_EQ(test::find(buf, "┌ Events "), (test::Pos{0, 0}));
-    EXPECT_EQ(buf.at(77, 0).symbol(), "┐");  // the summoners' box ends where the match panel starts
-
-    // A narrow screen narrows the match panel first; alone, it takes the whole body.
-    tui::Buffer narrow({0, 0, 60, 30});
-    render_in_game(narrow, narrow.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
-    EXPECT_EQ(test::find(narrow, "┌ Match "), (test::Pos{40, 0}));
-    app.panels.show_cs_panel = app.panels.show_events = app.panels.show_summoners = false;
-    tui::Buffer alone({0, 0, 60, 30});
-    render_in_game(alone, alone.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
-    EXPECT_EQ(test::find(alone, "┌ Match "), (test::Pos{0, 0}));
-    EXPECT_EQ(alone.at(59, 29).symbol(), "┘");
+    ASSERT_EQ(match_panel_size(s, kNow).width, 32);
+    ASSERT_EQ(match_panel_size(s, kNow).height, 25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InGameData app;
+        app.panels = {c.cs, c.events, c.summoners, true};
+        tui::Buffer buf({0, 0, c.width, c.height});
+        render_in_game(buf, buf.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
+        EXPECT_EQ(test::find(buf, "┌ Match "), (test::Pos{c.box.x, c.box.y}));
+        EXPECT_EQ(buf.at(static_cast<std::uint16_t>(c.box.right() - 1), static_cast<std::uint16_t>(c.box.bottom() - 1))
+                      .symbol(),
+                  "┘");
+    }
 }
 
 }  // namespace

@@ -110,5 +110,30 @@ TEST(StatusBar, ZeroSizedAreaDrawsNothing) {
     EXPECT_EQ(buf.lines().at(0), std::string(10, ' '));
 }
 
+// The keys hint keeps the right end whatever else the line holds: the notice, then the state
+// text give way first.
+TEST(StatusBar, TheKeysHintIsCutLast) {
+    const std::string hint = "q quit  ? keys";
+    const StatusBarInput input{.phase = GamePhase::InProgress, .game_time = 754.9, .update_version = "1.4.0",
+                               .key_hint = hint};
+    const std::string notice = "update available: v1.4.0 — run lanewatch --update";
+    const struct {
+        std::uint16_t width;
+        std::string line;
+    } cases[] = {
+        {120, "In game — 12:34" + std::string(40, ' ') + notice + "  " + hint},
+        {80, "In game — 12:  " + notice + "  " + hint},
+        {60, "update available: v1.4.0 — run lanewatch --u  " + hint},
+        {16, "  " + hint},
+        {10, "q quit  ? "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto buf = render(input, c.width);
+        EXPECT_EQ(buf.lines()[0], c.line);
+        EXPECT_EQ(test::style_at(buf, static_cast<std::uint16_t>(c.width - 1), 0), test::kDefaultPalette.muted);
+    }
+}
+
 }  // namespace
 }  // namespace lanewatch

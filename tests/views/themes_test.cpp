@@ -92,7 +92,7 @@ TEST(Themes, SameTextInEveryThemeAndTheirColours) {
         // The sides and the lines read from the text alone.
         EXPECT_TRUE(test::contains(buf, "[1:35] +Me killed -Foe"));
         EXPECT_TRUE(test::contains(buf, "+ORDER"));
-        EXPECT_TRUE(test::contains(buf, "-Foe             Zed"));
+        EXPECT_TRUE(test::contains(buf, "-Foe Zed"));
         EXPECT_TRUE(test::contains(buf, "⠉⠒ you"));
         EXPECT_TRUE(test::contains(buf, "x opp"));
         EXPECT_EQ(style_of(buf, "+Me "), t.you);

@@ -1,7 +1,5 @@
 #include "platform/windows/file_io.hpp"
 
-#include "platform/windows/system_text.hpp"
-
 namespace lanewatch::platform::windows {
 
 FileCalls system_file_calls() {

@@ -1,13 +1,10 @@
 #pragma once
-// What the Windows bodies of the file facilities share: the system's text for an error code,
-// and the table of the calls that can fail on a full or failing disk.
+// What the Windows bodies of the file facilities share: the table of the calls that can fail
+// on a full or failing disk (the system's text for an error code is system_text.hpp's).
 
 #include <windows.h>
 
-#include <source_location>
-
 #include "platform/windows/system_text.hpp"
-#include "support/error.hpp"
 
 namespace lanewatch::platform::windows {
 

@@ -25,6 +25,12 @@ void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& 
         for (const std::string& note : content.notes) lines.emplace_back(" " + note);
     }
     lines.emplace_back();
+    // On a short screen the gaps go before any text: the blank lines, last first.
+    const std::size_t room = screen.height > 3 ? screen.height - 3u : 0u;  // the borders, the hint
+    for (auto it = lines.end(); lines.size() > room && it != lines.begin();) {
+        --it;
+        if (it->width() == 0) it = lines.erase(it);
+    }
     const tui::Line hint(std::string(" ") + HELP_CLOSE_HINT, content.style.dim);
 
     std::size_t width = tui::display_width(content.title) + 2;
