@@ -1,7 +1,5 @@
 #include "platform/windows/file_io.hpp"
 
-#include "platform/windows/system_text.hpp"
-
 namespace lanewatch::platform::windows {
 
 FileCalls system_file_calls() {
@@ -17,11 +15,6 @@ FileCalls system_file_calls() {
 FileCalls& file_calls() {
     static FileCalls calls = system_file_calls();
     return calls;
-}
-
-std::unexpected<Error> os_error(DWORD code, std::source_location where) {
-    // error_text's form without the leading "what: ".
-    return fail(error_text("", code).substr(2), where);
 }
 
 }  // namespace lanewatch::platform::windows

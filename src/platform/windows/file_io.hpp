@@ -1,12 +1,11 @@
 #pragma once
-// What the Windows bodies of the file facilities share: the system's text for an error code,
-// and the table of the calls that can fail on a full or failing disk.
+// What the Windows bodies of the file facilities share: the system's text for an error code
+// (os_error, from system_text.hpp), and the table of the calls that can fail on a full or
+// failing disk.
 
 #include <windows.h>
 
-#include <source_location>
-
-#include "support/error.hpp"
+#include "platform/windows/system_text.hpp"
 
 namespace lanewatch::platform::windows {
 
@@ -24,8 +23,5 @@ struct FileCalls {
 FileCalls& file_calls();
 // The system's calls, for a test to put back.
 FileCalls system_file_calls();
-
-// The system's text for `code` alone, as an error raised at `where`.
-std::unexpected<Error> os_error(DWORD code, std::source_location where = std::source_location::current());
 
 }  // namespace lanewatch::platform::windows
