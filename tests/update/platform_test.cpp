@@ -163,7 +163,7 @@ TEST(SwapExecutable, InstallsTheVeryFileHeld) {
     NewFile replacement = finished(dir.path(), "lanewatch.new", "new program");
     const auto new_path = replacement.path();
     auto swapped = swap_executable(exe, replacement, aside);
-    ASSERT_TRUE(swapped) << swapped.error().step << ": " << swapped.error().error.message();
+    ASSERT_TRUE(swapped) << swapped.error().report();
     EXPECT_EQ(read(exe), "new program");
     EXPECT_FALSE(std::filesystem::exists(new_path));
     EXPECT_EQ(std::filesystem::exists(aside), swap_leaves_aside_file());
@@ -194,7 +194,7 @@ TEST(SwapExecutable, AScannerCannotLeaveThePathWithoutAProgram) {
     ASSERT_NE(polite, INVALID_HANDLE_VALUE);
     auto swapped = swap_executable(exe, replacement, aside);
     ::CloseHandle(polite);
-    ASSERT_TRUE(swapped) << swapped.error().step << ": " << swapped.error().error.message();
+    ASSERT_TRUE(swapped) << swapped.error().report();
     EXPECT_EQ(read(exe), "new program");
     EXPECT_EQ(read(aside), "old program");
 }
