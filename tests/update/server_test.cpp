@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "demo_release.hpp"
+#include "platform/posix/file_io.hpp"
 #include "platform/self_exe.hpp"
 #include "platform/sha256.hpp"
 #include "raw_http.hpp"
@@ -243,6 +246,113 @@ TEST_F(UpdateRun, FailuresLeaveTheExecutableUntouched) {
 
 // Whatever the release offers, what is swapped in is a program of this system that starts
 // where it will live and names the release's version.
+// The system calls of the update's files, failing for one of them: the download
+// ("lanewatch.download-…"), the program unpacked from it ("lanewatch.new-…"), or the swap.
+namespace faults {
+std::string target;  // the start of the name of the file whose calls fail
+
+bool targeted(int fd) {
+    std::error_code ec;
+    const auto name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
+    return !ec && name.starts_with(target);
+}
+ssize_t full(int fd, const void* data, std::size_t size) {
+    if (!targeted(fd)) return ::write(fd, data, size);
+    errno = ENOSPC;
+    return -1;
+}
+// Half of the first write goes in, then the disk is full: the torn write a real full disk makes.
+ssize_t half_then_full(int fd, const void* data, std::size_t size) {
+    static bool wrote_half = false;
+    if (!targeted(fd)) return ::write(fd, data, size);
+    if (!wrote_half && size > 1) {
+        wrote_half = true;
+        return ::write(fd, data, size / 2);
+    }
+    errno = ENOSPC;
+    return -1;
+}
+ssize_t read_only(int fd, const void* data, std::size_t size) {
+    if (!targeted(fd)) return ::write(fd, data, size);
+    errno = EROFS;
+    return -1;
+}
+int sync_fails(int fd) {
+    if (!targeted(fd)) return ::fsync(fd);
+    errno = EIO;
+    return -1;
+}
+int close_fails(int fd) {
+    const bool hit = targeted(fd);
+    const int closed = ::close(fd);
+    if (!hit) return closed;
+    errno = EIO;
+    return -1;
+}
+int rename_denied(const char*, const char*) {
+    errno = EACCES;
+    return -1;
+}
+int rename_fails(const char*, const char*) {
+    errno = EIO;
+    return -1;
+}
+}  // namespace faults
+
+// A full or failing disk, or a refusal, at each step that writes a file of the update: the
+// run fails with the system's word, names the file once, and the installed program is as it
+// was, with nothing left beside it.
+TEST_F(UpdateRun, AFailingDiskAtEachStepLeavesTheInstalledProgram) {
+    struct Case {
+        const char* name;
+        const char* file;  // whose calls fail
+        void (*inject)(platform::posix::FileCalls&);
+        const char* message_start;  // after the folder
+        const char* message_end;
+    };
+    const Case cases[] = {
+        {"the download's write", "lanewatch.download-", [](auto& c) { c.write = faults::full; },
+         "cannot write {dir}/lanewatch.download-", ": No space left on device"},
+        {"the download's write, torn", "lanewatch.download-", [](auto& c) { c.write = faults::half_then_full; },
+         "cannot write {dir}/lanewatch.download-", ": No space left on device"},
+        {"the download's sync", "lanewatch.download-", [](auto& c) { c.fsync = faults::sync_fails; },
+         "cannot write {dir}/lanewatch.download-", ": Input/output error"},
+        {"the download's close", "lanewatch.download-", [](auto& c) { c.close = faults::close_fails; },
+         "cannot write {dir}/lanewatch.download-", ": Input/output error"},
+        {"the unpacked program's write", "lanewatch.new-", [](auto& c) { c.write = faults::full; },
+         "cannot write {dir}/lanewatch.new-", ": No space left on device"},
+        {"the unpacked program's sync", "lanewatch.new-", [](auto& c) { c.fsync = faults::sync_fails; },
+         "cannot write {dir}/lanewatch.new-", ": Input/output error"},
+        {"the swap's rename", "", [](auto& c) { c.rename = faults::rename_fails; },
+         "cannot replace {dir}/lanewatch (moving the new executable into place): Input/output error", ""},
+        // The system's refusals read as the update's own kind, whichever step meets them.
+        {"a read-only disk under the download", "lanewatch.download-", [](auto& c) { c.write = faults::read_only; },
+         "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
+        {"the swap's rename refused", "", [](auto& c) { c.rename = faults::rename_denied; },
+         "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
+    };
+    struct Restore {
+        ~Restore() { platform::posix::file_calls() = platform::posix::system_file_calls(); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Demo server(demo());  // a tar.gz with a checksum file: a download, then an unpacked program
+        faults::target = c.file;
+        c.inject(platform::posix::file_calls());
+        auto o = run(server.url());
+        platform::posix::file_calls() = platform::posix::system_file_calls();
+        ASSERT_FALSE(o.result) << o.out;
+        std::string start = c.message_start;
+        start.replace(start.find("{dir}"), 5, dir_.path().string());
+        const std::string& message = o.result.error().message();
+        EXPECT_TRUE(message.starts_with(start)) << message;
+        EXPECT_TRUE(message.ends_with(c.message_end)) << message;
+        EXPECT_EQ(message.find(dir_.path().string()), message.rfind(dir_.path().string())) << "the path once: " << message;
+        expect_untouched();
+    }
+}
+
 TEST_F(UpdateRun, RefusesWhatIsNotTheReleasesProgram) {
     std::string object = kNew;
     object[16] = 1;  // ET_REL: an object file
