@@ -96,7 +96,7 @@ private:
     bool finish(const std::string& body) {
         auto game = parse_party_game(body);
         if (!game) {
-            publish(party_status::Error{"Failed to parse party data: " + game.error()});
+            publish(party_status::Error{"Failed to parse party data: " + game.error().message()});
             return true;
         }
         // The read lock is held only while the roles are corrected, never across a wait.
