@@ -256,9 +256,10 @@ bool targeted(int fd) {
     const auto name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
     return !ec && name.starts_with(target);
 }
-ssize_t full(int fd, const void* data, std::size_t size) {
+template <int Code>
+ssize_t write_fails(int fd, const void* data, std::size_t size) {
     if (!targeted(fd)) return ::write(fd, data, size);
-    errno = ENOSPC;
+    errno = Code;
     return -1;
 }
 // Half of the first write goes in, then the disk is full: the torn write a real full disk makes.
@@ -270,11 +271,6 @@ ssize_t half_then_full(int fd, const void* data, std::size_t size) {
         return ::write(fd, data, size / 2);
     }
     errno = ENOSPC;
-    return -1;
-}
-ssize_t read_only(int fd, const void* data, std::size_t size) {
-    if (!targeted(fd)) return ::write(fd, data, size);
-    errno = EROFS;
     return -1;
 }
 int sync_fails(int fd) {
@@ -289,12 +285,9 @@ int close_fails(int fd) {
     errno = EIO;
     return -1;
 }
-int rename_denied(const char*, const char*) {
-    errno = EACCES;
-    return -1;
-}
+template <int Code>
 int rename_fails(const char*, const char*) {
-    errno = EIO;
+    errno = Code;
     return -1;
 }
 }  // namespace faults
@@ -311,7 +304,7 @@ TEST_F(UpdateRun, AFailingDiskAtEachStepLeavesTheInstalledProgram) {
         const char* message_end;
     };
     const Case cases[] = {
-        {"the download's write", "lanewatch.download-", [](auto& c) { c.write = faults::full; },
+        {"the download's write", "lanewatch.download-", [](auto& c) { c.write = faults::write_fails<ENOSPC>; },
          "cannot write {dir}/lanewatch.download-", ": No space left on device"},
         {"the download's write, torn", "lanewatch.download-", [](auto& c) { c.write = faults::half_then_full; },
          "cannot write {dir}/lanewatch.download-", ": No space left on device"},
@@ -319,16 +312,16 @@ TEST_F(UpdateRun, AFailingDiskAtEachStepLeavesTheInstalledProgram) {
          "cannot write {dir}/lanewatch.download-", ": Input/output error"},
         {"the download's close", "lanewatch.download-", [](auto& c) { c.close = faults::close_fails; },
          "cannot write {dir}/lanewatch.download-", ": Input/output error"},
-        {"the unpacked program's write", "lanewatch.new-", [](auto& c) { c.write = faults::full; },
+        {"the unpacked program's write", "lanewatch.new-", [](auto& c) { c.write = faults::write_fails<ENOSPC>; },
          "cannot write {dir}/lanewatch.new-", ": No space left on device"},
         {"the unpacked program's sync", "lanewatch.new-", [](auto& c) { c.fsync = faults::sync_fails; },
          "cannot write {dir}/lanewatch.new-", ": Input/output error"},
-        {"the swap's rename", "", [](auto& c) { c.rename = faults::rename_fails; },
+        {"the swap's rename", "", [](auto& c) { c.rename = faults::rename_fails<EIO>; },
          "cannot replace {dir}/lanewatch (moving the new executable into place): Input/output error", ""},
         // The system's refusals read as the update's own kind, whichever step meets them.
-        {"a read-only disk under the download", "lanewatch.download-", [](auto& c) { c.write = faults::read_only; },
+        {"a read-only disk under the download", "lanewatch.download-", [](auto& c) { c.write = faults::write_fails<EROFS>; },
          "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
-        {"the swap's rename refused", "", [](auto& c) { c.rename = faults::rename_denied; },
+        {"the swap's rename refused", "", [](auto& c) { c.rename = faults::rename_fails<EACCES>; },
          "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
     };
     struct Restore {
