@@ -1,7 +1,8 @@
 #pragma once
 // Failures are values: every call that can fail returns std::expected<T, Error>.
 // An Error carries the message, the chain of causes that led to it (outermost first),
-// the source location where it was raised and, when callers must tell failures apart, a kind.
+// the source location where it was raised and, when callers must tell failures apart, a kind
+// (and, rarely, a number they compare).
 //
 // Kinds belong to the module that raises them: each names its own enum (update's FailureKind,
 // the HTTP client's HttpFailureKind) and asks for that enum back, so this type knows none of
@@ -59,6 +60,18 @@ public:
         return this->kind<Kind>() == kind;
     }
 
+    // A number the failure carries for callers that compare it, not only show it: the status
+    // of an HTTP answer whose body could not be read. Not inherited by a wrapper either.
+    Error&& with_code(long code) && {
+        code_ = code;
+        return std::move(*this);
+    }
+    Error& with_code(long code) & {
+        code_ = code;
+        return *this;
+    }
+    std::optional<long> code() const noexcept { return code_; }
+
     // The report the entry writes after "Error: ": the message, then one line per cause
     // ("  caused by: ..."), then the location ("  at file:line").
     std::string report() const;
@@ -73,6 +86,7 @@ private:
     std::source_location location_;
     const void* kind_type_ = nullptr;
     std::uint8_t kind_ = 0;
+    std::optional<long> code_;
 };
 
 template <class T>

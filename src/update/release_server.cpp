@@ -23,9 +23,9 @@ HttpOptions list_options(const std::string& ca_file) {
     return options;
 }
 
-Error transport_failure(const HttpFailure& failure, std::string_view what, std::source_location where) {
-    const std::string why = printable_line(failure.description);
-    if (failure.kind == HttpFailureKind::Other && failure.status) {
+Error transport_failure(const Error& failure, std::string_view what, std::source_location where) {
+    const std::string why = printable_line(failure.message());
+    if (failure.is(HttpFailureKind::Other) && failure.code()) {
         return Error(fmt::format("{} failed after the server answered: {}", what, why), where);
     }
     return Error(why, where).of_kind(FailureKind::Unreachable);

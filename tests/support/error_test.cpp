@@ -22,10 +22,12 @@ TEST(ErrorKind, IsReadBackOnlyAsTheEnumItWasGivenAs) {
     EXPECT_EQ(Error("plain").kind<Transport>(), std::nullopt);
 }
 
-TEST(ErrorKind, IsNotInheritedByTheErrorThatWrapsIt) {
-    const Error cause = Error("disk full").of_kind(Disk::Full);
+TEST(ErrorKind, KindAndCodeAreNotInheritedByTheErrorThatWrapsIt) {
+    const Error cause = Error("disk full").of_kind(Disk::Full).with_code(28);
+    EXPECT_EQ(cause.code(), 28);
     const Error wrapper = Error("cannot save").caused_by(cause);
     EXPECT_EQ(wrapper.kind<Disk>(), std::nullopt);
+    EXPECT_EQ(wrapper.code(), std::nullopt);
     EXPECT_EQ(wrapper.causes(), std::vector<std::string>{"disk full"});
     const Error kept = Error("cannot save").caused_by(cause).of_kind(Disk::Full);
     EXPECT_TRUE(kept.is(Disk::Full));
