@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -17,18 +18,22 @@ namespace lanewatch::platform {
 
 namespace {
 
-Error file_error(int code) {
-    Error error = posix::os_error(code).error();
+// The failures name where they were raised, not these helpers.
+Error file_error(int code, std::source_location where) {
+    Error error = posix::os_error(code, where).error();
     if (code == EACCES || code == EPERM || code == EROFS) error.of_kind(FileFailure::PermissionDenied);
     return error;
 }
 
-std::unexpected<Error> failed(int code) { return std::unexpected(file_error(code)); }
+std::unexpected<Error> failed(int code, std::source_location where = std::source_location::current()) {
+    return std::unexpected(file_error(code, where));
+}
 
 // A swap's step that failed, the system's text below it.
-std::unexpected<Error> step_failed(const char* step, int code) {
-    const Error cause = file_error(code);
-    Error error = Error(step).caused_by(cause);
+std::unexpected<Error> step_failed(const char* step, int code,
+                                   std::source_location where = std::source_location::current()) {
+    const Error cause = file_error(code, where);
+    Error error = Error(step, where).caused_by(cause);
     if (cause.is(FileFailure::PermissionDenied)) error.of_kind(FileFailure::PermissionDenied);
     return std::unexpected(std::move(error));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <source_location>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -39,21 +40,28 @@ std::error_code from_windows(DWORD code) {
     }
 }
 
-Error file_error(DWORD code) {
-    Error error(from_windows(code).message());
+// The failures name where they were raised, not these helpers.
+Error file_error(DWORD code, std::source_location where) {
+    Error error(from_windows(code).message(), where);
     if (from_windows(code) == std::errc::permission_denied) error.of_kind(FileFailure::PermissionDenied);
     return error;
 }
 
-std::unexpected<Error> failed(DWORD code) { return std::unexpected(file_error(code)); }
-std::unexpected<Error> last_failed() { return failed(::GetLastError()); }
+std::unexpected<Error> failed(DWORD code, std::source_location where = std::source_location::current()) {
+    return std::unexpected(file_error(code, where));
+}
+std::unexpected<Error> last_failed(std::source_location where = std::source_location::current()) {
+    return failed(::GetLastError(), where);
+}
 // A failure of our own finding, worded as the system words it.
-std::unexpected<Error> failed(std::errc code) { return std::unexpected(Error(std::make_error_code(code).message())); }
+std::unexpected<Error> failed(std::errc code, std::source_location where = std::source_location::current()) {
+    return std::unexpected(Error(std::make_error_code(code).message(), where));
+}
 
 // A swap's step that failed, the system's text below it.
-Error step_error(const char* step, DWORD code) {
-    const Error cause = file_error(code);
-    Error error = Error(step).caused_by(cause);
+Error step_error(const char* step, DWORD code, std::source_location where = std::source_location::current()) {
+    const Error cause = file_error(code, where);
+    Error error = Error(step, where).caused_by(cause);
     if (cause.is(FileFailure::PermissionDenied)) error.of_kind(FileFailure::PermissionDenied);
     return error;
 }
