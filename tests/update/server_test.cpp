@@ -323,6 +323,8 @@ TEST_F(UpdateRun, AFailingDiskAtEachStepLeavesTheInstalledProgram) {
          "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
         {"the swap's rename refused", "", [](auto& c) { c.rename = faults::rename_fails<EACCES>; },
          "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
+        {"the swap's rename not permitted", "", [](auto& c) { c.rename = faults::rename_fails<EPERM>; },
+         "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
     };
     struct Restore {
         ~Restore() { platform::posix::file_calls() = platform::posix::system_file_calls(); }
