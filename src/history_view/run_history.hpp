@@ -48,7 +48,7 @@ private:
     void show_table(std::optional<GroupBy> by);
 
     std::vector<const Record*> games_;
-    const std::string& path_text_;
+    std::string path_text_;
     Filter filter_;
     ScreenState state_;
     HistoryScreenInput input_;
