@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool library_accepts = nlohmann::json::accept(bytes.begin(), bytes.end());
 
     if (!game) {
-        const std::string& error = game.error();
+        const std::string& error = game.error().message();
         FUZZ_CHECK(!error.empty());
         constexpr std::string_view syntax = "syntax error at byte ";
         if (error.starts_with(syntax)) {

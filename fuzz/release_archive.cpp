@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(file->finish().has_value());
                 FUZZ_CHECK(fs::file_size(file->path()) == *result);
             } else {
-                FUZZ_CHECK(result.error().detail.starts_with("Cannot unpack release: "));
+                FUZZ_CHECK(result.error().message().starts_with("Cannot unpack release: "));
             }
         }  // the file is removed here
         std::size_t entries = 0;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)parse_semver(release.version);
         }
     } else {
-        FUZZ_CHECK(list.error().starts_with("release list: "));
+        FUZZ_CHECK(list.error().message().starts_with("release list: "));
     }
 
     // A next page is always an absolute http(s) address, and never plain http after https.

@@ -52,7 +52,7 @@ int run(int argc, char** argv) {
         const platform::Utf8ConsoleOutput utf8_console;  // until the message below is written
         auto installed = install_latest_release();
         if (!installed) {
-            std::cerr << '\n' << installed.error() << '\n';
+            std::cerr << '\n' << installed.error().message() << '\n';
             return 1;
         }
         return 0;

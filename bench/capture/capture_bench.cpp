@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         ::setenv("DISPLAY", server->display().c_str(), 1);
         auto capture = platform::open_screen_capture();
         if (!capture) {
-            std::printf("%s: %s\n", geometry, capture.error().c_str());
+            std::printf("%s: %s\n", geometry, capture.error().message().c_str());
             continue;
         }
         auto monitors = (*capture)->monitors();

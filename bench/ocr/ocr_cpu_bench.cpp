@@ -137,7 +137,7 @@ void bench_frames(DigitEngine& engine, int frames) {
         }
         auto capture = platform::open_screen_capture();
         if (!capture) {
-            std::printf("frame %s: %s\n", geometry, capture.error().c_str());
+            std::printf("frame %s: %s\n", geometry, capture.error().message().c_str());
             continue;
         }
         auto monitors = (*capture)->monitors();
@@ -192,24 +192,24 @@ public:
     explicit BoxCapture(std::vector<RgbaImage> boxes, std::function<void(int)> on_cycle)
         : boxes_(std::move(boxes)), on_cycle_(std::move(on_cycle)) {}
 
-    std::expected<std::vector<platform::WindowInfo>, std::string> windows() override {
+    Result<std::vector<platform::WindowInfo>> windows() override {
         return std::vector<platform::WindowInfo>{
             {platform::WindowId{1}, "League of Legends (TM) Client", "League of Legends", false}};
     }
-    std::expected<std::vector<platform::MonitorInfo>, std::string> monitors() override {
+    Result<std::vector<platform::MonitorInfo>> monitors() override {
         return std::vector<platform::MonitorInfo>{{platform::MonitorId{1}, "bench", true}};
     }
-    std::expected<platform::MonitorInfo, std::string> monitor_of(platform::WindowId) override {
+    Result<platform::MonitorInfo> monitor_of(platform::WindowId) override {
         return platform::MonitorInfo{platform::MonitorId{1}, "bench", true};
     }
-    std::expected<RgbaImage, std::string> capture(platform::MonitorId) override {
-        return std::unexpected(std::string("whole frames are not served"));
+    Result<RgbaImage> capture(platform::MonitorId) override {
+        return fail(std::string("whole frames are not served"));
     }
-    std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_size(platform::MonitorId) override {
+    Result<std::pair<std::uint32_t, std::uint32_t>> monitor_size(platform::MonitorId) override {
         on_cycle_(cycle_);
         return std::pair{1920u, 1080u};
     }
-    std::expected<RgbaImage, std::string> capture_area(platform::MonitorId, std::uint32_t, std::uint32_t,
+    Result<RgbaImage> capture_area(platform::MonitorId, std::uint32_t, std::uint32_t,
                                                        std::uint32_t, std::uint32_t) override {
         return boxes_[static_cast<std::size_t>(cycle_++) % boxes_.size()];
     }
@@ -247,7 +247,7 @@ MinuteFigures simulate_minute(DigitEngine& engine, bool changing, bool reuse) {
     deps.cycle = 100ms;
     deps.reuse_unchanged_box = reuse;
     deps.temp_dir = fs::temp_directory_path();
-    deps.open_capture = [&]() -> std::expected<std::unique_ptr<platform::ScreenCapture>, std::string> {
+    deps.open_capture = [&]() -> Result<std::unique_ptr<platform::ScreenCapture>> {
         return std::make_unique<BoxCapture>(boxes, [&](int cycle) {
             if (cycle == 0) cpu_start = process_cpu_ms();
             if (cycle == kCyclesPerMinute) {

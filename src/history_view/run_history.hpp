@@ -50,7 +50,7 @@ private:
     void show_table(std::optional<GroupBy> by);
 
     std::vector<const Record*> games_;
-    const std::string& path_text_;
+    std::string path_text_;
     Palette palette_;
     Filter filter_;
     ScreenState state_;

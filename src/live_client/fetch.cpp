@@ -11,12 +11,12 @@ FetchOutcome fetch_live(HttpClient& client, std::stop_token stop, std::string_vi
 
     auto response = client.get(url, {}, std::move(stop));
     if (!response) {
-        const HttpFailure& failure = response.error();
-        if (failure.kind == HttpFailureKind::Connect) return fetch::NoGame{};
+        const Error& failure = response.error();
+        if (failure.is(HttpFailureKind::Connect)) return fetch::NoGame{};
         // The answer started: a non-success status means no game whatever its body; a
         // success whose body broke off is a body that cannot be decoded.
-        if (failure.status) {
-            if (*failure.status < 200 || *failure.status > 299) return fetch::NoGame{};
+        if (failure.code()) {
+            if (*failure.code() < 200 || *failure.code() > 299) return fetch::NoGame{};
             return fetch::Failed{std::string(invalid_json_message)};
         }
         return fetch::Failed{"error sending request for url (" + url + ")"};

@@ -20,9 +20,9 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-std::expected<MonitorChoice, std::string> resolve_monitor(platform::ScreenCapture& capture) {
+Result<MonitorChoice> resolve_monitor(platform::ScreenCapture& capture) {
     auto windows = capture.windows();
-    if (!windows) return std::unexpected("Failed to list windows: " + windows.error());
+    if (!windows) return fail("Failed to list windows: " + windows.error().message());
     {
         std::optional<platform::WindowId> best;
         int best_score = 2;
@@ -46,8 +46,8 @@ std::expected<MonitorChoice, std::string> resolve_monitor(platform::ScreenCaptur
     }
 
     auto monitors = capture.monitors();
-    if (!monitors) return std::unexpected("Failed to list monitors: " + monitors.error());
-    if (monitors->empty()) return std::unexpected(std::string("No monitors found"));
+    if (!monitors) return fail("Failed to list monitors: " + monitors.error().message());
+    if (monitors->empty()) return fail(std::string("No monitors found"));
     const platform::MonitorInfo* chosen = &monitors->front();
     for (const auto& monitor : *monitors) {
         if (monitor.primary.value_or(false)) {
@@ -58,24 +58,24 @@ std::expected<MonitorChoice, std::string> resolve_monitor(platform::ScreenCaptur
     return MonitorChoice{name_or_unknown(chosen->name) + " (primary; League window not found)", chosen->id};
 }
 
-std::expected<RgbaImage, std::string> capture_monitor(platform::ScreenCapture& capture,
+Result<RgbaImage> capture_monitor(platform::ScreenCapture& capture,
                                                       platform::MonitorId monitor) {
     auto frame = capture.capture(monitor);
-    if (!frame) return std::unexpected("Screen capture failed: " + frame.error());
+    if (!frame) return fail("Screen capture failed: " + frame.error().message());
     return std::move(*frame);
 }
 
-std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_frame_size(platform::ScreenCapture& capture,
+Result<std::pair<std::uint32_t, std::uint32_t>> monitor_frame_size(platform::ScreenCapture& capture,
                                                                                        platform::MonitorId monitor) {
     auto size = capture.monitor_size(monitor);
-    if (!size) return std::unexpected("Screen capture failed: " + size.error());
+    if (!size) return fail("Screen capture failed: " + size.error().message());
     return *size;
 }
 
-std::expected<GrayImage, std::string> capture_region_gray(platform::ScreenCapture& capture, platform::MonitorId monitor,
+Result<GrayImage> capture_region_gray(platform::ScreenCapture& capture, platform::MonitorId monitor,
                                                           const CsRegion& region) {
     auto area = capture.capture_area(monitor, region.x, region.y, region.width, region.height);
-    if (!area) return std::unexpected("Screen capture failed: " + area.error());
+    if (!area) return fail("Screen capture failed: " + area.error().message());
     // The area is the region already clamped to the frame; its origin is the region's.
     return crop_region_gray(*area, CsRegion{0, 0, region.width, region.height});
 }

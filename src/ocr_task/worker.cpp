@@ -43,13 +43,13 @@ bool match_in_progress(const Receiver<std::optional<LiveState>>& live) {
     return live.with_value([](const std::optional<LiveState>& state) { return state && state->game_time > 0.0; });
 }
 
-std::expected<MonitorChoice, std::string> open_and_resolve(std::unique_ptr<platform::ScreenCapture>& capture,
+Result<MonitorChoice> open_and_resolve(std::unique_ptr<platform::ScreenCapture>& capture,
                                                            const OcrWorkerDeps& deps) {
     if (!capture) {
-        if (!deps.open_capture) return std::unexpected(std::string("no screen capture facility"));
+        if (!deps.open_capture) return fail(std::string("no screen capture facility"));
         auto opened = deps.open_capture();
         if (!opened) return std::unexpected(std::move(opened.error()));
-        if (!*opened) return std::unexpected(std::string("no screen capture facility"));
+        if (!*opened) return fail(std::string("no screen capture facility"));
         capture = std::move(*opened);
     }
     auto choice = resolve_monitor(*capture);
@@ -79,7 +79,7 @@ struct Grab {
 };
 
 // Without a dump nothing needs the whole frame, so only the counter box is read off the screen.
-std::expected<Grab, std::string> grab(platform::ScreenCapture& capture, MatchState& match) {
+Result<Grab> grab(platform::ScreenCapture& capture, MatchState& match) {
     if (match.dump) {
         auto frame = capture_monitor(capture, match.choice.monitor);
         if (!frame) return std::unexpected(std::move(frame.error()));
@@ -116,7 +116,7 @@ void reopen_capture(std::unique_ptr<platform::ScreenCapture>& capture, MatchStat
     capture.reset();
     auto choice = open_and_resolve(capture, deps);
     if (!choice) {
-        diag::warn(target, "ocr: could not resolve a monitor", {{"error", choice.error()}});
+        diag::warn(target, "ocr: could not resolve a monitor", {{"error", choice.error().message()}});
         return;
     }
     match.choice = std::move(*choice);
@@ -145,7 +145,7 @@ void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>
                 match.choice = std::move(*choice);
                 break;
             }
-            diag::warn(target, "ocr: could not resolve a monitor", {{"error", choice.error()}});
+            diag::warn(target, "ocr: could not resolve a monitor", {{"error", choice.error().message()}});
             if (!sleep_for(stop, deps.cycle)) return;
         }
         diag::info(target, "ocr: capturing from monitor", {{"monitor", match.choice.label}});
@@ -161,7 +161,7 @@ void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>
                 break;
             }
             auto grabbed = capture ? grab(*capture, match)
-                                   : std::unexpected(std::string("no screen capture facility"));
+                                   : fail(std::string("no screen capture facility"));
             if (grabbed) {
                 failures = 0;
                 const std::optional<std::int64_t> value = read_box(match, std::move(grabbed->region), deps);
@@ -180,7 +180,7 @@ void run_ocr_worker_with(std::stop_token stop, Receiver<std::optional<LiveState>
                 const auto now = std::chrono::steady_clock::now();
                 if (!last_reopen || now - *last_reopen >= deps.reopen_interval) {
                     last_reopen = now;
-                    reopen_capture(capture, match, deps, failures, grabbed.error());
+                    reopen_capture(capture, match, deps, failures, grabbed.error().message());
                 }
             }
             // A failed capture is otherwise skipped without a word; the next one follows after

@@ -28,7 +28,7 @@ void run_ocr_worker(std::stop_token stop, Receiver<std::optional<LiveState>> liv
 // not an overload, so run_ocr_worker can be handed to std::jthread as it is.)
 struct OcrWorkerDeps {
     // Opened when a match first needs a monitor; a failure is retried like a failed resolution.
-    std::function<std::expected<std::unique_ptr<platform::ScreenCapture>, std::string>()> open_capture;
+    std::function<Result<std::unique_ptr<platform::ScreenCapture>>()> open_capture;
     // One recognition of a region image.
     std::function<std::optional<std::int64_t>(const GrayImage&)> read;
     // The pause between checks, resolution attempts and capture cycles.

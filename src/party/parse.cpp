@@ -223,13 +223,13 @@ Queue read_queue(const Node& n) {
 
 }  // namespace
 
-std::expected<PartyGame, std::string> parse_party_game(std::string_view bytes) {
+Result<PartyGame> parse_party_game(std::string_view bytes) {
     auto document = read_strict_json(bytes);
     if (!document) return std::unexpected(std::move(document.error()));
     try {
         const Node root(*document, "");
         if (!root.value().is_object()) {
-            return std::unexpected(fmt::format("expected a JSON object at the top level, got {}",
+            return fail(fmt::format("expected a JSON object at the top level, got {}",
                                                kind_of(root.value())));
         }
         return PartyGame{
@@ -237,9 +237,9 @@ std::expected<PartyGame, std::string> parse_party_game(std::string_view bytes) {
             .teams = root.required("teams").array_of(read_team),
         };
     } catch (const Invalid& failure) {
-        return std::unexpected(failure.description);
+        return fail(failure.description);
     } catch (const std::exception& ex) {  // the library's own type errors, allocation failures
-        return std::unexpected(std::string("cannot read party data: ") + ex.what());
+        return fail(std::string("cannot read party data: ") + ex.what());
     }
 }
 

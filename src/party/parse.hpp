@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "party/model.hpp"
+#include "support/error.hpp"
 
 namespace lanewatch {
 
@@ -14,6 +15,6 @@ namespace lanewatch {
 // its field's width, an unknown role — fails the whole document. Unknown keys are ignored;
 // an optional field that is absent or null reads as none.
 // The error is a readable description, e.g. teams[0].members[2].role: unknown role "SUPPORT".
-std::expected<PartyGame, std::string> parse_party_game(std::string_view bytes);
+Result<PartyGame> parse_party_game(std::string_view bytes);
 
 }  // namespace lanewatch

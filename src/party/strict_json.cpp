@@ -127,15 +127,15 @@ private:
 
 }  // namespace
 
-std::expected<json, std::string> read_strict_json(std::string_view bytes) {
+Result<json> read_strict_json(std::string_view bytes) {
     StrictDomBuilder builder;
     bool ok = false;
     try {
         ok = json::sax_parse(bytes.begin(), bytes.end(), &builder, json::input_format_t::json, true, false);
     } catch (const std::exception& ex) {  // allocation failures and the like
-        return std::unexpected(std::string("cannot read JSON: ") + ex.what());
+        return fail(std::string("cannot read JSON: ") + ex.what());
     }
-    if (!ok) return std::unexpected(builder.failure.empty() ? std::string("invalid JSON") : builder.failure);
+    if (!ok) return fail(builder.failure.empty() ? std::string("invalid JSON") : builder.failure);
     return std::move(builder.root);
 }
 

@@ -8,10 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/error.hpp"
+
 namespace lanewatch {
 
 // The document as a tree, or a readable description of the first problem
 // ("syntax error at byte 17: ...", "teams[0]: duplicate key \"id\"").
-std::expected<nlohmann::json, std::string> read_strict_json(std::string_view bytes);
+Result<nlohmann::json> read_strict_json(std::string_view bytes);
 
 }  // namespace lanewatch

@@ -77,12 +77,12 @@ private:
         }
         auto response = client_->get(request_url, {}, stop);
         if (!response) {
-            const HttpFailure& error = response.error();
-            if (error.kind == HttpFailureKind::Stopped || stop.stop_requested()) return Attempt::Stopped;
-            failure = error.description;
+            const Error& error = response.error();
+            if (error.is(HttpFailureKind::Stopped) || stop.stop_requested()) return Attempt::Stopped;
+            failure = error.message();
             // An answer that started with a usable status but whose body broke off (or was
             // over the size cap) is an unreadable body: reported at once, not retried.
-            if (error.status && (*error.status < 400 || *error.status > 599)) return Attempt::Unreadable;
+            if (error.code() && (*error.code() < 400 || *error.code() > 599)) return Attempt::Unreadable;
             return Attempt::Failed;
         }
         if (response->status >= 400 && response->status <= 599) {
@@ -96,7 +96,7 @@ private:
     bool finish(const std::string& body) {
         auto game = parse_party_game(body);
         if (!game) {
-            publish(party_status::Error{"Failed to parse party data: " + game.error()});
+            publish(party_status::Error{"Failed to parse party data: " + game.error().message()});
             return true;
         }
         // The read lock is held only while the roles are corrected, never across a wait.

@@ -3,6 +3,8 @@
 // whole, by one holder of an exclusive lock at a time, and are on the disk when append()
 // returns. Nothing already in the file is ever moved, truncated or rewritten; an append that
 // fails takes back what it wrote.
+// A failure's message is the system's text alone: the caller, which knows what the file is
+// for, names it.
 
 #include <chrono>
 #include <cstdint>

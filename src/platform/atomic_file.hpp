@@ -2,6 +2,8 @@
 // Files replaced all at once. The new content goes to a temporary file of its own beside the
 // target, is flushed to the disk and renamed over the target, and the rename itself is made
 // durable: a reader, a second writer or a crash sees the old file or the new one, never a part.
+// A failure's message is the system's text alone: the caller, which knows what the file is
+// for, names it.
 
 #include <cstdint>
 #include <filesystem>

@@ -18,11 +18,11 @@ struct MonitorArea {
 };
 
 template <class Rect>
-using MonitorAreas = std::expected<std::vector<MonitorArea<Rect>>, std::string>;
+using MonitorAreas = Result<std::vector<MonitorArea<Rect>>>;
 
 // ScreenCapture::monitors() from the body's list of monitors: their reports in the same order.
 template <class Rect>
-std::expected<std::vector<MonitorInfo>, std::string> monitor_infos(MonitorAreas<Rect> areas) {
+Result<std::vector<MonitorInfo>> monitor_infos(MonitorAreas<Rect> areas) {
     if (!areas) return std::unexpected(std::move(areas.error()));
     std::vector<MonitorInfo> out;
     out.reserve(areas->size());

@@ -7,8 +7,9 @@
 #include <expected>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "support/error.hpp"
 
 namespace lanewatch::platform {
 
@@ -22,11 +23,10 @@ struct ProgramRun {
 
 // Runs `program` with `arguments` in `working_dir`, standard input and error on the null
 // device, standard output read through a pipe (at most `max_output` bytes kept). At
-// `limit` it is killed and waited for. Fails only when it cannot be started.
-std::expected<ProgramRun, std::error_code> run_program(const std::filesystem::path& program,
-                                                       const std::vector<std::string>& arguments,
-                                                       const std::filesystem::path& working_dir,
-                                                       std::chrono::milliseconds limit,
-                                                       std::size_t max_output = 4096);
+// `limit` it is killed and waited for. Fails only when it cannot be started, with the system's
+// text alone: the caller names the program.
+Result<ProgramRun> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& working_dir, std::chrono::milliseconds limit,
+                               std::size_t max_output = 4096);
 
 }  // namespace lanewatch::platform

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/error.hpp"
 #include "support/image.hpp"
 
 namespace lanewatch::platform {
@@ -39,16 +40,16 @@ class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
     // Capturable top-level windows in enumeration order.
-    virtual std::expected<std::vector<WindowInfo>, std::string> windows() = 0;
-    virtual std::expected<std::vector<MonitorInfo>, std::string> monitors() = 0;
+    virtual Result<std::vector<WindowInfo>> windows() = 0;
+    virtual Result<std::vector<MonitorInfo>> monitors() = 0;
     // The monitor nearest to a window.
-    virtual std::expected<MonitorInfo, std::string> monitor_of(WindowId window) = 0;
+    virtual Result<MonitorInfo> monitor_of(WindowId window) = 0;
     // One whole frame of a monitor.
-    virtual std::expected<RgbaImage, std::string> capture(MonitorId monitor) = 0;
+    virtual Result<RgbaImage> capture(MonitorId monitor) = 0;
 
     // The size capture() would deliver now, in physical pixels. The default takes a whole frame;
     // implementations override it with something cheaper.
-    virtual std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_size(MonitorId monitor) {
+    virtual Result<std::pair<std::uint32_t, std::uint32_t>> monitor_size(MonitorId monitor) {
         auto frame = capture(monitor);
         if (!frame) return std::unexpected(std::move(frame.error()));
         return std::pair{frame->width, frame->height};
@@ -57,7 +58,7 @@ public:
     // Only a rectangle of the monitor's frame, in frame pixels, clamped to the frame like
     // clamp_area; the pixels equal those of the same rectangle in capture(). The default cuts it
     // out of a whole frame; implementations override it to read just the rectangle.
-    virtual std::expected<RgbaImage, std::string> capture_area(MonitorId monitor, std::uint32_t x, std::uint32_t y,
+    virtual Result<RgbaImage> capture_area(MonitorId monitor, std::uint32_t x, std::uint32_t y,
                                                                std::uint32_t width, std::uint32_t height);
 };
 
@@ -93,7 +94,7 @@ inline RgbaImage copy_area(const RgbaImage& image, Area area) {
     return out;
 }
 
-inline std::expected<RgbaImage, std::string> ScreenCapture::capture_area(MonitorId monitor, std::uint32_t x,
+inline Result<RgbaImage> ScreenCapture::capture_area(MonitorId monitor, std::uint32_t x,
                                                                          std::uint32_t y, std::uint32_t width,
                                                                          std::uint32_t height) {
     auto frame = capture(monitor);
@@ -102,6 +103,6 @@ inline std::expected<RgbaImage, std::string> ScreenCapture::capture_area(Monitor
 }
 
 // The platform's capture facility; an error text when no display can be opened.
-std::expected<std::unique_ptr<ScreenCapture>, std::string> open_screen_capture();
+Result<std::unique_ptr<ScreenCapture>> open_screen_capture();
 
 }  // namespace lanewatch::platform

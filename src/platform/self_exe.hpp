@@ -1,7 +1,9 @@
 #pragma once
 // The program's own executable file: where it is, what format this system runs, and the
-// file operations that replace it safely. Failures are error codes; the ones callers tell
-// apart (permission denied, file exists) are reported as the portable std::errc values.
+// file operations that replace it safely. A failure's message is the system's text alone
+// ("No space left on device"): the caller, which knows what the file is for, names it. The
+// writes, syncs, closes and renames go through the file facilities' table of system calls
+// (platform/*/file_io.hpp), so a test can make each of them fail.
 
 #include <cstdint>
 #include <expected>
@@ -9,12 +11,19 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <system_error>
+
+#include "support/error.hpp"
 
 namespace lanewatch::platform {
 
+// The kinds of failure callers tell apart, as the kinds of the Errors below.
+enum class FileFailure : std::uint8_t {
+    PermissionDenied,  // access refused, the operation not permitted, a read-only file system
+    OriginalAside,     // swap_executable moved the running file aside and could not put it back
+};
+
 // The full path of the running executable (symbolic links resolved on POSIX).
-std::expected<std::filesystem::path, std::error_code> running_exe_path();
+Result<std::filesystem::path> running_exe_path();
 
 enum class ExeFormat : std::uint8_t { Pe, Elf };
 // The executable format of this build's system, its name in release file names
@@ -30,23 +39,22 @@ const char* exe_suffix();
 // handle without delete sharing. The destructor removes it unless keep() was called.
 class NewFile {
 public:
-    static std::expected<NewFile, std::error_code> create_unique(const std::filesystem::path& dir,
-                                                                 const std::string& stem);
+    static Result<NewFile> create_unique(const std::filesystem::path& dir, const std::string& stem);
 
     NewFile(NewFile&&) noexcept;
     NewFile& operator=(NewFile&&) noexcept;
     ~NewFile();
 
-    std::expected<void, std::error_code> write(std::span<const char> bytes);
+    Result<void> write(std::span<const char> bytes);
     // Forces the contents to the disk and ends writing (a program cannot be started while
     // it is open for writing); the file stays held, read-only. Needed before it is run or
     // renamed, so a power cut cannot leave a renamed but empty file. Windows takes the file
     // back with delete access, retrying for two seconds while something else (a virus
     // scanner) has it open, and fails when the name no longer holds the file written.
-    std::expected<void, std::error_code> finish();
+    Result<void> finish();
     // Reads the finished file through the handle held: what was written, whatever its name
     // meanwhile. Returns the bytes read, 0 at the end.
-    std::expected<std::size_t, std::error_code> read_at(std::uint64_t offset, std::span<char> buffer) const;
+    Result<std::size_t> read_at(std::uint64_t offset, std::span<char> buffer) const;
     // Leaves the file in place on destruction (once it has been renamed away).
     void keep() noexcept;
     const std::filesystem::path& path() const noexcept;
@@ -65,14 +73,6 @@ private:
 // follows or removes a symbolic link. True when it is gone. Best effort and quiet.
 bool remove_if_not_held(const std::filesystem::path& path);
 
-struct SwapFailure {
-    std::error_code error;
-    // False only when the running file was moved aside and could not be put back: it is
-    // then at the `aside` path and the message must say so.
-    bool original_in_place = true;
-    std::string step;  // what failed: "moving the running executable aside", ...
-};
-
 // Puts the finished, held file `replacement` at `exe`'s path, so the next start runs it;
 // the running process keeps its image. The very file held is renamed: POSIX first checks
 // that its name still holds it, Windows renames it through its handle. POSIX: one atomic
@@ -80,9 +80,10 @@ struct SwapFailure {
 // bits cleared); `aside` is unused. Windows, which cannot replace a running executable:
 // `exe` is renamed to `aside` (the held handle already guarantees the new file can be
 // moved), the replacement to `exe`, and on failure `aside` back to `exe`. On failure the
-// original is at `exe` unless the failure says otherwise.
-std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe, NewFile& replacement,
-                                                 const std::filesystem::path& aside);
+// original is at `exe` unless the failure's kind is OriginalAside: it is then at `aside`, and
+// the message must say so. The failure's message is the step that failed ("moving the running
+// executable aside"), its one cause the system's text.
+Result<void> swap_executable(const std::filesystem::path& exe, NewFile& replacement, const std::filesystem::path& aside);
 
 // Whether a swap leaves the replaced program at an aside path ("….old") for a later start
 // to remove: Windows only.

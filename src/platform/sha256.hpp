@@ -8,11 +8,13 @@
 #include <span>
 #include <string>
 
+#include "support/error.hpp"
+
 namespace lanewatch::platform {
 
 class Sha256 {
 public:
-    static std::expected<Sha256, std::string> create();
+    static Result<Sha256> create();
 
     Sha256(Sha256&&) noexcept;
     Sha256& operator=(Sha256&&) noexcept;

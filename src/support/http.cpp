@@ -13,6 +13,13 @@
 
 namespace lanewatch {
 
+Error http_failure(HttpFailureKind kind, std::string description, std::optional<long> status,
+                   std::source_location where) {
+    Error failure = Error(std::move(description), where).of_kind(kind);
+    if (status) failure.with_code(*status);
+    return failure;
+}
+
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -205,8 +212,8 @@ namespace {
 
 // One request on the client's handle, without following redirects.
 struct Attempt {
-    Attempt(std::expected<HttpResponse, HttpFailure> result) : outcome(std::move(result)) {}
-    std::expected<HttpResponse, HttpFailure> outcome;
+    Attempt(Result<HttpResponse> result) : outcome(std::move(result)) {}
+    Result<HttpResponse> outcome;
     bool stale_connection = false;  // a reused connection failed before any byte of the answer
     std::string redirect_url;       // where a 3xx answer's Location points, made absolute
 };
@@ -239,7 +246,7 @@ struct HttpClient::Request {
         bool was_stopped = false;
         if (curl_multi_add_handle(impl.multi, e) != CURLM_OK) {
             curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
-            return {std::unexpected(HttpFailure{HttpFailureKind::Other, "cannot start the request"})};
+            return {std::unexpected(http_failure(HttpFailureKind::Other, "cannot start the request"))};
         }
         {
             std::stop_callback wake(stop, [&impl] { curl_multi_wakeup(impl.multi); });
@@ -298,9 +305,9 @@ struct HttpClient::Request {
         if (answered_status >= 200) status = answered_status;
 
         if (transfer.body_too_large || result == CURLE_FILESIZE_EXCEEDED) {
-            return {std::unexpected(HttpFailure{
+            return {std::unexpected(http_failure(
                 HttpFailureKind::Other,
-                fmt::format("response body larger than the limit of {} bytes", impl.options.max_body_bytes), status})};
+                fmt::format("response body larger than the limit of {} bytes", impl.options.max_body_bytes), status))};
         }
 
         std::string description = curl_easy_strerror(result);
@@ -321,19 +328,19 @@ struct HttpClient::Request {
         long new_connections = 0;
         curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &new_connections);
         Attempt attempt{std::unexpected(
-            HttpFailure{kind, std::move(description), kind == HttpFailureKind::Other ? status : std::nullopt})};
+            http_failure(kind, std::move(description), kind == HttpFailureKind::Other ? status : std::nullopt))};
         attempt.stale_connection =
             established && new_connections == 0 && !transfer.answer_started && is_stale_connection_code(result);
         return attempt;
     }
 
-    static std::unexpected<HttpFailure> stopped_failure() {
-        return std::unexpected(HttpFailure{HttpFailureKind::Stopped, "request stopped"});
+    static std::unexpected<Error> stopped_failure() {
+        return std::unexpected(http_failure(HttpFailureKind::Stopped, "request stopped"));
     }
 };
 
-std::expected<HttpResponse, HttpFailure> HttpClient::get(std::string_view url, const std::vector<std::string>& headers,
-                                                         std::stop_token stop) {
+Result<HttpResponse> HttpClient::get(std::string_view url, const std::vector<std::string>& headers,
+                                     std::stop_token stop) {
     if (stop.stop_requested()) return Request::stopped_failure();
     Impl& impl = *impl_;
 
@@ -345,7 +352,7 @@ std::expected<HttpResponse, HttpFailure> HttpClient::get(std::string_view url, c
             curl_slist* next = curl_slist_append(header_list, h.c_str());
             if (next == nullptr) {
                 curl_slist_free_all(header_list);
-                return std::unexpected(HttpFailure{HttpFailureKind::Other, "out of memory"});
+                return std::unexpected(http_failure(HttpFailureKind::Other, "out of memory"));
             }
             header_list = next;
         }
@@ -360,18 +367,18 @@ std::expected<HttpResponse, HttpFailure> HttpClient::get(std::string_view url, c
             return std::move(attempt.outcome);
         }
         if (redirects == impl.options.max_redirects) {
-            return std::unexpected(HttpFailure{
-                HttpFailureKind::Other, fmt::format("too many redirects (more than {})", impl.options.max_redirects)});
+            return std::unexpected(http_failure(
+                HttpFailureKind::Other, fmt::format("too many redirects (more than {})", impl.options.max_redirects)));
         }
         const auto from = url_parts(current);
         const auto to = url_parts(attempt.redirect_url);
         if (!to || (to->scheme != "http" && to->scheme != "https")) {
             return std::unexpected(
-                HttpFailure{HttpFailureKind::Other, "redirect to an unsupported address: " + attempt.redirect_url});
+                http_failure(HttpFailureKind::Other, "redirect to an unsupported address: " + attempt.redirect_url));
         }
         if (from && from->scheme == "https" && to->scheme != "https") {
-            return std::unexpected(HttpFailure{HttpFailureKind::Other,
-                                               "redirect from https to http refused: " + attempt.redirect_url});
+            return std::unexpected(http_failure(HttpFailureKind::Other,
+                                               "redirect from https to http refused: " + attempt.redirect_url));
         }
         if (!from || from->scheme != to->scheme || from->host != to->host || from->port != to->port) {
             std::erase_if(hop_headers, [](const std::string& h) { return is_credential_header(h); });

@@ -12,6 +12,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -49,16 +50,14 @@ enum class HttpFailureKind : std::uint8_t {
     Other,
 };
 
-struct HttpFailure {
-    HttpFailureKind kind;
-    // curl's description of the code, then its detail ("Couldn't connect to server: Failed
-    // to connect to 127.0.0.1 port 2999 ..."); our own text for a body over the cap and stop.
-    std::string description;
-    // Set when the failure came after the final response's status line: the answer started
-    // but its body could not be read (cut off, over the cap). Callers that treat an
-    // unreadable body differently from an unreachable peer look here.
-    std::optional<long> status = std::nullopt;
-};
+// A transport failure is an Error of one of the kinds above, always. Its message is curl's
+// description of the code, then its detail ("Couldn't connect to server: Failed to connect to
+// 127.0.0.1 port 2999 ..."); our own text for a body over the cap and stop. Its code() is
+// set when the failure came after the final response's status line: the answer started but
+// its body could not be read (cut off, over the cap), and code() is that status. Callers that
+// treat an unreadable body differently from an unreachable peer look there.
+Error http_failure(HttpFailureKind kind, std::string description, std::optional<long> status = std::nullopt,
+                   std::source_location where = std::source_location::current());
 
 // Defaults suit a request to a remote service; a caller on loopback may shorten them.
 //   connect_timeout 10 s: name lookup + TCP + TLS. Long enough to survive one lost DNS
@@ -105,9 +104,8 @@ public:
     // repeat, and that race is no failure of the peer. A stop request wakes the transfer at
     // once, also during a name lookup; the connection it used is then closed, the client
     // stays usable. Not for concurrent use: one client per thread.
-    std::expected<HttpResponse, HttpFailure> get(std::string_view url,
-                                                 const std::vector<std::string>& headers = {},
-                                                 std::stop_token stop = {});
+    Result<HttpResponse> get(std::string_view url, const std::vector<std::string>& headers = {},
+                             std::stop_token stop = {});
 
     const HttpOptions& options() const noexcept;
 

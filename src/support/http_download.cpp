@@ -99,17 +99,17 @@ struct ListFree {
 
 }  // namespace
 
-std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, const std::vector<std::string>& headers,
-                                                         const DownloadOptions& options, const DownloadSink& sink,
-                                                         const DownloadProgress& progress) {
+Result<DownloadResult> http_download(std::string_view url, const std::vector<std::string>& headers,
+                                     const DownloadOptions& options, const DownloadSink& sink,
+                                     const DownloadProgress& progress) {
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
-    if (!easy) return std::unexpected(HttpFailure{HttpFailureKind::Other, "cannot create a libcurl handle"});
+    if (!easy) return std::unexpected(http_failure(HttpFailureKind::Other, "cannot create a libcurl handle"));
     CURL* e = easy.get();
 
     std::unique_ptr<curl_slist, ListFree> header_list;
     for (const auto& h : headers) {
         curl_slist* next = curl_slist_append(header_list.get(), h.c_str());
-        if (next == nullptr) return std::unexpected(HttpFailure{HttpFailureKind::Other, "out of memory"});
+        if (next == nullptr) return std::unexpected(http_failure(HttpFailureKind::Other, "out of memory"));
         (void)header_list.release();
         header_list.reset(next);
     }
@@ -151,7 +151,7 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
     set(CURLOPT_XFERINFODATA, &transfer);
     set(CURLOPT_PREREQFUNCTION, &on_connection_ready);
     set(CURLOPT_PREREQDATA, &transfer);
-    if (!ok) return std::unexpected(HttpFailure{HttpFailureKind::Other, "cannot configure the libcurl handle"});
+    if (!ok) return std::unexpected(http_failure(HttpFailureKind::Other, "cannot configure the libcurl handle"));
 
     // The body of each redirect answer is skipped by curl; on_body sees the final one's.
     const CURLcode result = curl_easy_perform(e);
@@ -174,12 +174,12 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
         return done;  // an error answer announcing a huge body is still just its status
     }
     if (transfer.sink_refused) {
-        return std::unexpected(HttpFailure{HttpFailureKind::Other, "download stopped by its receiver", done.status});
+        return std::unexpected(http_failure(HttpFailureKind::Other, "download stopped by its receiver", done.status));
     }
     if (result == CURLE_FILESIZE_EXCEEDED || transfer.too_large) {
-        return std::unexpected(HttpFailure{HttpFailureKind::Other,
+        return std::unexpected(http_failure(HttpFailureKind::Other,
                                            fmt::format("the file is larger than the limit of {} bytes", options.max_bytes),
-                                           done.status});
+                                           done.status));
     }
     if (result == CURLE_UNSUPPORTED_PROTOCOL) {
         long hops = 0;
@@ -187,9 +187,9 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
         const char* to = nullptr;
         curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &to);
         if (hops > 0 || to != nullptr) {
-            return std::unexpected(HttpFailure{
+            return std::unexpected(http_failure(
                 HttpFailureKind::Other,
-                fmt::format("redirect to {} refused: only https may follow https", to != nullptr ? to : done.url)});
+                fmt::format("redirect to {} refused: only https may follow https", to != nullptr ? to : done.url)));
         }
     }
     std::string description = curl_easy_strerror(result);
@@ -206,7 +206,7 @@ std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, c
     }
     std::optional<long> status;
     if (kind == HttpFailureKind::Other && done.status >= 200) status = done.status;
-    return std::unexpected(HttpFailure{kind, std::move(description), status});
+    return std::unexpected(http_failure(kind, std::move(description), status));
 }
 
 }  // namespace lanewatch

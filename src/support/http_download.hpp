@@ -52,8 +52,8 @@ struct DownloadResult {
 // GET `url` and stream a 2xx answer's body to `sink`. Another status ends the transfer at
 // its first body byte and is returned as it is. Transport failures are sorted as for
 // HttpClient::get (Connect before the connection was set up, Other after).
-std::expected<DownloadResult, HttpFailure> http_download(std::string_view url, const std::vector<std::string>& headers,
-                                                         const DownloadOptions& options, const DownloadSink& sink,
-                                                         const DownloadProgress& progress = {});
+Result<DownloadResult> http_download(std::string_view url, const std::vector<std::string>& headers,
+                                     const DownloadOptions& options, const DownloadSink& sink,
+                                     const DownloadProgress& progress = {});
 
 }  // namespace lanewatch

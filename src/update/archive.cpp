@@ -177,13 +177,11 @@ bool is_root_entry(std::string_view path, std::string_view bin_name) {
     return path == bin_name;
 }
 
-std::expected<std::uint64_t, UpdateFailure> extract_executable(const platform::NewFile& archive,
-                                                               std::uint64_t archive_size,
-                                                               std::string_view archive_name, AssetKind kind,
-                                                               std::string_view bin_name, std::uint64_t max_bytes,
-                                                               platform::NewFile& out) {
-    auto failed = [&](std::string what) {
-        return std::unexpected(UpdateFailure{FailureKind::Other, fmt::format("Cannot unpack {}: {}", archive_name, what)});
+Result<std::uint64_t> extract_executable(const platform::NewFile& archive, std::uint64_t archive_size,
+                                         std::string_view archive_name, AssetKind kind, std::string_view bin_name,
+                                         std::uint64_t max_bytes, platform::NewFile& out) {
+    auto failed = [&](std::string what, std::source_location where = std::source_location::current()) {
+        return fail(fmt::format("Cannot unpack {}: {}", archive_name, what), where);
     };
     // Zip: read by seeking, so skipped entries are never unpacked. Tar: behind the checked
     // gzip layer, read straight through.

@@ -28,10 +28,8 @@ bool is_root_entry(std::string_view path, std::string_view bin_name);
 // tar, by `kind`) and writes the root entry named `bin_name` to `out`, at most `max_bytes`.
 // The whole archive may unpack to at most `max_bytes` too (skipped entries count), a zip
 // entry's CRC and the gzip trailer's CRC and length must match. Returns the bytes written.
-std::expected<std::uint64_t, UpdateFailure> extract_executable(const platform::NewFile& archive,
-                                                               std::uint64_t archive_size,
-                                                               std::string_view archive_name, AssetKind kind,
-                                                               std::string_view bin_name, std::uint64_t max_bytes,
-                                                               platform::NewFile& out);
+Result<std::uint64_t> extract_executable(const platform::NewFile& archive, std::uint64_t archive_size,
+                                         std::string_view archive_name, AssetKind kind, std::string_view bin_name,
+                                         std::uint64_t max_bytes, platform::NewFile& out);
 
 }  // namespace lanewatch::update

@@ -1,11 +1,13 @@
 #pragma once
-// How an update run fails, and the message the user reads for each kind of failure.
+// How an update run fails, and the message the user reads for each kind of failure. The
+// failures are Errors; the kinds below ride in them, and one without a kind is Other.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
+
+#include "support/error.hpp"
 
 namespace lanewatch::update {
 
@@ -17,17 +19,17 @@ enum class FailureKind : std::uint8_t {
     Other,
 };
 
-struct UpdateFailure {
-    FailureKind kind = FailureKind::Other;
-    std::string detail;  // one line
-};
+// The failure's kind: Other when none was given.
+FailureKind failure_kind(const Error& failure);
 
 // A path as UTF-8 text for messages (Windows paths are wide).
 std::string path_text(const std::filesystem::path& path);
 
-// A file-system failure: permission denied becomes its own kind, everything else Other
-// with `what` and the system's text ("cannot create /x/y: No space left on device").
-UpdateFailure io_failure(const std::string& what, std::error_code error);
+// A file-system failure, named here: the platform's file calls give the system's text alone,
+// and `what` says which file ("cannot create /x/y"). Permission denied becomes its own kind,
+// everything else Other with the system's text ("cannot create /x/y: No space left on device").
+Error io_failure(const std::string& what, const Error& error,
+                 std::source_location where = std::source_location::current());
 
 struct MessageContext {
     std::string base_url;                  // the base URL in use
@@ -36,7 +38,8 @@ struct MessageContext {
     std::optional<std::string> exe_path;   // the running executable, when known
 };
 
-// The text returned to the entry, which writes it to standard error.
-std::string failure_message(const UpdateFailure& failure, const MessageContext& context);
+// The text returned to the entry, which writes it to standard error. The failure's message
+// is one line.
+std::string failure_message(const Error& failure, const MessageContext& context);
 
 }  // namespace lanewatch::update

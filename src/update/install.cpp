@@ -21,9 +21,11 @@
 namespace lanewatch::update {
 namespace {
 
-using Failed = std::unexpected<UpdateFailure>;
+using Failed = std::unexpected<Error>;
 
-UpdateFailure other(std::string detail) { return {FailureKind::Other, std::move(detail)}; }
+Error other(std::string detail, std::source_location where = std::source_location::current()) {
+    return Error(std::move(detail), where);
+}
 
 // Text the server chose, as it may be shown: on one line, without control characters.
 std::string shown(std::string_view text) { return printable_line(text); }
@@ -41,7 +43,7 @@ bool is_https(std::string_view url) { return url.size() >= 8 && ascii_iequals(ur
 bool secure_enough(std::string_view file_url, std::string_view list_url) { return !is_https(list_url) || is_https(file_url); }
 
 // A small file of the release (a checksum or a signature), whole, at most `max_bytes`.
-std::expected<std::string, UpdateFailure> fetch_text(const UpdateConfig& config, const Asset& file, std::uint64_t max_bytes) {
+Result<std::string> fetch_text(const UpdateConfig& config, const Asset& file, std::uint64_t max_bytes) {
     std::string text;
     auto got = http_download(file.browser_download_url, {"Accept: application/octet-stream"},
                              download_options(config, max_bytes), [&](std::string_view bytes) {
@@ -50,8 +52,7 @@ std::expected<std::string, UpdateFailure> fetch_text(const UpdateConfig& config,
                              });
     if (!got) return Failed(transport_failure(got.error(), fmt::format("The download of {}", shown(file.name))));
     if (got->status < 200 || got->status > 299) {
-        return Failed(UpdateFailure{FailureKind::Status,
-                                    fmt::format("HTTP status {} for {}", got->status, shown(file.browser_download_url))});
+        return fail(FailureKind::Status, fmt::format("HTTP status {} for {}", got->status, shown(file.browser_download_url)));
     }
     return text;
 }
@@ -68,14 +69,13 @@ struct ChecksumSource {
     }
 };
 
-std::expected<std::optional<std::string>, UpdateFailure> expected_sha256(const UpdateConfig& config,
-                                                                          const ChecksumSource& source,
-                                                                          const Asset& asset) {
+Result<std::optional<std::string>> expected_sha256(const UpdateConfig& config, const ChecksumSource& source,
+                                                   const Asset& asset) {
     if (source.file == nullptr) return source.digest;
     auto text = fetch_text(config, *source.file, 64u * 1024u);
     if (!text) return Failed(text.error());
     auto hex = parse_sha256_file(*text, asset.name);
-    if (!hex) return Failed(other(shown(hex.error())));
+    if (!hex) return Failed(other(shown(hex.error().message())));
     // Two sources that disagree mean one of them was changed: neither can be believed.
     if (source.digest && *source.digest != *hex) {
         return Failed(other(fmt::format("The release record gives {} the SHA-256 {}, but {} says {}; nothing was changed.",
@@ -89,15 +89,17 @@ std::string signed_as(const std::string& version, const Asset& asset) {
     return fmt::format("lanewatch {} {}", version, asset.name);
 }
 
-UpdateFailure signature_refused(const Asset& signature, const Asset& asset, const SignatureFailure& failure) {
+Error signature_refused(const Asset& signature, const Asset& asset, const Error& refusal,
+                        std::source_location where = std::source_location::current()) {
     return other(fmt::format("The signature {} does not vouch for {}: {}; nothing was changed.", shown(signature.name),
-                             shown(asset.name), failure.detail));
+                             shown(asset.name), refusal.message()),
+                 where);
 }
 
 // A minisign signature is two comments and two base64 lines: a few hundred bytes.
 inline constexpr std::uint64_t MAX_SIGNATURE_BYTES = 8u * 1024u;
 
-std::expected<bool, UpdateFailure> confirm(std::istream& in, std::ostream& out, bool terminal) {
+Result<bool> confirm(std::istream& in, std::ostream& out, bool terminal) {
     out << "Do you want to continue? [Y/n] " << std::flush;
     std::string answer;
     const bool answered = static_cast<bool>(std::getline(in, answer));
@@ -123,7 +125,7 @@ struct Run {
     bool terminal;
     std::optional<std::filesystem::path> exe;
 
-    std::expected<void, UpdateFailure> go() {
+    Result<void> go() {
         const PlatformTarget& platform = config.platform;
         out << "Update target: " << platform.target << '\n';
         out << "Current version: v" << config.current_version << '\n' << std::flush;
@@ -149,7 +151,7 @@ struct Run {
         auto newer = is_newer(latest.version, config.current_version);
         if (!newer) {
             return Failed(other(fmt::format("The latest release's tag \"{}\" is not a version: {}.", shown(latest.tag_name),
-                                            shown(newer.error()))));
+                                            shown(newer.error().message()))));
         }
         // A valid semantic version holds no control characters.
         out << "Latest release: v" << latest.version << '\n';
@@ -160,8 +162,8 @@ struct Run {
 
         const Asset* asset = picked->asset;
         if (asset == nullptr) {
-            return Failed(UpdateFailure{FailureKind::NoAsset, fmt::format("No asset found for {} in release {}",
-                                                                          platform.target, shown(latest.tag_name))});
+            return fail(FailureKind::NoAsset,
+                        fmt::format("No asset found for {} in release {}", platform.target, shown(latest.tag_name)));
         }
         if (!exe) return Failed(other("The path of the running executable cannot be determined."));
         if (asset->bad_digest) {
@@ -266,23 +268,24 @@ struct Run {
         const auto aside = platform::swap_leaves_aside_file() ? free_aside_path(*exe) : aside_path(*exe);
         auto swapped = platform::swap_executable(*exe, program, aside);
         if (!swapped) {
-            const auto& f = swapped.error();
-            UpdateFailure failure = io_failure(fmt::format("cannot replace {} ({})", path_text(*exe), f.step), f.error);
-            if (!f.original_in_place) {
+            // The swap's failure is the step that failed, the system's text its cause.
+            const Error& f = swapped.error();
+            Error why(f.causes().empty() ? std::string() : f.causes().front());
+            if (f.is(platform::FileFailure::PermissionDenied)) why.of_kind(platform::FileFailure::PermissionDenied);
+            if (f.is(platform::FileFailure::OriginalAside)) {
                 // The one case the user must act on: say where the working program is.
-                failure.kind = FailureKind::Other;
-                failure.detail = fmt::format("Cannot replace {} ({}): {}. The previous version is now {}: rename it "
-                                             "back to {}.",
-                                             path_text(*exe), f.step, f.error.message(), path_text(aside),
-                                             path_text(exe->filename()));
+                return Failed(other(fmt::format("Cannot replace {} ({}): {}. The previous version is now {}: rename it "
+                                                "back to {}.",
+                                                path_text(*exe), f.message(), why.message(), path_text(aside),
+                                                path_text(exe->filename()))));
             }
-            return Failed(failure);
+            return Failed(io_failure(fmt::format("cannot replace {} ({})", path_text(*exe), f.message()), why));
         }
         out << "Updated to v" << latest.version << ". Restart lanewatch to use it.\n" << std::flush;
         return {};
     }
 
-    std::expected<platform::NewFile, UpdateFailure> create(const std::string& stem) {
+    Result<platform::NewFile> create(const std::string& stem) {
         auto file = platform::NewFile::create_unique(exe->parent_path(), stem);
         if (file) return std::move(*file);
         const auto named = exe->parent_path() / std::filesystem::path(std::u8string(stem.begin(), stem.end()));
@@ -298,16 +301,16 @@ struct Run {
         bool end_marked = false;
     };
 
-    std::expected<Downloaded, UpdateFailure> download(const Asset& asset) {
+    Result<Downloaded> download(const Asset& asset) {
         auto file = create(download_stem(*exe));
         if (!file) return Failed(file.error());
         auto hasher = platform::Sha256::create();
-        if (!hasher) return Failed(other(hasher.error()));
+        if (!hasher) return Failed(other(hasher.error().message()));
         FileDigest blake2b;
 
         out << "Downloading " << shown(asset.name) << '\n' << std::flush;
         ProgressReport report(out, terminal);
-        std::optional<UpdateFailure> write_failure;
+        std::optional<Error> write_failure;
         std::uint64_t received = 0;
         std::optional<std::uint64_t> total;
         auto got = http_download(
@@ -330,13 +333,12 @@ struct Run {
         if (write_failure) return Failed(*write_failure);
         if (!got) {
             if (terminal && received > 0) out << '\n';  // end the bar's line
-            UpdateFailure failure = transport_failure(got.error(), fmt::format("The download of {}", shown(asset.name)));
-            if (failure.kind == FailureKind::Other) failure.detail += "; nothing was changed.";
-            return Failed(failure);
+            Error failure = transport_failure(got.error(), fmt::format("The download of {}", shown(asset.name)));
+            if (failure_kind(failure) == FailureKind::Other) return Failed(other(failure.message() + "; nothing was changed."));
+            return Failed(std::move(failure));
         }
         if (got->status < 200 || got->status > 299) {
-            return Failed(UpdateFailure{FailureKind::Status,
-                                        fmt::format("HTTP status {} for {}", got->status, shown(asset.browser_download_url))});
+            return fail(FailureKind::Status, fmt::format("HTTP status {} for {}", got->status, shown(asset.browser_download_url)));
         }
         if (total && received != *total) {
             return Failed(other(fmt::format("The download of {} ended after {} of {} bytes; nothing was changed.",
@@ -350,22 +352,20 @@ struct Run {
     }
 
     // A legacy signature covers the file itself, so the download is read back whole.
-    std::expected<void, SignatureFailure> verify_legacy(const SignedBy& signer, const platform::NewFile& file,
-                                                        std::uint64_t size) {
+    Result<void> verify_legacy(const SignedBy& signer, const platform::NewFile& file, std::uint64_t size) {
         std::string bytes(static_cast<std::size_t>(size), '\0');
         std::size_t n = 0;
         while (n < bytes.size()) {
             auto got = file.read_at(n, std::span(bytes).subspan(n));
             if (!got || *got == 0) {
-                return std::unexpected(SignatureFailure{Refusal::FileAltered,
-                                                        fmt::format("{} cannot be read back", path_text(file.path()))});
+                return fail(Refusal::FileAltered, fmt::format("{} cannot be read back", path_text(file.path())));
             }
             n += *got;
         }
         return verify_file_bytes(signer, bytes);
     }
 
-    std::expected<void, UpdateFailure> check_program(const platform::NewFile& program, const std::string& asset_name) {
+    Result<void> check_program(const platform::NewFile& program, const std::string& asset_name) {
         std::array<char, EXE_HEAD_BYTES> head{};
         std::size_t n = 0;
         while (n < head.size()) {
@@ -383,8 +383,8 @@ struct Run {
     }
 
     // Started once where it will live, it must name itself as the release it came from.
-    std::expected<void, UpdateFailure> try_program(const platform::NewFile& program, const std::string& asset_name,
-                                                   const std::string& version) {
+    Result<void> try_program(const platform::NewFile& program, const std::string& asset_name,
+                             const std::string& version) {
         const std::string from = fmt::format("The {} taken from {}", config.platform.bin_name, shown(asset_name));
         auto ran = platform::run_program(program.path(), {"--version"}, exe->parent_path(), config.version_check_limit);
         if (!ran) {
@@ -411,8 +411,7 @@ struct Run {
 
 }  // namespace
 
-std::expected<void, std::string> install_latest_release(const UpdateConfig& config, std::istream& in,
-                                                        std::ostream& out, bool terminal) {
+Result<void> install_latest_release(const UpdateConfig& config, std::istream& in, std::ostream& out, bool terminal) {
     std::optional<std::filesystem::path> exe = config.exe_path;
     if (!exe) {
         if (auto running = platform::running_exe_path()) exe = std::move(*running);
@@ -427,7 +426,7 @@ std::expected<void, std::string> install_latest_release(const UpdateConfig& conf
     if (done) return {};
     MessageContext context{config.base_url, config.default_url, config.platform.target, std::nullopt};
     if (exe) context.exe_path = path_text(*exe);
-    return std::unexpected(failure_message(done.error(), context));
+    return fail(failure_message(done.error(), context), done.error().location());
 }
 
 }  // namespace lanewatch::update

@@ -255,11 +255,11 @@ private:
 
 }  // namespace
 
-std::expected<std::vector<Release>, std::string> parse_release_list(std::string_view body) {
+Result<std::vector<Release>> parse_release_list(std::string_view body) {
     ListReader reader;
     const bool ok = json::sax_parse(body.begin(), body.end(), &reader);
-    if (!ok) return std::unexpected("release list: not valid JSON");
-    if (!reader.failure.empty()) return std::unexpected(std::move(reader.failure));
+    if (!ok) return fail("release list: not valid JSON");
+    if (!reader.failure.empty()) return fail(std::move(reader.failure));
     return std::move(reader.releases);
 }
 
@@ -317,7 +317,7 @@ std::optional<PickedRelease> pick_release(const std::vector<Release>& releases, 
     return std::nullopt;
 }
 
-std::expected<std::string, std::string> parse_sha256_file(std::string_view text, std::string_view file_name) {
+Result<std::string> parse_sha256_file(std::string_view text, std::string_view file_name) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (!text.empty()) {
         const auto nl = text.find('\n');
@@ -335,7 +335,7 @@ std::expected<std::string, std::string> parse_sha256_file(std::string_view text,
         if (named.starts_with('*')) named.remove_prefix(1);
         if (named.empty() || named == file_name) return *hex;
     }
-    return std::unexpected(fmt::format("the checksum file for {} has no SHA-256 for it", file_name));
+    return fail(fmt::format("the checksum file for {} has no SHA-256 for it", file_name));
 }
 
 }  // namespace lanewatch::update

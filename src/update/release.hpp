@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/error.hpp"
+
 namespace lanewatch::update {
 
 struct Asset {
@@ -37,7 +39,7 @@ struct Release {
 // be present with the right type; optional keys may be absent or null. The failure says
 // where: "release list: [1].assets[0]: \"name\" is not a text". Read as a stream of
 // events keeping only the keys above, so a list costs little more than its own text.
-std::expected<std::vector<Release>, std::string> parse_release_list(std::string_view body);
+Result<std::vector<Release>> parse_release_list(std::string_view body);
 
 // The releases an update may offer: never a draft, and a pre-release only to a program
 // that is itself a pre-release (`current_version` has a pre-release part). In list order.
@@ -98,6 +100,6 @@ std::optional<PickedRelease> pick_release(const std::vector<Release>& releases, 
 // The expected SHA-256 of `file_name` from a checksum file: lines of "<64 hex>" alone or
 // followed by white space and a file name (an optional "*" before it). A line naming
 // another file is skipped; nothing usable is a failure.
-std::expected<std::string, std::string> parse_sha256_file(std::string_view text, std::string_view file_name);
+Result<std::string> parse_sha256_file(std::string_view text, std::string_view file_name);
 
 }  // namespace lanewatch::update

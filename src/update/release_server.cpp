@@ -23,32 +23,29 @@ HttpOptions list_options(const std::string& ca_file) {
     return options;
 }
 
-UpdateFailure transport_failure(const HttpFailure& failure, std::string_view what) {
-    const std::string why = printable_line(failure.description);
-    if (failure.kind == HttpFailureKind::Other && failure.status) {
-        return {FailureKind::Other, fmt::format("{} failed after the server answered: {}", what, why)};
+Error transport_failure(const Error& failure, std::string_view what, std::source_location where) {
+    const std::string why = printable_line(failure.message());
+    if (failure.is(HttpFailureKind::Other) && failure.code()) {
+        return Error(fmt::format("{} failed after the server answered: {}", what, why), where);
     }
-    return {FailureKind::Unreachable, why};
+    return Error(why, where).of_kind(FailureKind::Unreachable);
 }
 
 std::string releases_url(std::string_view base) {
     return fmt::format("{}/api/v1/repos/{}/{}/releases", base, UPDATE_REPO_OWNER, UPDATE_REPO_NAME);
 }
 
-std::expected<ReleasePage, UpdateFailure> fetch_release_page(HttpClient& client, const std::string& url,
-                                                             std::stop_token stop) {
+Result<ReleasePage> fetch_release_page(HttpClient& client, const std::string& url, std::stop_token stop) {
     auto answer = client.get(url, {"Accept: application/json"}, std::move(stop));
     if (!answer) {
         return std::unexpected(transport_failure(answer.error(), fmt::format("Reading the release list {}", printable_line(url))));
     }
     if (answer->status < 200 || answer->status > 299) {
-        return std::unexpected(
-            UpdateFailure{FailureKind::Status, fmt::format("HTTP status {} for {}", answer->status, printable_line(url))});
+        return fail(FailureKind::Status, fmt::format("HTTP status {} for {}", answer->status, printable_line(url)));
     }
     auto releases = parse_release_list(answer->body);
     if (!releases) {
-        return std::unexpected(
-            UpdateFailure{FailureKind::Other, fmt::format("{} (from {})", releases.error(), printable_line(url))});
+        return fail(fmt::format("{} (from {})", releases.error().message(), printable_line(url)));
     }
     ReleasePage page;
     page.releases = std::move(*releases);

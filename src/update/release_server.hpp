@@ -35,7 +35,8 @@ inline constexpr std::size_t MAX_LIST_PAGE_BYTES = 4u * 1024u * 1024u;
 // How a transport failure reads: below HTTP (no connection, name, TLS, no answer in time,
 // stopped) it is Unreachable; once the server had begun to answer (a body cut off or over
 // its cap) it is what it is, "<what> failed after the server answered: <why>", kind Other.
-UpdateFailure transport_failure(const HttpFailure& failure, std::string_view what);
+Error transport_failure(const Error& failure, std::string_view what,
+                        std::source_location where = std::source_location::current());
 
 struct ReleasePage {
     std::vector<Release> releases;
@@ -44,7 +45,6 @@ struct ReleasePage {
 
 // One page of the release list. A status outside 200 to 299 fails with kind Status, a
 // transport failure as transport_failure says, a malformed list with Other.
-std::expected<ReleasePage, UpdateFailure> fetch_release_page(HttpClient& client, const std::string& url,
-                                                             std::stop_token stop = {});
+Result<ReleasePage> fetch_release_page(HttpClient& client, const std::string& url, std::stop_token stop = {});
 
 }  // namespace lanewatch::update

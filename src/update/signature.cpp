@@ -51,8 +51,9 @@ bool has_control_characters(std::string_view text) {
     return false;
 }
 
-std::unexpected<SignatureFailure> refuse(Refusal reason, std::string detail) {
-    return std::unexpected(SignatureFailure{reason, std::move(detail)});
+std::unexpected<Error> refuse(Refusal reason, std::string detail,
+                              std::source_location where = std::source_location::current()) {
+    return fail(reason, std::move(detail), where);
 }
 
 std::string_view trim_blanks(std::string_view s) {
@@ -63,13 +64,13 @@ std::string_view trim_blanks(std::string_view s) {
 
 }  // namespace
 
-std::expected<PublicKey, std::string> parse_public_key(std::string_view line) {
+Result<PublicKey> parse_public_key(std::string_view line) {
     line = trim_blanks(line);
     std::array<unsigned char, 42> raw{};
     if (!decode_exact(line, raw)) {
-        return std::unexpected("not a minisign public key (56 characters of base64 holding 42 bytes)");
+        return fail("not a minisign public key (56 characters of base64 holding 42 bytes)");
     }
-    if (raw[0] != 'E' || raw[1] != 'd') return std::unexpected("not an Ed25519 minisign public key");
+    if (raw[0] != 'E' || raw[1] != 'd') return fail("not an Ed25519 minisign public key");
     PublicKey key;
     std::memcpy(key.id.data(), raw.data() + 2, key.id.size());
     std::memcpy(key.key.data(), raw.data() + 10, key.key.size());
@@ -88,33 +89,33 @@ std::string describe_keys(std::span<const PublicKey> keys) {
     return (keys.size() == 1 ? "key " : "one of the keys ") + ids;
 }
 
-std::expected<Signature, std::string> parse_signature(std::string_view text) {
+Result<Signature> parse_signature(std::string_view text) {
     std::array<std::string_view, 4> lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (text.empty()) return std::unexpected(fmt::format("it has {} lines, not 4", i));
+        if (text.empty()) return fail(fmt::format("it has {} lines, not 4", i));
         const auto nl = text.find('\n');
         // The last line feed may be missing, as after an editor's save.
         if (nl == std::string_view::npos && i + 1 < lines.size()) {
-            return std::unexpected(fmt::format("it has {} lines, not 4", i + 1));
+            return fail(fmt::format("it has {} lines, not 4", i + 1));
         }
         std::string_view line = text.substr(0, nl);
         if (line.ends_with('\r')) line.remove_suffix(1);
         lines[i] = line;
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
     }
-    if (!text.empty()) return std::unexpected("there is more after its 4 lines");
-    if (!lines[0].starts_with(UNTRUSTED_PREFIX)) return std::unexpected("line 1 is not \"untrusted comment: …\"");
-    if (!lines[2].starts_with(TRUSTED_PREFIX)) return std::unexpected("line 3 is not \"trusted comment: …\"");
+    if (!text.empty()) return fail("there is more after its 4 lines");
+    if (!lines[0].starts_with(UNTRUSTED_PREFIX)) return fail("line 1 is not \"untrusted comment: …\"");
+    if (!lines[2].starts_with(TRUSTED_PREFIX)) return fail("line 3 is not \"trusted comment: …\"");
 
     std::array<unsigned char, 74> raw{};
-    if (!decode_exact(lines[1], raw)) return std::unexpected("line 2 is not a signature (100 characters of base64)");
+    if (!decode_exact(lines[1], raw)) return fail("line 2 is not a signature (100 characters of base64)");
     Signature sig;
     if (raw[0] == 'E' && raw[1] == 'D') {
         sig.prehashed = true;
     } else if (raw[0] == 'E' && raw[1] == 'd') {
         sig.prehashed = false;
     } else {
-        return std::unexpected(fmt::format("its algorithm \"{}\" is neither ED nor Ed",
+        return fail(fmt::format("its algorithm \"{}\" is neither ED nor Ed",
                                            printable_line(std::string_view(reinterpret_cast<const char*>(raw.data()), 2))));
     }
     std::memcpy(sig.key_id.data(), raw.data() + 2, sig.key_id.size());
@@ -122,20 +123,20 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
 
     const std::string_view comment = lines[2].substr(TRUSTED_PREFIX.size());
     if (has_control_characters(lines[0]) || has_control_characters(comment)) {
-        return std::unexpected("a comment holds control characters");
+        return fail("a comment holds control characters");
     }
     sig.trusted_comment = std::string(comment);
     if (!decode_exact(lines[3], sig.comment_signature)) {
-        return std::unexpected("line 4 is not a comment signature (88 characters of base64)");
+        return fail("line 4 is not a comment signature (88 characters of base64)");
     }
     return sig;
 }
 
-std::expected<SignedBy, SignatureFailure> check_signature(std::string_view minisig, std::span<const PublicKey> trusted,
-                                                          std::string_view expected_comment) {
+Result<SignedBy> check_signature(std::string_view minisig, std::span<const PublicKey> trusted,
+                                 std::string_view expected_comment) {
     ensure_sodium();
     auto sig = parse_signature(minisig);
-    if (!sig) return refuse(Refusal::Malformed, "it is not a minisign signature: " + sig.error());
+    if (!sig) return refuse(Refusal::Malformed, "it is not a minisign signature: " + sig.error().message());
     const PublicKey* key = nullptr;
     for (const PublicKey& k : trusted) {
         if (k.id == sig->key_id) key = &k;
@@ -178,7 +179,7 @@ std::array<unsigned char, 64> FileDigest::finish() {
 
 namespace {
 
-std::expected<void, SignatureFailure> verify_message(const SignedBy& signer, const unsigned char* message,
+Result<void> verify_message(const SignedBy& signer, const unsigned char* message,
                                                      std::size_t length) {
     if (crypto_sign_verify_detached(signer.signature.signature.data(), message, length, signer.key.key.data()) != 0) {
         return refuse(Refusal::FileAltered,
@@ -189,14 +190,14 @@ std::expected<void, SignatureFailure> verify_message(const SignedBy& signer, con
 
 }  // namespace
 
-std::expected<void, SignatureFailure> verify_file_digest(const SignedBy& signer, const std::array<unsigned char, 64>& blake2b) {
+Result<void> verify_file_digest(const SignedBy& signer, const std::array<unsigned char, 64>& blake2b) {
     if (!signer.signature.prehashed) {
         return refuse(Refusal::FileAltered, "a legacy signature is checked against the file's bytes");
     }
     return verify_message(signer, blake2b.data(), blake2b.size());
 }
 
-std::expected<void, SignatureFailure> verify_file_bytes(const SignedBy& signer, std::string_view bytes) {
+Result<void> verify_file_bytes(const SignedBy& signer, std::string_view bytes) {
     if (signer.signature.prehashed) {
         FileDigest digest;
         digest.update(bytes);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/error.hpp"
+
 namespace lanewatch::update {
 
 using KeyId = std::array<unsigned char, 8>;
@@ -23,7 +25,7 @@ struct PublicKey {
 };
 
 // Exactly 56 base64 characters (surrounding blanks aside) holding "Ed", the id and the key.
-std::expected<PublicKey, std::string> parse_public_key(std::string_view line);
+Result<PublicKey> parse_public_key(std::string_view line);
 
 // An id as minisign writes it in its files' comments: 16 upper-case hex digits, the last byte
 // first ("FA47B6358E6F5593").
@@ -49,7 +51,7 @@ struct Signature {
 // Strict: those four lines, each ended by a line feed (a carriage return before it is allowed),
 // nothing after them, known algorithms, base64 of exactly the right length, comments without
 // control characters.
-std::expected<Signature, std::string> parse_signature(std::string_view text);
+Result<Signature> parse_signature(std::string_view text);
 
 enum class Refusal : std::uint8_t {
     Malformed,         // not a minisign signature
@@ -59,10 +61,7 @@ enum class Refusal : std::uint8_t {
     FileAltered,       // the file is not the one the key signed
 };
 
-struct SignatureFailure {
-    Refusal reason = Refusal::Malformed;
-    std::string detail;  // one line, for "…: <detail>"
-};
+// A refusal is an Error of one of the kinds above, its message one line, for "…: <message>".
 
 // What can be checked before the file is downloaded: the signature file is well-formed, was
 // made with one of `trusted`, its trusted comment is that key's and names `expected_comment`
@@ -71,8 +70,8 @@ struct SignedBy {
     Signature signature;
     PublicKey key;
 };
-std::expected<SignedBy, SignatureFailure> check_signature(std::string_view minisig, std::span<const PublicKey> trusted,
-                                                          std::string_view expected_comment);
+Result<SignedBy> check_signature(std::string_view minisig, std::span<const PublicKey> trusted,
+                                 std::string_view expected_comment);
 
 // BLAKE2b-512 of a file as it streams past, for a prehashed signature.
 class FileDigest {
@@ -87,7 +86,7 @@ private:
 
 // The file's half of the check: a prehashed signature over `blake2b`, a legacy one over the
 // file's `bytes` (only then needed; libsodium cannot verify those in pieces).
-std::expected<void, SignatureFailure> verify_file_digest(const SignedBy& signer, const std::array<unsigned char, 64>& blake2b);
-std::expected<void, SignatureFailure> verify_file_bytes(const SignedBy& signer, std::string_view bytes);
+Result<void> verify_file_digest(const SignedBy& signer, const std::array<unsigned char, 64>& blake2b);
+Result<void> verify_file_bytes(const SignedBy& signer, std::string_view bytes);
 
 }  // namespace lanewatch::update

@@ -66,7 +66,7 @@ void remove_update_leftovers(const std::filesystem::path& exe) {
 
 }  // namespace update
 
-std::expected<void, std::string> install_latest_release() {
+Result<void> install_latest_release() {
     return update::install_latest_release(update::UpdateConfig::defaults(), std::cin, std::cout,
                                           platform::stdout_is_terminal());
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error.hpp"
 #include "update/release.hpp"
 #include "update/signature.hpp"
 
@@ -50,9 +51,8 @@ struct UpdateConfig {
 
 // The --update run, writing its progress to `out` and reading the answer to its prompt from
 // `in`; `terminal` chooses the redrawn progress bar. On success the outcome line has been
-// written; on failure the message for standard error is returned.
-std::expected<void, std::string> install_latest_release(const UpdateConfig& config, std::istream& in,
-                                                        std::ostream& out, bool terminal);
+// written; on failure the error's message is the text for standard error.
+Result<void> install_latest_release(const UpdateConfig& config, std::istream& in, std::ostream& out, bool terminal);
 
 // The start-up check: the version (without "v") of a newer release that has a file for
 // this platform, or nothing, also on any failure.
@@ -78,7 +78,7 @@ inline constexpr int ASIDE_ATTEMPTS = 10;
 }  // namespace update
 
 // The program's own entry points, on standard input and output with the default config.
-std::expected<void, std::string> install_latest_release();
+Result<void> install_latest_release();
 std::optional<std::string> check_latest_release();
 // At start: remove_update_leftovers for the running executable, when it is known.
 void remove_update_leftovers();

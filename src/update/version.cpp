@@ -44,8 +44,8 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
 
 }  // namespace
 
-std::expected<SemVer, std::string> parse_semver(std::string_view text) {
-    auto invalid = [&] { return std::unexpected(fmt::format("invalid version \"{}\"", text)); };
+Result<SemVer> parse_semver(std::string_view text) {
+    auto invalid = [&] { return fail(fmt::format("invalid version \"{}\"", text)); };
     SemVer v;
     std::string_view rest = text;
     if (const auto plus = rest.find('+'); plus != std::string_view::npos) {
@@ -92,7 +92,7 @@ std::string_view version_of_tag(std::string_view tag) {
     return tag;
 }
 
-std::expected<bool, std::string> is_newer(std::string_view candidate, std::string_view current) {
+Result<bool> is_newer(std::string_view candidate, std::string_view current) {
     auto a = parse_semver(candidate);
     if (!a) return std::unexpected(a.error());
     auto b = parse_semver(current);

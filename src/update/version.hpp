@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/error.hpp"
+
 namespace lanewatch::update {
 
 struct SemVer {
@@ -21,7 +23,7 @@ struct SemVer {
 
 // "1.4.0", "1.4.0-rc.1", "1.4.0+git.5". Numbers without leading zeros, identifiers of
 // [0-9A-Za-z-]. The failure names the text: "invalid version \"1.4\"".
-std::expected<SemVer, std::string> parse_semver(std::string_view text);
+Result<SemVer> parse_semver(std::string_view text);
 
 // Precedence: numbers, then a release above its pre-releases, then the pre-release
 // identifiers left to right (numeric ones numerically and below alphanumeric ones, fewer
@@ -33,6 +35,6 @@ std::string_view version_of_tag(std::string_view tag);
 
 // True when `candidate` is strictly newer than `current`; fails when either is not a
 // semantic version.
-std::expected<bool, std::string> is_newer(std::string_view candidate, std::string_view current);
+Result<bool> is_newer(std::string_view candidate, std::string_view current);
 
 }  // namespace lanewatch::update

@@ -14,40 +14,40 @@
 namespace lanewatch::testing {
 
 struct FakeCapture : platform::ScreenCapture {
-    std::expected<std::vector<platform::WindowInfo>, std::string> window_list = std::vector<platform::WindowInfo>{};
-    std::expected<std::vector<platform::MonitorInfo>, std::string> monitor_list =
+    Result<std::vector<platform::WindowInfo>> window_list = std::vector<platform::WindowInfo>{};
+    Result<std::vector<platform::MonitorInfo>> monitor_list =
         std::vector<platform::MonitorInfo>{{platform::MonitorId{1}, "DP-1", true}};
     std::map<std::uint64_t, platform::MonitorInfo> monitor_of_window;  // by window id
     // Frames by number (0, 1, ...); the default is a plain 320 x 180 frame. A whole capture takes
     // the next frame; so does a size query, whose frame the following area captures cut from.
-    std::function<std::expected<RgbaImage, std::string>(int)> frame;
+    std::function<Result<RgbaImage>(int)> frame;
     std::atomic<int> captures{0};
     std::atomic<int> whole_captures{0};
     std::atomic<int> area_captures{0};
     std::vector<std::uint64_t> captured_monitors;
 
-    std::expected<std::vector<platform::WindowInfo>, std::string> windows() override { return window_list; }
-    std::expected<std::vector<platform::MonitorInfo>, std::string> monitors() override { return monitor_list; }
-    std::expected<platform::MonitorInfo, std::string> monitor_of(platform::WindowId window) override {
+    Result<std::vector<platform::WindowInfo>> windows() override { return window_list; }
+    Result<std::vector<platform::MonitorInfo>> monitors() override { return monitor_list; }
+    Result<platform::MonitorInfo> monitor_of(platform::WindowId window) override {
         auto found = monitor_of_window.find(window.value);
-        if (found == monitor_of_window.end()) return std::unexpected(std::string("BadWindow"));
+        if (found == monitor_of_window.end()) return fail(std::string("BadWindow"));
         return found->second;
     }
-    std::expected<RgbaImage, std::string> capture(platform::MonitorId monitor) override {
+    Result<RgbaImage> capture(platform::MonitorId monitor) override {
         ++whole_captures;
         return next_frame(monitor);
     }
-    std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_size(
+    Result<std::pair<std::uint32_t, std::uint32_t>> monitor_size(
         platform::MonitorId monitor) override {
         auto next = next_frame(monitor);
         if (!next) return std::unexpected(std::move(next.error()));
         sized_ = std::move(*next);
         return std::pair{sized_->width, sized_->height};
     }
-    std::expected<RgbaImage, std::string> capture_area(platform::MonitorId, std::uint32_t x, std::uint32_t y,
+    Result<RgbaImage> capture_area(platform::MonitorId, std::uint32_t x, std::uint32_t y,
                                                        std::uint32_t width, std::uint32_t height) override {
         ++area_captures;
-        if (!sized_) return std::unexpected(std::string("no frame size was asked for"));
+        if (!sized_) return fail(std::string("no frame size was asked for"));
         return platform::copy_area(*sized_, {x, y, width, height});
     }
 
@@ -66,7 +66,7 @@ struct FakeCapture : platform::ScreenCapture {
     }
 
 private:
-    std::expected<RgbaImage, std::string> next_frame(platform::MonitorId monitor) {
+    Result<RgbaImage> next_frame(platform::MonitorId monitor) {
         captured_monitors.push_back(monitor.value);
         const int n = captures++;
         if (frame) return frame(n);

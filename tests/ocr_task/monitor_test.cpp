@@ -61,7 +61,7 @@ TEST(ResolveMonitor, ChoosesTheGameWindowsMonitor) {
         capture.monitor_list = std::vector<MonitorInfo>{left, right};
         capture.monitor_of_window = {{1, left}, {2, right}, {3, left}};
         auto choice = resolve_monitor(capture);
-        ASSERT_TRUE(choice.has_value()) << choice.error();
+        ASSERT_TRUE(choice.has_value()) << choice.error().message();
         EXPECT_EQ(choice->label, c.label);
         EXPECT_EQ(choice->monitor.value, c.monitor);
     }
@@ -85,7 +85,7 @@ TEST(ResolveMonitor, PrimaryFallbackAndUnknownNames) {
         FakeCapture capture;
         capture.monitor_list = c.monitors;
         auto choice = resolve_monitor(capture);
-        ASSERT_TRUE(choice.has_value()) << choice.error();
+        ASSERT_TRUE(choice.has_value()) << choice.error().message();
         EXPECT_EQ(choice->label, c.label);
         EXPECT_EQ(choice->monitor.value, c.monitor);
     }
@@ -99,24 +99,24 @@ TEST(ResolveMonitor, PrimaryFallbackAndUnknownNames) {
 TEST(ResolveMonitor, Errors) {
     FakeCapture none;
     none.monitor_list = std::vector<MonitorInfo>{};
-    EXPECT_EQ(resolve_monitor(none).error(), "No monitors found");
+    EXPECT_EQ(resolve_monitor(none).error().message(), "No monitors found");
 
     FakeCapture broken;
-    broken.monitor_list = std::unexpected(std::string("RandR missing"));
-    EXPECT_EQ(resolve_monitor(broken).error(), "Failed to list monitors: RandR missing");
+    broken.monitor_list = fail(std::string("RandR missing"));
+    EXPECT_EQ(resolve_monitor(broken).error().message(), "Failed to list monitors: RandR missing");
 
     FakeCapture no_windows;
-    no_windows.window_list = std::unexpected(std::string("no window list"));
-    EXPECT_EQ(resolve_monitor(no_windows).error(), "Failed to list windows: no window list");
+    no_windows.window_list = fail(std::string("no window list"));
+    EXPECT_EQ(resolve_monitor(no_windows).error().message(), "Failed to list windows: no window list");
 }
 
 // A facility with nothing but whole frames: the area and size come from the defaults.
 struct WholeFramesOnly : platform::ScreenCapture {
-    std::expected<RgbaImage, std::string> next = FakeCapture::patterned_frame(320, 180, 3);
-    std::expected<std::vector<WindowInfo>, std::string> windows() override { return std::vector<WindowInfo>{}; }
-    std::expected<std::vector<MonitorInfo>, std::string> monitors() override { return std::vector<MonitorInfo>{}; }
-    std::expected<MonitorInfo, std::string> monitor_of(WindowId) override { return std::unexpected(std::string("")); }
-    std::expected<RgbaImage, std::string> capture(MonitorId) override { return next; }
+    Result<RgbaImage> next = FakeCapture::patterned_frame(320, 180, 3);
+    Result<std::vector<WindowInfo>> windows() override { return std::vector<WindowInfo>{}; }
+    Result<std::vector<MonitorInfo>> monitors() override { return std::vector<MonitorInfo>{}; }
+    Result<MonitorInfo> monitor_of(WindowId) override { return fail(std::string("")); }
+    Result<RgbaImage> capture(MonitorId) override { return next; }
 };
 
 TEST(CaptureRegionGray, EqualsTheCropOfAWholeFrame) {
@@ -135,16 +135,16 @@ TEST(CaptureRegionGray, EqualsTheCropOfAWholeFrame) {
         SCOPED_TRACE(::testing::Message() << region.x << "," << region.y << " " << region.width << "x" << region.height);
         const GrayImage whole = crop_region_gray(*frame, region);
         auto part = capture_region_gray(capture, MonitorId{1}, region);
-        ASSERT_TRUE(part.has_value()) << part.error();
+        ASSERT_TRUE(part.has_value()) << part.error().message();
         EXPECT_EQ(part->width, whole.width);
         EXPECT_EQ(part->height, whole.height);
         EXPECT_EQ(part->pixels, whole.pixels);
     }
     EXPECT_EQ(monitor_frame_size(capture, MonitorId{1}), (std::pair<std::uint32_t, std::uint32_t>{320, 180}));
 
-    capture.next = std::unexpected(std::string("BadMatch"));
-    EXPECT_EQ(capture_region_gray(capture, MonitorId{1}, regions[0]).error(), "Screen capture failed: BadMatch");
-    EXPECT_EQ(monitor_frame_size(capture, MonitorId{1}).error(), "Screen capture failed: BadMatch");
+    capture.next = fail(std::string("BadMatch"));
+    EXPECT_EQ(capture_region_gray(capture, MonitorId{1}, regions[0]).error().message(), "Screen capture failed: BadMatch");
+    EXPECT_EQ(monitor_frame_size(capture, MonitorId{1}).error().message(), "Screen capture failed: BadMatch");
 }
 
 TEST(AsciiLower, LeavesMultiByteTextAlone) {

@@ -58,15 +58,15 @@ Outcome run(DigitEngine& engine, const std::vector<Shot>& shots, bool reuse) {
         ++reads;
         return read_cs(engine, box);
     };
-    deps.open_capture = [&]() -> std::expected<std::unique_ptr<platform::ScreenCapture>, std::string> {
+    deps.open_capture = [&]() -> Result<std::unique_ptr<platform::ScreenCapture>> {
         auto capture = std::make_unique<testing::FakeCapture>();
-        capture->frame = [&](int n) -> std::expected<RgbaImage, std::string> {
+        capture->frame = [&](int n) -> Result<RgbaImage> {
             const auto reading = ocr_rx.get();
             out.published.push_back(reading ? std::optional<std::uint64_t>(reading->cs) : std::nullopt);
             if (static_cast<std::size_t>(n) < shots.size()) return render(shots[static_cast<std::size_t>(n)]);
             live_tx.send(std::nullopt);
             ended = true;
-            return std::unexpected(std::string("the recording is over"));
+            return fail(std::string("the recording is over"));
         };
         return capture;
     };

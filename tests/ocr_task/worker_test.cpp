@@ -57,9 +57,9 @@ public:
         deps.cycle = 5ms;
         deps.reopen_interval = reopen_interval;
         deps.temp_dir = temp_.path();
-        deps.open_capture = [this]() -> std::expected<std::unique_ptr<platform::ScreenCapture>, std::string> {
+        deps.open_capture = [this]() -> Result<std::unique_ptr<platform::ScreenCapture>> {
             ++opened;
-            if (opened <= open_failures) return std::unexpected(std::string("cannot open the X display"));
+            if (opened <= open_failures) return fail(std::string("cannot open the X display"));
             auto capture = std::make_unique<FakeCapture>();
             capture->frame = frame;
             if (configure) configure(*capture, opened);
@@ -132,7 +132,7 @@ public:
     void stop() { worker_.request_stop(); }
 
     // Set before start_match().
-    std::function<std::expected<RgbaImage, std::string>(int)> frame;
+    std::function<Result<RgbaImage>(int)> frame;
     int open_failures = 0;
     std::function<void(FakeCapture&, int)> configure;  // by the number of the opening, from 1
     std::atomic<int> opened{0};
@@ -250,8 +250,8 @@ TEST(OcrWorker, EachMatchStartsAfresh) {
 
 TEST(OcrWorker, RegionFollowsTheCaptureSizeAndFailedCapturesAreSkipped) {
     WorkerHarness worker({{50}, {51}, {52}, {53, true}});
-    worker.frame = [](int n) -> std::expected<RgbaImage, std::string> {
-        if (n == 1) return std::unexpected(std::string("BadMatch"));
+    worker.frame = [](int n) -> Result<RgbaImage> {
+        if (n == 1) return fail(std::string("BadMatch"));
         return FakeCapture::plain_frame(n < 3 ? 320 : 640, n < 3 ? 180 : 360);
     };
     worker.start_match();
@@ -282,8 +282,8 @@ TEST(OcrWorker, CountingOnlyTheBoxReadsWhatTheWholeFrameWouldGive) {
     };
     auto run = [](bool debug) {
         WorkerHarness worker({{50}, {40}, {52}, {53}, {53, true}}, debug);
-        worker.frame = [](int n) -> std::expected<RgbaImage, std::string> {
-            if (n == 1) return std::unexpected(std::string("BadMatch"));
+        worker.frame = [](int n) -> Result<RgbaImage> {
+            if (n == 1) return fail(std::string("BadMatch"));
             const bool large = n >= 3;
             return FakeCapture::patterned_frame(large ? 1280 : 640, large ? 720 : 360, static_cast<std::uint32_t>(n));
         };
@@ -334,7 +334,7 @@ TEST(OcrWorker, AnUnchangedCounterBoxIsNotReadAgain) {
         std::atomic<int> frames = 0;
         std::vector<std::optional<OcrReading>> before;  // the channel as each frame was taken
         WorkerHarness worker({{50}, {51}, {52}, {53}}, debug, /*reuse=*/true);
-        worker.frame = [&](int n) -> std::expected<RgbaImage, std::string> {
+        worker.frame = [&](int n) -> Result<RgbaImage> {
             if (n < 6) before.push_back(worker.current());
             frames = n + 1;
             RgbaImage frame = FakeCapture::patterned_frame(320, 180, n == 2 || n == 3 ? 2 : 1);
@@ -403,9 +403,9 @@ TEST(OcrWorker, CapturesFailingInARowReopenTheFacilityAndResolveTheMonitorAgain)
     WorkerHarness worker({{50}, {51, true}});
     worker.configure = [](FakeCapture& capture, int opening) {
         if (opening > 1) return;
-        capture.frame = [](int n) -> std::expected<RgbaImage, std::string> {
+        capture.frame = [](int n) -> Result<RgbaImage> {
             if (n == 0) return FakeCapture::plain_frame(320, 180);
-            return std::unexpected(std::string("the connection to the X server was lost"));
+            return fail(std::string("the connection to the X server was lost"));
         };
     };
     worker.start_match();
@@ -422,8 +422,8 @@ TEST(OcrWorker, CapturesFailingInARowReopenTheFacilityAndResolveTheMonitorAgain)
 
 TEST(OcrWorker, ReopeningAfterFailedCapturesIsBoundedInTime) {
     auto failing = [](FakeCapture& capture, int) {
-        capture.frame = [](int) -> std::expected<RgbaImage, std::string> {
-            return std::unexpected(std::string("the monitor is no longer connected"));
+        capture.frame = [](int) -> Result<RgbaImage> {
+            return fail(std::string("the monitor is no longer connected"));
         };
     };
     {

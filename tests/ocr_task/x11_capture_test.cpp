@@ -65,7 +65,7 @@ protected:
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
         auto opened = platform::open_screen_capture();
-        ASSERT_TRUE(opened.has_value()) << opened.error();
+        ASSERT_TRUE(opened.has_value()) << opened.error().message();
         capture_ = std::move(*opened);
     }
     void TearDown() override {
@@ -117,7 +117,7 @@ TEST_F(X11Capture, ListsMappedTopLevelWindowsWithoutAWindowManager) {
     XSync(display_, False);
 
     auto windows = capture_->windows();
-    ASSERT_TRUE(windows.has_value()) << windows.error();
+    ASSERT_TRUE(windows.has_value()) << windows.error().message();
     EXPECT_EQ(windows->size(), 2u);
     const auto* g = find(*windows, game);
     ASSERT_NE(g, nullptr);
@@ -132,7 +132,7 @@ TEST_F(X11Capture, ListsMappedTopLevelWindowsWithoutAWindowManager) {
     EXPECT_EQ(find(*windows, hidden), nullptr);
 
     auto choice = resolve_monitor(*capture_);
-    ASSERT_TRUE(choice.has_value()) << choice.error();
+    ASSERT_TRUE(choice.has_value()) << choice.error().message();
     EXPECT_TRUE(choice->label.ends_with(" (League window)")) << choice->label;
 }
 
@@ -149,7 +149,7 @@ TEST_F(X11Capture, FollowsTheWindowManagersClientListAndMinimisedState) {
     XSync(display_, False);
 
     auto windows = capture_->windows();
-    ASSERT_TRUE(windows.has_value()) << windows.error();
+    ASSERT_TRUE(windows.has_value()) << windows.error().message();
     ASSERT_EQ(windows->size(), 3u);
     EXPECT_EQ((*windows)[0].id.value, shown);
     EXPECT_EQ((*windows)[0].minimized, false);
@@ -163,10 +163,10 @@ TEST_F(X11Capture, FollowsTheWindowManagersClientListAndMinimisedState) {
 TEST_F(X11Capture, CapturesTheMonitorAsRgba) {
     make_window(100, 200, 300, 100, 0x3366cc);
     auto monitors = capture_->monitors();
-    ASSERT_TRUE(monitors.has_value()) << monitors.error();
+    ASSERT_TRUE(monitors.has_value()) << monitors.error().message();
     ASSERT_FALSE(monitors->empty());
     auto frame = capture_->capture(monitors->front().id);
-    ASSERT_TRUE(frame.has_value()) << frame.error();
+    ASSERT_TRUE(frame.has_value()) << frame.error().message();
     EXPECT_EQ(frame->width, 1920u);
     EXPECT_EQ(frame->height, 1080u);
     ASSERT_EQ(frame->pixels.size(), 1920u * 1080u * 4u);
@@ -181,13 +181,13 @@ TEST_F(X11Capture, CapturesTheMonitorAsRgba) {
 void expect_region_matches_frame(platform::ScreenCapture& capture, platform::MonitorId monitor,
                                  const std::vector<CsRegion>& regions) {
     auto frame = capture_monitor(capture, monitor);
-    ASSERT_TRUE(frame.has_value()) << frame.error();
+    ASSERT_TRUE(frame.has_value()) << frame.error().message();
     EXPECT_EQ(monitor_frame_size(capture, monitor), (std::pair{frame->width, frame->height}));
     for (const CsRegion& region : regions) {
         SCOPED_TRACE(::testing::Message() << region.x << "," << region.y << " " << region.width << "x" << region.height);
         const GrayImage whole = crop_region_gray(*frame, region);
         auto part = capture_region_gray(capture, monitor, region);
-        ASSERT_TRUE(part.has_value()) << part.error();
+        ASSERT_TRUE(part.has_value()) << part.error().message();
         EXPECT_EQ(part->width, whole.width);
         EXPECT_EQ(part->height, whole.height);
         EXPECT_EQ(part->pixels, whole.pixels);
@@ -200,7 +200,7 @@ TEST_F(X11Capture, ReadsTheCounterBoxAlone) {
     make_window(1790, 10, 100, 40, 0x10e0a0);
     make_window(1900, 1070, 50, 50, 0x4020ff);
     auto monitors = capture_->monitors();
-    ASSERT_TRUE(monitors.has_value()) << monitors.error();
+    ASSERT_TRUE(monitors.has_value()) << monitors.error().message();
     ASSERT_FALSE(monitors->empty());
     expect_region_matches_frame(*capture_, monitors->front().id,
                                 {compute_cs_region(1920, 1080),
@@ -240,18 +240,18 @@ TEST_F(X11Capture, MonitorsComeFromRandR) {
     XFree(right);
 
     auto monitors = capture_->monitors();
-    ASSERT_TRUE(monitors.has_value()) << monitors.error();
+    ASSERT_TRUE(monitors.has_value()) << monitors.error().message();
     std::vector<std::string> names;
     for (const auto& m : *monitors) names.push_back(m.name.value_or("?"));
     if (std::find(names.begin(), names.end(), "RIGHT") == names.end()) GTEST_SKIP() << "this server keeps its monitors";
 
     const Window window = make_window(800, 100, 600, 400, 0x00ff00);
     auto monitor = capture_->monitor_of(platform::WindowId{window});
-    ASSERT_TRUE(monitor.has_value()) << monitor.error();
+    ASSERT_TRUE(monitor.has_value()) << monitor.error().message();
     EXPECT_EQ(monitor->name, "RIGHT");
     EXPECT_EQ(monitor->primary, true);
     auto frame = capture_->capture(monitor->id);
-    ASSERT_TRUE(frame.has_value()) << frame.error();
+    ASSERT_TRUE(frame.has_value()) << frame.error().message();
     EXPECT_EQ(frame->width, 960u);
     EXPECT_EQ(frame->height, 1080u);
     EXPECT_EQ(frame->pixels[(std::size_t{200} * 960 + 100) * 4 + 1], 0xff);  // the window at x 1060 on screen
@@ -318,7 +318,7 @@ TEST(X11CaptureOpen, FailsWithoutADisplay) {
     ::setenv("DISPLAY", ":4093", 1);
     auto opened = platform::open_screen_capture();
     ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(opened.error(), "cannot open the X display \":4093\"");
+    EXPECT_EQ(opened.error().message(), "cannot open the X display \":4093\"");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 TEST(DemoSummonersAnswer, ParsesAndMatchesTheDemoRoster) {
     auto game = parse_party_game(demo::demo_party_answer().dump(2));
-    ASSERT_TRUE(game) << game.error();
+    ASSERT_TRUE(game) << game.error().message();
     ASSERT_EQ(game->teams.size(), 2u);
     EXPECT_EQ(game->teams[0].id, 100);
     EXPECT_EQ(game->teams[0].name, "blue");

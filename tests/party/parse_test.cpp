@@ -56,11 +56,11 @@ json document_with(const json& member) {
 
 json full_document() { return document_with(full_member()); }
 
-std::expected<PartyGame, std::string> parse(const json& doc) { return parse_party_game(doc.dump()); }
+Result<PartyGame> parse(const json& doc) { return parse_party_game(doc.dump()); }
 
 TEST(ParsePartyGame, ReadsEveryField) {
     auto game = parse(full_document());
-    ASSERT_TRUE(game) << game.error();
+    ASSERT_TRUE(game) << game.error().message();
     ASSERT_TRUE(game->queue);
     EXPECT_EQ(game->queue->id, 420);
     EXPECT_EQ(game->queue->name, "Ranked Solo/Duo");
@@ -99,7 +99,7 @@ TEST(ParsePartyGame, OptionalFieldsAbsentOrNullReadAsNone) {
         if (as_null) doc["queue"] = nullptr; else doc.erase("queue");
 
         auto game = parse(doc);
-        ASSERT_TRUE(game) << game.error();
+        ASSERT_TRUE(game) << game.error().message();
         EXPECT_FALSE(game->queue);
         const PartyMember& m = game->teams.at(0).members.at(0);
         EXPECT_FALSE(m.summoner);
@@ -114,7 +114,7 @@ TEST(ParsePartyGame, OptionalFieldsAbsentOrNullReadAsNone) {
         member.erase("rank");
         if (as_null) member["rank"] = nullptr;
         auto unranked = parse(document_with(member));
-        ASSERT_TRUE(unranked) << unranked.error();
+        ASSERT_TRUE(unranked) << unranked.error().message();
         EXPECT_FALSE(unranked->teams[0].members[0].rank);
     }
 }
@@ -133,7 +133,7 @@ TEST(ParsePartyGame, AcceptsBoundaryValuesAndIgnoresUnknownKeys) {
     doc["unknown"] = 1e300;
 
     auto game = parse(doc);
-    ASSERT_TRUE(game) << game.error();
+    ASSERT_TRUE(game) << game.error().message();
     const PartyMember& m = game->teams[0].members[0];
     EXPECT_EQ(game->teams[0].id, 65535);
     EXPECT_EQ(m.champion.id, -32768);
@@ -148,11 +148,11 @@ TEST(ParsePartyGame, EveryRoleNameAndEmptyTeams) {
         json member = full_member();
         member["role"] = text;
         auto game = parse(document_with(member));
-        ASSERT_TRUE(game) << game.error();
+        ASSERT_TRUE(game) << game.error().message();
         EXPECT_EQ(game->teams[0].members[0].role, role) << text;
     }
     auto empty = parse_party_game(R"({"teams": []})");
-    ASSERT_TRUE(empty) << empty.error();
+    ASSERT_TRUE(empty) << empty.error().message();
     EXPECT_TRUE(empty->teams.empty());
     EXPECT_FALSE(empty->queue);
 }
@@ -215,7 +215,7 @@ TEST(ParsePartyGame, RejectsWrongValues) {
         c.mutate(doc);
         auto game = parse(doc);
         ASSERT_FALSE(game) << c.what;
-        EXPECT_EQ(game.error(), c.error) << c.what;
+        EXPECT_EQ(game.error().message(), c.error) << c.what;
     }
 }
 
@@ -231,7 +231,7 @@ TEST(ParsePartyGame, RejectsFractionsAndExponentsInIntegerFields) {
         text.replace(text.find(needle), needle.size(), std::string("\"league_points\":") + spelling);
         auto game = parse_party_game(text);
         ASSERT_FALSE(game) << spelling;
-        EXPECT_EQ(game.error(), "teams[0].members[0].rank.league_points: expected a signed 32-bit integer, got a "
+        EXPECT_EQ(game.error().message(), "teams[0].members[0].rank.league_points: expected a signed 32-bit integer, got a "
                                 "number with a fraction or exponent")
             << spelling;
     }
@@ -254,7 +254,7 @@ TEST(ParsePartyGame, RejectsRepeatedKeysAtAnyDepth) {
     for (const Case& c : cases) {
         auto game = parse_party_game(c.body);
         ASSERT_FALSE(game) << c.body;
-        EXPECT_EQ(game.error(), c.error);
+        EXPECT_EQ(game.error().message(), c.error);
     }
     // The same key in sibling objects is fine.
     EXPECT_TRUE(parse_party_game(R"({"teams": [], "a": {"k": 1}, "b": {"k": 1}})"));
@@ -266,7 +266,7 @@ TEST(ParsePartyGame, OnlyWhiteSpaceMayFollowTheDocument) {
     for (const char* body : {R"({"teams": []} {"teams": []})", R"({"teams": []}x)", R"({"teams": []},)"}) {
         auto game = parse_party_game(body);
         ASSERT_FALSE(game) << body;
-        EXPECT_TRUE(game.error().starts_with("syntax error at byte ")) << game.error();
+        EXPECT_TRUE(game.error().message().starts_with("syntax error at byte ")) << game.error().message();
     }
 }
 
@@ -286,7 +286,7 @@ TEST(ParsePartyGame, RejectsMalformedAndNonObjectBodies) {
     for (const Case& c : cases) {
         auto game = parse_party_game(c.body);
         ASSERT_FALSE(game) << c.body;
-        EXPECT_TRUE(game.error().starts_with(c.error_start)) << c.body << " -> " << game.error();
+        EXPECT_TRUE(game.error().message().starts_with(c.error_start)) << c.body << " -> " << game.error().message();
     }
 }
 

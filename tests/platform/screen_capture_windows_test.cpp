@@ -95,13 +95,13 @@ protected:
         if (wine_without_display()) GTEST_SKIP() << "wine shows windows only with an X display";
         if (const std::string why = window_.start(kPainted); !why.empty()) GTEST_SKIP() << why;
         auto opened = platform::open_screen_capture();
-        ASSERT_TRUE(opened.has_value()) << opened.error();
+        ASSERT_TRUE(opened.has_value()) << opened.error().message();
         capture_ = std::move(*opened);
     }
 
     std::optional<platform::WindowInfo> game_window() {
         auto windows = capture_->windows();
-        EXPECT_TRUE(windows.has_value()) << windows.error();
+        EXPECT_TRUE(windows.has_value()) << windows.error().message();
         if (!windows) return std::nullopt;
         for (const auto& window : *windows) {
             if (window.title == kTitle) return window;
@@ -120,18 +120,18 @@ TEST_F(WindowsCapture, FindsTheWindowWithItsTitleApplicationNameAndState) {
     EXPECT_EQ(game->minimized, false);
 
     auto monitor = capture_->monitor_of(game->id);
-    ASSERT_TRUE(monitor.has_value()) << monitor.error();
+    ASSERT_TRUE(monitor.has_value()) << monitor.error().message();
     EXPECT_EQ(monitor->primary, true);
     ASSERT_TRUE(monitor->name.has_value());
     EXPECT_NE(monitor->name->find("\\\\.\\DISPLAY"), std::string::npos) << *monitor->name;
 
     auto all = capture_->monitors();
-    ASSERT_TRUE(all.has_value()) << all.error();
+    ASSERT_TRUE(all.has_value()) << all.error().message();
     ASSERT_FALSE(all->empty());
     EXPECT_NE(std::find_if(all->begin(), all->end(), [&](const auto& m) { return m.id == monitor->id; }), all->end());
 
     auto choice = resolve_monitor(*capture_);
-    ASSERT_TRUE(choice.has_value()) << choice.error();
+    ASSERT_TRUE(choice.has_value()) << choice.error().message();
     EXPECT_EQ(choice->monitor, monitor->id);
     EXPECT_TRUE(choice->label.ends_with(" (League window)")) << choice->label;
 }
@@ -140,22 +140,22 @@ TEST_F(WindowsCapture, TheCounterBoxHoldsThePaintedPixelsAndReadsAsTheValue) {
     const auto game = game_window();
     ASSERT_TRUE(game.has_value());
     auto monitor = capture_->monitor_of(game->id);
-    ASSERT_TRUE(monitor.has_value()) << monitor.error();
+    ASSERT_TRUE(monitor.has_value()) << monitor.error().message();
     auto size = capture_->monitor_size(monitor->id);
-    ASSERT_TRUE(size.has_value()) << size.error();
+    ASSERT_TRUE(size.has_value()) << size.error().message();
     const auto [width, height] = *size;
     const CsRegion region = compute_cs_region(width, height);
     const RgbaImage painted = fake_game::render_hud(width, height, kPainted);
 
     auto box = capture_->capture_area(monitor->id, region.x, region.y, region.width, region.height);
-    ASSERT_TRUE(box.has_value()) << box.error();
+    ASSERT_TRUE(box.has_value()) << box.error().message();
     EXPECT_EQ(box->width, region.width);
     EXPECT_EQ(box->height, region.height);
     EXPECT_TRUE(box->pixels == platform::copy_area(painted, {region.x, region.y, region.width, region.height}).pixels);
 
     // The whole frame, as the debug dump takes it, is the same screen.
     auto frame = capture_->capture(monitor->id);
-    ASSERT_TRUE(frame.has_value()) << frame.error();
+    ASSERT_TRUE(frame.has_value()) << frame.error().message();
     EXPECT_EQ(frame->width, width);
     EXPECT_EQ(frame->height, height);
     EXPECT_TRUE(frame->pixels == painted.pixels);
@@ -163,7 +163,7 @@ TEST_F(WindowsCapture, TheCounterBoxHoldsThePaintedPixelsAndReadsAsTheValue) {
     auto engine = init_digit_engine(platform::temp_dir());
     ASSERT_TRUE(engine.has_value());
     auto gray = capture_region_gray(*capture_, monitor->id, region);
-    ASSERT_TRUE(gray.has_value()) << gray.error();
+    ASSERT_TRUE(gray.has_value()) << gray.error().message();
     EXPECT_EQ(read_cs(*engine, *gray), std::optional<std::int64_t>(kPainted));
 }
 
@@ -177,19 +177,19 @@ TEST_F(WindowsCapture, AMinimisedGameWindowLeavesThePrimaryMonitor) {
     ASSERT_TRUE(minimised.has_value());
     EXPECT_EQ(minimised->minimized, true);
     auto choice = resolve_monitor(*capture_);
-    ASSERT_TRUE(choice.has_value()) << choice.error();
+    ASSERT_TRUE(choice.has_value()) << choice.error().message();
     EXPECT_TRUE(choice->label.ends_with(" (primary; League window not found)")) << choice->label;
 }
 
 TEST(WindowsCaptureErrors, AGoneWindowOrMonitorIsAnErrorText) {
     auto opened = platform::open_screen_capture();
-    ASSERT_TRUE(opened.has_value()) << opened.error();
+    ASSERT_TRUE(opened.has_value()) << opened.error().message();
     auto gone = (*opened)->monitor_of(platform::WindowId{0x7FFFFFF0});
     ASSERT_FALSE(gone.has_value());
-    EXPECT_EQ(gone.error(), "the window no longer exists");
+    EXPECT_EQ(gone.error().message(), "the window no longer exists");
     auto frame = (*opened)->capture(platform::MonitorId{0x7FFFFFF0});
     ASSERT_FALSE(frame.has_value());
-    EXPECT_EQ(frame.error(), "the monitor is no longer connected");
+    EXPECT_EQ(frame.error().message(), "the monitor is no longer connected");
 }
 
 }  // namespace

@@ -49,11 +49,11 @@ TEST_F(SlowResolverTest, StopAndConnectTimeoutDoNotWaitForTheLookup) {
     auto started = std::chrono::steady_clock::now();
     auto stopped = c->get(slow_url, {}, stop.get_token());
     ASSERT_FALSE(stopped.has_value());
-    EXPECT_EQ(stopped.error().kind, HttpFailureKind::Stopped);
+    EXPECT_EQ(stopped.error().kind<HttpFailureKind>(), HttpFailureKind::Stopped);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     // The client stays usable.
     auto direct = c->get(server->base_url() + "/");
-    ASSERT_TRUE(direct.has_value()) << direct.error().description;
+    ASSERT_TRUE(direct.has_value()) << direct.error().message();
     EXPECT_EQ(direct->body, "ok");
 
     HttpOptions impatient;
@@ -63,7 +63,7 @@ TEST_F(SlowResolverTest, StopAndConnectTimeoutDoNotWaitForTheLookup) {
     started = std::chrono::steady_clock::now();
     auto timed_out = t->get(slow_url);
     ASSERT_FALSE(timed_out.has_value());
-    EXPECT_EQ(timed_out.error().kind, HttpFailureKind::Connect) << timed_out.error().description;
+    EXPECT_EQ(timed_out.error().kind<HttpFailureKind>(), HttpFailureKind::Connect) << timed_out.error().message();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 

@@ -86,7 +86,7 @@ TEST_F(HttpClientTest, PassesStatusHeadersAndBodyThrough) {
     auto c = client();
     for (long status : {200L, 404L, 503L}) {
         auto r = c.get(server->base_url() + "/status/" + std::to_string(status), {"Accept: application/json"});
-        ASSERT_TRUE(r.has_value()) << r.error().description;
+        ASSERT_TRUE(r.has_value()) << r.error().message();
         EXPECT_EQ(r->status, status);
         EXPECT_EQ(r->body, "body application/json");
         EXPECT_EQ(r->header("link").value_or(""), "<https://example.invalid/next>; rel=\"next\"");
@@ -128,7 +128,7 @@ TEST_F(HttpClientTest, ReusedConnectionLostBeforeTheAnswerIsRetriedOnAFreshOne) 
             constexpr int requests = 12;
             for (int i = 0; i < requests; ++i) {
                 auto r = c.get(server.base_url() + "/");
-                ASSERT_TRUE(r.has_value()) << name << " request " << i << ": " << r.error().description;
+                ASSERT_TRUE(r.has_value()) << name << " request " << i << ": " << r.error().message();
                 EXPECT_EQ(r->body, "ok");
             }
             EXPECT_EQ(server.answered(), requests) << name;
@@ -153,7 +153,7 @@ TEST_F(HttpClientTest, PollingAtTheServersIdleLimitNeverFails) {
             auto r = c.get(server.base_url() + "/");
             if (!r) {
                 ++failures;
-                last_failure = r.error().description;
+                last_failure = r.error().message();
             }
             std::this_thread::sleep_for(interval);
         }
@@ -190,14 +190,14 @@ TEST_F(HttpClientTest, LoopbackRequestsNeverGoThroughTheEnvironmentsProxy) {
                                    "https://127.1.2.3:" + tls_port + "/", plain->base_url() + "/"}) {
         auto r = c.get(url);
         if (url.find("127.1.2.3") != std::string::npos && !r) continue;  // not every host routes all of 127/8
-        ASSERT_TRUE(r.has_value()) << url << ": " << r.error().description;
+        ASSERT_TRUE(r.has_value()) << url << ": " << r.error().message();
         EXPECT_EQ(r->body, "direct") << url;
     }
     EXPECT_EQ(proxied.load(), 0);
 
     // Any other host still goes through the proxy the environment names.
     auto remote = c.get("http://summoners.lanewatch.test/data/EUW1/x");
-    ASSERT_TRUE(remote.has_value()) << remote.error().description;
+    ASSERT_TRUE(remote.has_value()) << remote.error().message();
     EXPECT_EQ(remote->body, "from the proxy");
     EXPECT_EQ(proxied.load(), 1);
 }
@@ -222,23 +222,23 @@ TEST_F(HttpClientTest, RedirectsAreFollowedUpToTheLimit) {
     following.max_redirects = 10;
     auto c = client(following);
     auto ten = c.get(server->base_url() + "/hop/10");
-    ASSERT_TRUE(ten.has_value()) << ten.error().description;
+    ASSERT_TRUE(ten.has_value()) << ten.error().message();
     EXPECT_EQ(ten->status, 200);
     EXPECT_EQ(ten->body, "arrived");
 
     auto eleven = c.get(server->base_url() + "/hop/11");
     ASSERT_FALSE(eleven.has_value());
-    EXPECT_EQ(eleven.error().kind, HttpFailureKind::Other);
-    EXPECT_EQ(eleven.error().description, "too many redirects (more than 10)");
+    EXPECT_EQ(eleven.error().kind<HttpFailureKind>(), HttpFailureKind::Other);
+    EXPECT_EQ(eleven.error().message(), "too many redirects (more than 10)");
 
     // A 3xx without a Location is an answer like any other.
     auto nowhere = c.get(server->base_url() + "/nowhere");
-    ASSERT_TRUE(nowhere.has_value()) << nowhere.error().description;
+    ASSERT_TRUE(nowhere.has_value()) << nowhere.error().message();
     EXPECT_EQ(nowhere->status, 302);
 
     // Without the option a redirect is returned as it is.
     auto plain = client().get(server->base_url() + "/hop/1");
-    ASSERT_TRUE(plain.has_value()) << plain.error().description;
+    ASSERT_TRUE(plain.has_value()) << plain.error().message();
     EXPECT_EQ(plain->status, 302);
     EXPECT_EQ(plain->header("Location").value_or(""), "/hop/0");
 }
@@ -276,8 +276,8 @@ TEST_F(HttpClientTest, RedirectsNeverLeaveHttpsAndKeepCredentialsOnTheirOrigin) 
 
     auto down = c.get(tls->base_url() + "/to/plain", credentials);
     ASSERT_FALSE(down.has_value());
-    EXPECT_EQ(down.error().kind, HttpFailureKind::Other);
-    EXPECT_EQ(down.error().description, "redirect from https to http refused: " + plain->base_url() + "/echo");
+    EXPECT_EQ(down.error().kind<HttpFailureKind>(), HttpFailureKind::Other);
+    EXPECT_EQ(down.error().message(), "redirect from https to http refused: " + plain->base_url() + "/echo");
     EXPECT_EQ(plain_hits.load(), 0);
 
     struct Case {
@@ -291,7 +291,7 @@ TEST_F(HttpClientTest, RedirectsNeverLeaveHttpsAndKeepCredentialsOnTheirOrigin) 
     };
     for (const auto& tc : cases) {
         auto r = c.get(tc.from, credentials);
-        ASSERT_TRUE(r.has_value()) << tc.from << ": " << r.error().description;
+        ASSERT_TRUE(r.has_value()) << tc.from << ": " << r.error().message();
         EXPECT_EQ(r->body, tc.body) << tc.from;
     }
 }
@@ -323,22 +323,22 @@ TEST_F(HttpClientTest, StallGuardEndsASilentTransferButNotASlowOne) {
     auto c = client(o);
     const auto started = std::chrono::steady_clock::now();
     auto slow = c.get(server->base_url() + "/trickle");
-    ASSERT_TRUE(slow.has_value()) << slow.error().description;
+    ASSERT_TRUE(slow.has_value()) << slow.error().message();
     EXPECT_EQ(slow->body, "xxxxxxx");
     EXPECT_GT(std::chrono::steady_clock::now() - started, 3s);
 
     auto silent = c.get(server->base_url() + "/silent");
     ASSERT_FALSE(silent.has_value());
-    EXPECT_EQ(silent.error().kind, HttpFailureKind::Other);
-    EXPECT_NE(silent.error().description.find("too slow"), std::string::npos) << silent.error().description;
+    EXPECT_EQ(silent.error().kind<HttpFailureKind>(), HttpFailureKind::Other);
+    EXPECT_NE(silent.error().message().find("too slow"), std::string::npos) << silent.error().message();
 }
 
 TEST_F(HttpClientTest, NothingListeningIsAConnectFailure) {
     auto c = client();
     auto r = c.get("http://127.0.0.1:" + std::to_string(testkit::unused_port()) + "/");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, HttpFailureKind::Connect);
-    EXPECT_NE(r.error().description.find("Failed to connect"), std::string::npos) << r.error().description;
+    EXPECT_EQ(r.error().kind<HttpFailureKind>(), HttpFailureKind::Connect);
+    EXPECT_NE(r.error().message().find("Failed to connect"), std::string::npos) << r.error().message();
 }
 
 TEST_F(HttpClientTest, TlsSetupFailuresAreConnectFailures) {
@@ -366,8 +366,9 @@ TEST_F(HttpClientTest, TlsSetupFailuresAreConnectFailures) {
         auto c = client(o);
         auto r = c.get(tc.url);
         ASSERT_FALSE(r.has_value()) << tc.name;
-        EXPECT_EQ(r.error().kind, HttpFailureKind::Connect) << tc.name << ": " << r.error().description;
-        EXPECT_FALSE(r.error().description.empty());
+        EXPECT_EQ(r.error().kind<HttpFailureKind>(), HttpFailureKind::Connect)
+            << tc.name << ": " << r.error().message();
+        EXPECT_FALSE(r.error().message().empty());
     }
 }
 
@@ -379,7 +380,7 @@ TEST_F(HttpClientTest, SelfSignedCertificateAcceptedWithVerifyOffOrAsTrustedCa) 
     HttpOptions off;
     off.verify_tls = false;
     auto r = client(off).get(server->base_url() + "/");
-    ASSERT_TRUE(r.has_value()) << r.error().description;
+    ASSERT_TRUE(r.has_value()) << r.error().message();
     EXPECT_EQ(r->body, "hi");
 
     const auto* cert = server->cert();
@@ -389,7 +390,7 @@ TEST_F(HttpClientTest, SelfSignedCertificateAcceptedWithVerifyOffOrAsTrustedCa) 
     auto c = client(trusted);
     for (std::string host : {"127.0.0.1", "localhost"}) {
         auto v = c.get("https://" + host + ":" + std::to_string(server->port()) + "/");
-        ASSERT_TRUE(v.has_value()) << host << ": " << v.error().description;
+        ASSERT_TRUE(v.has_value()) << host << ": " << v.error().message();
         EXPECT_EQ(v->status, 200);
     }
 }
@@ -411,10 +412,10 @@ TEST_F(HttpClientTest, HungPeerFailsWithinTheTimeouts) {
         o.verify_tls = false;
         auto r = client(o).get(std::string(scheme) + "://127.0.0.1:" + std::to_string(silent.port()) + "/");
         ASSERT_FALSE(r.has_value()) << scheme;
-        EXPECT_EQ(r.error().kind, kind) << scheme << ": " << r.error().description;
+        EXPECT_EQ(r.error().kind<HttpFailureKind>(), kind) << scheme << ": " << r.error().message();
         // curl words it by the phase the clock ran out in: "Operation timed out after …", or
         // "SSL connection timeout" when a loaded machine lets the handshake's own limit go first.
-        const std::string& text = r.error().description;
+        const std::string& text = r.error().message();
         EXPECT_TRUE(text.find("timed out") != std::string::npos || text.find("timeout") != std::string::npos) << text;
     }
     EXPECT_EQ(silent.accepted(), 2);
@@ -428,20 +429,20 @@ TEST_F(HttpClientTest, AnswerThatNeverComesOnAnEstablishedTlsConnectionIsOther) 
     o.verify_tls = false;
     auto fresh = client(o).get(server->base_url() + "/slow");
     ASSERT_FALSE(fresh.has_value());
-    EXPECT_EQ(fresh.error().kind, HttpFailureKind::Other) << fresh.error().description;
+    EXPECT_EQ(fresh.error().kind<HttpFailureKind>(), HttpFailureKind::Other) << fresh.error().message();
 
     auto c = client(o);
     ASSERT_TRUE(c.get(server->base_url() + "/fast").has_value());
     auto reused = c.get(server->base_url() + "/slow");
     ASSERT_FALSE(reused.has_value());
-    EXPECT_EQ(reused.error().kind, HttpFailureKind::Other) << reused.error().description;
+    EXPECT_EQ(reused.error().kind<HttpFailureKind>(), HttpFailureKind::Other) << reused.error().message();
 }
 
 TEST_F(HttpClientTest, ResetAfterTheRequestWasSentIsOther) {
     testkit::ResetServer resetting;
     auto r = client().get("http://127.0.0.1:" + std::to_string(resetting.port()) + "/");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, HttpFailureKind::Other) << r.error().description;
+    EXPECT_EQ(r.error().kind<HttpFailureKind>(), HttpFailureKind::Other) << r.error().message();
     EXPECT_EQ(resetting.accepted(), 1);  // a fresh connection's failure is not sent again
 }
 
@@ -466,13 +467,13 @@ TEST_F(HttpClientTest, BodyLargerThanTheCapFails) {
         for (const char* path : {"/sized", "/chunked"}) {
             auto r = c.get(server->base_url() + path);
             if (cap >= big.size()) {
-                ASSERT_TRUE(r.has_value()) << path << ": " << r.error().description;
+                ASSERT_TRUE(r.has_value()) << path << ": " << r.error().message();
                 EXPECT_EQ(r->body.size(), big.size());
             } else {
                 ASSERT_FALSE(r.has_value()) << path;
-                EXPECT_EQ(r.error().kind, HttpFailureKind::Other);
-                EXPECT_NE(r.error().description.find("9999 bytes"), std::string::npos) << r.error().description;
-                EXPECT_EQ(r.error().status, 200) << path;
+                EXPECT_EQ(r.error().kind<HttpFailureKind>(), HttpFailureKind::Other);
+                EXPECT_NE(r.error().message().find("9999 bytes"), std::string::npos) << r.error().message();
+                EXPECT_EQ(r.error().code(), 200) << path;
             }
         }
     }
@@ -496,12 +497,12 @@ TEST_F(HttpClientTest, BodyCutOffAfterTheStatusLineCarriesTheStatus) {
     for (int status : {200, 503}) {
         auto r = c.get(server->base_url() + "/" + std::to_string(status));
         ASSERT_FALSE(r.has_value()) << status;
-        EXPECT_EQ(r.error().kind, HttpFailureKind::Other);
-        EXPECT_EQ(r.error().status, status);
+        EXPECT_EQ(r.error().kind<HttpFailureKind>(), HttpFailureKind::Other);
+        EXPECT_EQ(r.error().code(), status);
     }
     auto refused = c.get("http://127.0.0.1:" + std::to_string(testkit::unused_port()) + "/");
     ASSERT_FALSE(refused.has_value());
-    EXPECT_FALSE(refused.error().status.has_value());
+    EXPECT_FALSE(refused.error().code().has_value());
 }
 
 TEST_F(HttpClientTest, StopAbortsAWaitingRequestAndTheClientStaysUsable) {
@@ -516,15 +517,15 @@ TEST_F(HttpClientTest, StopAbortsAWaitingRequestAndTheClientStaysUsable) {
     });
     auto r = c.get(server->base_url() + "/slow", {}, stop.get_token());
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, HttpFailureKind::Stopped);
+    EXPECT_EQ(r.error().kind<HttpFailureKind>(), HttpFailureKind::Stopped);
 
     // Already stopped: nothing is sent.
     auto again = c.get(server->base_url() + "/fast", {}, stop.get_token());
     ASSERT_FALSE(again.has_value());
-    EXPECT_EQ(again.error().kind, HttpFailureKind::Stopped);
+    EXPECT_EQ(again.error().kind<HttpFailureKind>(), HttpFailureKind::Stopped);
 
     auto next = c.get(server->base_url() + "/fast");
-    ASSERT_TRUE(next.has_value()) << next.error().description;
+    ASSERT_TRUE(next.has_value()) << next.error().message();
     EXPECT_EQ(next->body, "fast");
 }
 

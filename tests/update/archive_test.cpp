@@ -27,7 +27,7 @@ std::string read(const std::filesystem::path& p) {
 }
 
 struct Extracted {
-    std::expected<std::uint64_t, UpdateFailure> result;
+    Result<std::uint64_t> result;
     std::string written;
 };
 
@@ -68,7 +68,7 @@ TEST(Archive, TakesTheRootEntryFromZipAndTarGz) {
                              {"docs/lanewatch", "nested, not taken"},
                              {"README.txt", "read me"},
                              {"./lanewatch", program, 0755}});
-        ASSERT_TRUE(e.result) << e.result.error().detail;
+        ASSERT_TRUE(e.result) << e.result.error().message();
         EXPECT_EQ(*e.result, program.size());
         EXPECT_EQ(e.written, program);
     }
@@ -114,8 +114,8 @@ TEST(Archive, RefusesUnsafeOrUnusableArchivesWithoutWritingAnything) {
     for (const auto& c : cases) {
         auto e = extract(c.packaging, c.entries, std::string_view(c.message).ends_with("1024 bytes") ? 1024 : 1 << 20);
         ASSERT_FALSE(e.result) << c.message;
-        EXPECT_EQ(e.result.error().detail, c.message);
-        EXPECT_EQ(e.result.error().kind, FailureKind::Other);
+        EXPECT_EQ(e.result.error().message(), c.message);
+        EXPECT_EQ(failure_kind(e.result.error()), FailureKind::Other);
     }
 }
 
@@ -123,7 +123,7 @@ TEST(Archive, ANonArchiveIsAFailure) {
     for (AssetKind kind : {AssetKind::TarGz, AssetKind::Zip}) {
         auto e = extract_bytes(kind, "<html>Not Found</html>");
         ASSERT_FALSE(e.result);
-        EXPECT_TRUE(e.result.error().detail.starts_with("Cannot unpack release.zip: ")) << e.result.error().detail;
+        EXPECT_TRUE(e.result.error().message().starts_with("Cannot unpack release.zip: ")) << e.result.error().message();
     }
 }
 
@@ -190,16 +190,16 @@ TEST(Archive, ChecksumsMustMatchAndTheWholeArchiveIsCapped) {
     for (const auto& c : cases) {
         auto e = extract_bytes(c.kind, c.bytes);
         if (c.message_start == nullptr) {
-            ASSERT_TRUE(e.result) << c.name << ": " << e.result.error().detail;
+            ASSERT_TRUE(e.result) << c.name << ": " << e.result.error().message();
             EXPECT_EQ(e.written, program) << c.name;
         } else {
             ASSERT_FALSE(e.result) << c.name;
-            EXPECT_TRUE(e.result.error().detail.starts_with(c.message_start)) << c.name << ": " << e.result.error().detail;
+            EXPECT_TRUE(e.result.error().message().starts_with(c.message_start)) << c.name << ": " << e.result.error().message();
         }
     }
     // The same bomb within a cap that allows it.
     auto e = extract_bytes(AssetKind::TarGz, bomb, 8u << 20);
-    ASSERT_TRUE(e.result) << e.result.error().detail;
+    ASSERT_TRUE(e.result) << e.result.error().message();
     EXPECT_EQ(e.written, program);
 }
 

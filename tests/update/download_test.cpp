@@ -14,7 +14,7 @@ namespace lanewatch {
 namespace {
 
 struct Got {
-    std::expected<DownloadResult, HttpFailure> result;
+    Result<DownloadResult> result;
     std::string body;
     int pieces = 0;
     std::uint64_t last_progress = 0;
@@ -22,7 +22,7 @@ struct Got {
 };
 
 Got download(const std::string& url, DownloadOptions options = {}) {
-    Got g{std::unexpected(HttpFailure{HttpFailureKind::Other, ""}), {}, 0, 0, std::nullopt};
+    Got g{std::unexpected(http_failure(HttpFailureKind::Other, "")), {}, 0, 0, std::nullopt};
     g.result = http_download(
         url, {"Accept: application/octet-stream"}, options,
         [&](std::string_view bytes) {
@@ -52,7 +52,7 @@ TEST(Download, StreamsTheBodyWithProgress) {
     server->start();
 
     auto g = download(server->base_url() + "/file");
-    ASSERT_TRUE(g.result) << g.result.error().description;
+    ASSERT_TRUE(g.result) << g.result.error().message();
     EXPECT_EQ(g.result->status, 200);
     EXPECT_EQ(g.body, big);
     EXPECT_GT(g.pieces, 1);
@@ -87,7 +87,7 @@ TEST(Download, HoldsTheBodyToTheCap) {
     for (const char* path : {"/declared", "/chunked"}) {
         auto g = download(server->base_url() + path, options);
         ASSERT_FALSE(g.result) << path;
-        EXPECT_EQ(g.result.error().description, "the file is larger than the limit of 2048 bytes");
+        EXPECT_EQ(g.result.error().message(), "the file is larger than the limit of 2048 bytes");
         EXPECT_LE(g.body.size(), 2048u);
     }
 }
@@ -108,8 +108,8 @@ TEST(Download, GivesUpOnATrickle) {
     const auto start = std::chrono::steady_clock::now();
     auto g = download(server->base_url() + "/slow", options);
     ASSERT_FALSE(g.result);
-    EXPECT_EQ(g.result.error().kind, HttpFailureKind::Other);
-    EXPECT_NE(g.result.error().description.find("Timeout"), std::string::npos) << g.result.error().description;
+    EXPECT_EQ(g.result.error().kind<HttpFailureKind>(), HttpFailureKind::Other);
+    EXPECT_NE(g.result.error().message().find("Timeout"), std::string::npos) << g.result.error().message();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
@@ -125,7 +125,7 @@ TEST(Download, FollowsRedirectsWithinLimitsAndNeverDownToHttp) {
     });
     http->start();
     auto g = download(http->base_url() + "/hop/10");
-    ASSERT_TRUE(g.result) << g.result.error().description;
+    ASSERT_TRUE(g.result) << g.result.error().message();
     EXPECT_EQ(g.body, "arrived");
     EXPECT_EQ(g.result->url, http->base_url() + "/hop/0");
     auto too_many = download(http->base_url() + "/hop/11");
@@ -142,7 +142,7 @@ TEST(Download, FollowsRedirectsWithinLimitsAndNeverDownToHttp) {
     options.ca_file = cert->cert_file.string();
     auto down = download(https->base_url() + "/down", options);
     ASSERT_FALSE(down.result);
-    EXPECT_EQ(down.result.error().description, "redirect to " + target + " refused: only https may follow https");
+    EXPECT_EQ(down.result.error().message(), "redirect to " + target + " refused: only https may follow https");
     EXPECT_EQ(down.body, "");
 }
 
@@ -181,7 +181,7 @@ TEST(Download, SaysWhetherTheBodysEndWasMarked) {
     };
     for (const auto& c : cases) {
         auto g = download(c.url);
-        ASSERT_TRUE(g.result) << c.url << ": " << g.result.error().description;
+        ASSERT_TRUE(g.result) << c.url << ": " << g.result.error().message();
         EXPECT_EQ(g.body, "whole") << c.url;
         EXPECT_EQ(g.result->end_marked, c.marked) << c.url;
     }
@@ -189,14 +189,14 @@ TEST(Download, SaysWhetherTheBodysEndWasMarked) {
     update::testing::RawHttpServer cut("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly a third");
     auto g = download(cut.url());
     ASSERT_FALSE(g.result);
-    EXPECT_EQ(g.result.error().kind, HttpFailureKind::Other);
-    EXPECT_EQ(g.result.error().status, 200);
+    EXPECT_EQ(g.result.error().kind<HttpFailureKind>(), HttpFailureKind::Other);
+    EXPECT_EQ(g.result.error().code(), 200);
 }
 
 TEST(Download, RefusedIsAConnectFailure) {
     auto g = download("http://127.0.0.1:" + std::to_string(testkit::unused_port()) + "/x");
     ASSERT_FALSE(g.result);
-    EXPECT_EQ(g.result.error().kind, HttpFailureKind::Connect);
+    EXPECT_EQ(g.result.error().kind<HttpFailureKind>(), HttpFailureKind::Connect);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(PackageManager, UpdateLeavesAManagersCopyToIt) {
         std::istringstream in("y\n");
         std::ostringstream out;
         const auto result = install_latest_release(config, in, out, false);
-        ASSERT_TRUE(result) << result.error();
+        ASSERT_TRUE(result) << result.error().message();
         EXPECT_EQ(out.str(), c.advice);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
         std::ifstream file(exe, std::ios::binary);

@@ -23,6 +23,9 @@
 #include "platform/self_exe.hpp"
 #include "platform/sha256.hpp"
 #include "testkit/scratch.hpp"
+#ifdef _WIN32
+#include "platform/windows/file_io.hpp"
+#endif
 
 namespace lanewatch::platform {
 namespace {
@@ -163,7 +166,7 @@ TEST(SwapExecutable, InstallsTheVeryFileHeld) {
     NewFile replacement = finished(dir.path(), "lanewatch.new", "new program");
     const auto new_path = replacement.path();
     auto swapped = swap_executable(exe, replacement, aside);
-    ASSERT_TRUE(swapped) << swapped.error().step << ": " << swapped.error().error.message();
+    ASSERT_TRUE(swapped) << swapped.error().report();
     EXPECT_EQ(read(exe), "new program");
     EXPECT_FALSE(std::filesystem::exists(new_path));
     EXPECT_EQ(std::filesystem::exists(aside), swap_leaves_aside_file());
@@ -194,7 +197,7 @@ TEST(SwapExecutable, AScannerCannotLeaveThePathWithoutAProgram) {
     ASSERT_NE(polite, INVALID_HANDLE_VALUE);
     auto swapped = swap_executable(exe, replacement, aside);
     ::CloseHandle(polite);
-    ASSERT_TRUE(swapped) << swapped.error().step << ": " << swapped.error().error.message();
+    ASSERT_TRUE(swapped) << swapped.error().report();
     EXPECT_EQ(read(exe), "new program");
     EXPECT_EQ(read(aside), "old program");
 }
@@ -230,6 +233,118 @@ TEST(SwapExecutable, AFileAScannerHoldsIsNeverInstalled) {
         EXPECT_TRUE(done);
     }
     EXPECT_EQ(read(exe), "old program");
+}
+
+// The calls the update's files make, failing as a full or failing disk, or a locked file,
+// makes them fail: whatever step fails, the running program is where it was, or, when even
+// putting it back failed, the failure says it was left aside.
+namespace faults {
+int moves = 0;  // moves made so far; the one numbered `failing_move` fails
+int failing_move = -1;
+BOOL WINAPI write_full(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) {
+    ::SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+BOOL WINAPI flush_fails(HANDLE) {
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+}
+BOOL WINAPI rename_denied(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+    if (kind != FileRenameInfo) return ::SetFileInformationByHandle(file, kind, info, size);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+BOOL WINAPI move_counted(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (moves++ == failing_move) {
+        ::SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return ::MoveFileExW(from, to, flags);
+}
+}  // namespace faults
+
+TEST(FileFaults, TheNewProgramsWriteAndFlushFailWithTheSystemsWord) {
+    struct Restore {
+        ~Restore() { windows::file_calls() = windows::system_file_calls(); }
+    } restore;
+    Scratch dir;
+    {
+        auto file = NewFile::create_unique(dir.path(), "lanewatch.exe.download");
+        ASSERT_TRUE(file);
+        windows::file_calls().write = faults::write_full;
+        auto written = file->write(std::string_view("new program"));
+        windows::file_calls() = windows::system_file_calls();
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message(), "No space left on device");
+    }
+    {
+        auto file = NewFile::create_unique(dir.path(), "lanewatch.exe.new");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write(std::string_view("new program")));
+        windows::file_calls().flush = faults::flush_fails;
+        auto finished = file->finish();
+        windows::file_calls() = windows::system_file_calls();
+        ASSERT_FALSE(finished);
+        EXPECT_FALSE(finished.error().message().empty());
+        EXPECT_FALSE(finished.error().is(FileFailure::PermissionDenied));
+    }
+    // Nothing of either is left behind.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(FileFaults, AFailedSwapLeavesTheRunningProgramOrSaysWhereItIs) {
+    struct Case {
+        const char* name;
+        void (*inject)(windows::FileCalls&);
+        int failing_move;  // 0: moving the running program aside, 1: putting it back
+        const char* step;
+        bool denied;
+        bool left_aside;
+    };
+    const Case cases[] = {
+        {"moving the running program aside", [](windows::FileCalls& c) { c.move = faults::move_counted; }, 0,
+         "moving the running executable aside", false, false},
+        {"renaming the new program into place",
+         [](windows::FileCalls& c) {
+             c.move = faults::move_counted;
+             c.set_information = faults::rename_denied;
+         },
+         -1, "moving the new executable into place", true, false},
+        {"renaming it into place and putting the old one back",
+         [](windows::FileCalls& c) {
+             c.move = faults::move_counted;
+             c.set_information = faults::rename_denied;
+         },
+         1, "moving the new executable into place", false, true},
+    };
+    struct Restore {
+        ~Restore() { windows::file_calls() = windows::system_file_calls(); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        const auto exe = dir.path() / "lanewatch.exe";
+        const auto aside = dir.path() / "lanewatch.exe.old";
+        std::ofstream(exe, std::ios::binary) << "old program";
+        std::filesystem::path new_path;
+        {
+            NewFile replacement = finished(dir.path(), "lanewatch.exe.new", "new program");
+            new_path = replacement.path();
+            faults::moves = 0;
+            faults::failing_move = c.failing_move;
+            c.inject(windows::file_calls());
+            auto swapped = swap_executable(exe, replacement, aside);
+            windows::file_calls() = windows::system_file_calls();
+            ASSERT_FALSE(swapped);
+            EXPECT_EQ(swapped.error().message(), c.step);
+            ASSERT_EQ(swapped.error().causes().size(), 1u);
+            EXPECT_EQ(swapped.error().is(FileFailure::PermissionDenied), c.denied);
+            EXPECT_EQ(swapped.error().is(FileFailure::OriginalAside), c.left_aside);
+        }
+        EXPECT_EQ(read(c.left_aside ? aside : exe), "old program");
+        EXPECT_EQ(std::filesystem::exists(exe), !c.left_aside);
+        EXPECT_FALSE(std::filesystem::exists(new_path)) << "the new program is removed";
+    }
 }
 #endif
 

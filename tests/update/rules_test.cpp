@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/self_exe.hpp"
 #include "update/archive.hpp"
 #include "update/exe_check.hpp"
 #include "update/failure.hpp"
@@ -39,7 +40,7 @@ TEST(Version, ParsesTagsAndRejectsWhatIsNotASemanticVersion) {
         if (c.version == nullptr) {
             EXPECT_FALSE(parsed) << c.tag;
             if (!parsed) {
-                EXPECT_EQ(parsed.error(), "invalid version \"" + std::string(version) + "\"");
+                EXPECT_EQ(parsed.error().message(), "invalid version \"" + std::string(version) + "\"");
             }
         } else {
             EXPECT_EQ(version, c.version);
@@ -70,7 +71,7 @@ constexpr const char* kRelease = R"({"tag_name":"v1.4.0","created_at":"2026-01-0
 
 TEST(ReleaseList, ReadsTheKeysItNeeds) {
     auto list = parse_release_list(std::string("[") + kRelease + "]");
-    ASSERT_TRUE(list) << list.error();
+    ASSERT_TRUE(list) << list.error().message();
     ASSERT_EQ(list->size(), 1u);
     const Release& r = list->front();
     EXPECT_EQ(r.version, "1.4.0");
@@ -115,7 +116,7 @@ TEST(ReleaseList, DigestIsASha256OrBad) {
         const std::string body = R"([{"tag_name":"v1.4.0","created_at":"x","assets":[{"name":"a","browser_download_url":"u")" +
                                  digest + "}]}]";
         auto list = parse_release_list(body);
-        ASSERT_TRUE(list) << body << ": " << list.error();
+        ASSERT_TRUE(list) << body << ": " << list.error().message();
         const Asset& a = list->front().assets.front();
         EXPECT_EQ(a.sha256.has_value(), c.good) << c.digest_json;
         if (c.good) {
@@ -131,7 +132,7 @@ TEST(ReleaseList, DraftsAndPreReleases) {
         {"tag_name":"v1.6.0","created_at":"x","draft":true,"prerelease":false,"assets":[]},
         {"tag_name":"v1.5.0-rc.1","created_at":"x","draft":false,"prerelease":true,"assets":[]},
         {"tag_name":"v1.4.0","created_at":"x","draft":null,"assets":[]}])");
-    ASSERT_TRUE(list) << list.error();
+    ASSERT_TRUE(list) << list.error().message();
     ASSERT_EQ(list->size(), 3u);
     EXPECT_TRUE((*list)[0].draft);
     EXPECT_TRUE((*list)[1].prerelease);
@@ -148,7 +149,7 @@ TEST(ReleaseList, DraftsAndPreReleases) {
     }
     auto wrong = parse_release_list(R"([{"tag_name":"v1","created_at":"x","draft":"no","assets":[]}])");
     ASSERT_FALSE(wrong);
-    EXPECT_EQ(wrong.error(), "release list: [0]: \"draft\" is not true or false");
+    EXPECT_EQ(wrong.error().message(), "release list: [0]: \"draft\" is not true or false");
 }
 
 // Keys nobody reads are skipped whatever they hold; only what is kept costs memory.
@@ -156,7 +157,7 @@ TEST(ReleaseList, SkipsWhatItDoesNotUse) {
     auto list = parse_release_list(R"([{"author":{"login":"q","assets":[1,{"name":5}],"tag_name":7},
         "tag_name":"v1.4.0","created_at":"x","assets":[{"name":"a","browser_download_url":"u",
         "uploader":{"name":[],"digest":{}}}],"body":null}])");
-    ASSERT_TRUE(list) << list.error();
+    ASSERT_TRUE(list) << list.error().message();
     EXPECT_EQ(list->front().tag_name, "v1.4.0");
     ASSERT_EQ(list->front().assets.size(), 1u);
     EXPECT_FALSE(list->front().assets.front().bad_digest);
@@ -184,7 +185,7 @@ TEST(ReleaseList, FailsOnMissingKeysAndWrongTypesSayingWhere) {
     for (const auto& [body, message] : cases) {
         auto list = parse_release_list(body);
         ASSERT_FALSE(list) << body;
-        EXPECT_EQ(list.error(), message);
+        EXPECT_EQ(list.error().message(), message);
     }
 }
 
@@ -242,7 +243,7 @@ TEST(ReleasePick, UpdateTakesTheNewestTheCheckTheNewestInstallable) {
         {"tag_name":"v1.5.0","created_at":"x","assets":[{"name":"l-linux-x86_64.zip","browser_download_url":"u"}]},
         {"tag_name":"v1.4.0","created_at":"x","assets":[{"name":"l-linux-x86_64.zip","browser_download_url":"u"},
                                                       {"name":"l-linux-x86_64.zip.minisig","browser_download_url":"u"}]}])");
-    ASSERT_TRUE(list) << list.error();
+    ASSERT_TRUE(list) << list.error().message();
     struct Case {
         ReleasePick pick;
         bool signature_required;
@@ -435,39 +436,40 @@ TEST(ExecutableCheck, WantsAProgramNotJustTheMachine) {
 TEST(Messages, EachFailureKindReadsAsWritten) {
     MessageContext ctx{"http://127.0.0.1:3000", "https://releases.lanewatch.app", "windows-x86_64",
                        "C:\\Games\\lanewatch.exe"};
-    EXPECT_EQ(failure_message({FailureKind::Status, "HTTP status 404 for u"}, ctx),
+    EXPECT_EQ(failure_message(Error("HTTP status 404 for u").of_kind(FailureKind::Status), ctx),
               "The update server at http://127.0.0.1:3000 returned an error: HTTP status 404 for u\n"
               "That usually means the release index is missing rather than the server being down, so waiting is "
               "unlikely to help.\n"
               "Your installed copy is unaffected — download manually from https://releases.lanewatch.app.");
-    EXPECT_EQ(failure_message({FailureKind::Unreachable, "Couldn't connect"}, ctx),
+    EXPECT_EQ(failure_message(Error("Couldn't connect").of_kind(FailureKind::Unreachable), ctx),
               "Could not reach the update server at http://127.0.0.1:3000: Couldn't connect\n"
               "Releases are self-hosted, so this is usually a temporary outage rather than a problem with your "
               "install.\n"
               "Nothing is wrong with the copy you have — try again later, or download manually from "
               "https://releases.lanewatch.app.");
-    EXPECT_EQ(failure_message({FailureKind::NoAsset, "No asset found for windows-x86_64"}, ctx),
+    EXPECT_EQ(failure_message(Error("No asset found for windows-x86_64").of_kind(FailureKind::NoAsset), ctx),
               "The latest release has no asset for this platform (windows-x86_64).\n"
               "It may still be building — try again in a few minutes.");
-    EXPECT_EQ(failure_message({FailureKind::PermissionDenied, "x"}, ctx),
+    EXPECT_EQ(failure_message(Error("x").of_kind(FailureKind::PermissionDenied), ctx),
               "Cannot replace C:\\Games\\lanewatch.exe: permission denied.\n"
               "Re-run with elevated privileges, or move lanewatch somewhere you own.");
     ctx.exe_path.reset();
-    EXPECT_EQ(failure_message({FailureKind::PermissionDenied, "x"}, ctx),
+    EXPECT_EQ(failure_message(Error("x").of_kind(FailureKind::PermissionDenied), ctx),
               "Cannot replace the current executable: permission denied.\n"
               "Re-run with elevated privileges, or move lanewatch somewhere you own.");
-    EXPECT_EQ(failure_message({FailureKind::Other, "Update cancelled; nothing was changed."}, ctx),
+    EXPECT_EQ(failure_message(Error("Update cancelled; nothing was changed.").of_kind(FailureKind::Other), ctx),
               "Update cancelled; nothing was changed.");
 
-    EXPECT_EQ(io_failure("cannot create f", std::make_error_code(std::errc::permission_denied)).kind,
-              FailureKind::PermissionDenied);
-    EXPECT_EQ(io_failure("cannot create f", std::make_error_code(std::errc::operation_not_permitted)).kind,
-              FailureKind::PermissionDenied);
-    EXPECT_EQ(io_failure("cannot create f", std::make_error_code(std::errc::read_only_file_system)).kind,
-              FailureKind::PermissionDenied);
-    const auto full = io_failure("cannot write f", std::make_error_code(std::errc::no_space_on_device));
-    EXPECT_EQ(full.kind, FailureKind::Other);
-    EXPECT_EQ(full.detail, "cannot write f: No space left on device");
+    // A failure without a kind reads as Other; the system's word for permission becomes the
+    // update's kind (which errno values count as denied is the platform's, tested with its faults).
+    EXPECT_EQ(failure_message(Error("Update cancelled; nothing was changed."), ctx),
+              "Update cancelled; nothing was changed.");
+    const auto denied = io_failure("cannot create f", Error("Permission denied").of_kind(platform::FileFailure::PermissionDenied));
+    EXPECT_EQ(failure_kind(denied), FailureKind::PermissionDenied);
+    EXPECT_EQ(denied.message(), "cannot create f: permission denied");
+    const auto full = io_failure("cannot write f", Error("No space left on device"));
+    EXPECT_EQ(failure_kind(full), FailureKind::Other);
+    EXPECT_EQ(full.message(), "cannot write f: No space left on device");
 }
 
 TEST(Progress, BarAndSizes) {

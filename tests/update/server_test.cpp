@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "demo_release.hpp"
+#include "platform/posix/file_io.hpp"
 #include "platform/self_exe.hpp"
 #include "platform/sha256.hpp"
 #include "raw_http.hpp"
@@ -97,7 +100,7 @@ DemoConfig demo(std::string latest = "1.4.0") {
 }
 
 struct Outcome {
-    std::expected<void, std::string> result;
+    Result<void> result;
     std::string out;
 };
 
@@ -156,7 +159,7 @@ TEST_F(UpdateRun, UpToDateWhateverTheTagLooksLike) {
         d.tag_prefix = c.prefix;
         Demo server(d);
         auto o = run(server.url());
-        ASSERT_TRUE(o.result) << o.result.error();
+        ASSERT_TRUE(o.result) << o.result.error().message();
         EXPECT_TRUE(o.out.ends_with("Already on the latest version (v1.3.3).\n")) << o.out;
         EXPECT_EQ(o.out.find("Do you want to continue?"), std::string::npos);
         expect_untouched();
@@ -183,7 +186,7 @@ TEST_F(UpdateRun, ReplacesTheExecutableFromEveryPackaging) {
         d.fault = c.fault;
         Demo server(d);
         auto o = run(server.url(), "  Y \n");
-        ASSERT_TRUE(o.result) << o.result.error() << "\n" << o.out;
+        ASSERT_TRUE(o.result) << o.result.error().message() << "\n" << o.out;
         EXPECT_NE(o.out.find("Latest release: v1.4.0\n"), std::string::npos) << o.out;
         EXPECT_NE(o.out.find("Do you want to continue? [Y/n] "), std::string::npos);
         EXPECT_EQ(o.out.find("Checksum verified.") != std::string::npos, c.checksum != Checksum::None) << o.out;
@@ -234,7 +237,7 @@ TEST_F(UpdateRun, FailuresLeaveTheExecutableUntouched) {
         Demo server(d);
         auto o = run(server.url(), c.answer);
         ASSERT_FALSE(o.result) << c.name;
-        EXPECT_TRUE(o.result.error().starts_with(c.message_start)) << c.name << ": " << o.result.error();
+        EXPECT_TRUE(o.result.error().message().starts_with(c.message_start)) << c.name << ": " << o.result.error().message();
         EXPECT_EQ(o.out.find("Updated to"), std::string::npos);
         expect_untouched();
         EXPECT_FALSE(std::filesystem::exists(dir_.path().parent_path() / "lanewatch-escaped"));
@@ -243,6 +246,108 @@ TEST_F(UpdateRun, FailuresLeaveTheExecutableUntouched) {
 
 // Whatever the release offers, what is swapped in is a program of this system that starts
 // where it will live and names the release's version.
+// The system calls of the update's files, failing for one of them: the download
+// ("lanewatch.download-…"), the program unpacked from it ("lanewatch.new-…"), or the swap.
+namespace faults {
+std::string target;  // the start of the name of the file whose calls fail
+
+bool targeted(int fd) {
+    std::error_code ec;
+    const auto name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
+    return !ec && name.starts_with(target);
+}
+template <int Code>
+ssize_t write_fails(int fd, const void* data, std::size_t size) {
+    if (!targeted(fd)) return ::write(fd, data, size);
+    errno = Code;
+    return -1;
+}
+// Half of the first write goes in, then the disk is full: the torn write a real full disk makes.
+ssize_t half_then_full(int fd, const void* data, std::size_t size) {
+    static bool wrote_half = false;
+    if (!targeted(fd)) return ::write(fd, data, size);
+    if (!wrote_half && size > 1) {
+        wrote_half = true;
+        return ::write(fd, data, size / 2);
+    }
+    errno = ENOSPC;
+    return -1;
+}
+int sync_fails(int fd) {
+    if (!targeted(fd)) return ::fsync(fd);
+    errno = EIO;
+    return -1;
+}
+int close_fails(int fd) {
+    const bool hit = targeted(fd);
+    const int closed = ::close(fd);
+    if (!hit) return closed;
+    errno = EIO;
+    return -1;
+}
+template <int Code>
+int rename_fails(const char*, const char*) {
+    errno = Code;
+    return -1;
+}
+}  // namespace faults
+
+// A full or failing disk, or a refusal, at each step that writes a file of the update: the
+// run fails with the system's word, names the file once, and the installed program is as it
+// was, with nothing left beside it.
+TEST_F(UpdateRun, AFailingDiskAtEachStepLeavesTheInstalledProgram) {
+    struct Case {
+        const char* name;
+        const char* file;  // whose calls fail
+        void (*inject)(platform::posix::FileCalls&);
+        const char* message_start;  // after the folder
+        const char* message_end;
+    };
+    const Case cases[] = {
+        {"the download's write", "lanewatch.download-", [](auto& c) { c.write = faults::write_fails<ENOSPC>; },
+         "cannot write {dir}/lanewatch.download-", ": No space left on device"},
+        {"the download's write, torn", "lanewatch.download-", [](auto& c) { c.write = faults::half_then_full; },
+         "cannot write {dir}/lanewatch.download-", ": No space left on device"},
+        {"the download's sync", "lanewatch.download-", [](auto& c) { c.fsync = faults::sync_fails; },
+         "cannot write {dir}/lanewatch.download-", ": Input/output error"},
+        {"the download's close", "lanewatch.download-", [](auto& c) { c.close = faults::close_fails; },
+         "cannot write {dir}/lanewatch.download-", ": Input/output error"},
+        {"the unpacked program's write", "lanewatch.new-", [](auto& c) { c.write = faults::write_fails<ENOSPC>; },
+         "cannot write {dir}/lanewatch.new-", ": No space left on device"},
+        {"the unpacked program's sync", "lanewatch.new-", [](auto& c) { c.fsync = faults::sync_fails; },
+         "cannot write {dir}/lanewatch.new-", ": Input/output error"},
+        {"the swap's rename", "", [](auto& c) { c.rename = faults::rename_fails<EIO>; },
+         "cannot replace {dir}/lanewatch (moving the new executable into place): Input/output error", ""},
+        // The system's refusals read as the update's own kind, whichever step meets them.
+        {"a read-only disk under the download", "lanewatch.download-", [](auto& c) { c.write = faults::write_fails<EROFS>; },
+         "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
+        {"the swap's rename refused", "", [](auto& c) { c.rename = faults::rename_fails<EACCES>; },
+         "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
+        {"the swap's rename not permitted", "", [](auto& c) { c.rename = faults::rename_fails<EPERM>; },
+         "Cannot replace {dir}/lanewatch: permission denied.\n", "or move lanewatch somewhere you own."},
+    };
+    struct Restore {
+        ~Restore() { platform::posix::file_calls() = platform::posix::system_file_calls(); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Demo server(demo());  // a tar.gz with a checksum file: a download, then an unpacked program
+        faults::target = c.file;
+        c.inject(platform::posix::file_calls());
+        auto o = run(server.url());
+        platform::posix::file_calls() = platform::posix::system_file_calls();
+        ASSERT_FALSE(o.result) << o.out;
+        std::string start = c.message_start;
+        start.replace(start.find("{dir}"), 5, dir_.path().string());
+        const std::string& message = o.result.error().message();
+        EXPECT_TRUE(message.starts_with(start)) << message;
+        EXPECT_TRUE(message.ends_with(c.message_end)) << message;
+        EXPECT_EQ(message.find(dir_.path().string()), message.rfind(dir_.path().string())) << "the path once: " << message;
+        expect_untouched();
+    }
+}
+
 TEST_F(UpdateRun, RefusesWhatIsNotTheReleasesProgram) {
     std::string object = kNew;
     object[16] = 1;  // ET_REL: an object file
@@ -275,8 +380,8 @@ TEST_F(UpdateRun, RefusesWhatIsNotTheReleasesProgram) {
         std::ostringstream out;
         auto result = install_latest_release(cfg, in, out, false);
         ASSERT_FALSE(result) << c.name;
-        EXPECT_TRUE(result.error().starts_with(c.message)) << c.name << ": " << result.error();
-        EXPECT_TRUE(result.error().ends_with("; nothing was changed.")) << c.name << ": " << result.error();
+        EXPECT_TRUE(result.error().message().starts_with(c.message)) << c.name << ": " << result.error().message();
+        EXPECT_TRUE(result.error().message().ends_with("; nothing was changed.")) << c.name << ": " << result.error().message();
         expect_untouched();
     }
 }
@@ -342,11 +447,11 @@ TEST_F(UpdateRun, ABodyWithoutAMarkedEndNeedsAChecksum) {
         HandMadeRelease release(file.url(), c.digest ? std::optional("sha256:" + sha256_of(kNew)) : std::nullopt);
         auto o = run(release.url());
         if (c.message_start == nullptr) {
-            ASSERT_TRUE(o.result) << c.name << ": " << o.result.error();
+            ASSERT_TRUE(o.result) << c.name << ": " << o.result.error().message();
             EXPECT_EQ(read(exe_), kNew);
         } else {
             ASSERT_FALSE(o.result) << c.name;
-            EXPECT_TRUE(o.result.error().starts_with(c.message_start)) << c.name << ": " << o.result.error();
+            EXPECT_TRUE(o.result.error().message().starts_with(c.message_start)) << c.name << ": " << o.result.error().message();
             expect_untouched();
         }
     }
@@ -364,12 +469,12 @@ TEST_F(UpdateRun, ABodyWithoutAMarkedEndIsWholeWhenItsSignatureHolds) {
         HandMadeRelease release(file.url(), std::nullopt, "lanewatch-linux-x86_64", "v1.4.0", signature);
         auto o = run(release.url());
         if (whole) {
-            ASSERT_TRUE(o.result) << o.result.error();
+            ASSERT_TRUE(o.result) << o.result.error().message();
             EXPECT_EQ(read(exe_), kNew);
         } else {
             ASSERT_FALSE(o.result);
-            EXPECT_NE(o.result.error().find("the file is not the one key FA47B6358E6F5593 signed"), std::string::npos)
-                << o.result.error();
+            EXPECT_NE(o.result.error().message().find("the file is not the one key FA47B6358E6F5593 signed"), std::string::npos)
+                << o.result.error().message();
             expect_untouched();
         }
     }
@@ -390,12 +495,12 @@ TEST_F(UpdateRun, AMalformedDigestRefusesTheUpdate) {
         Demo server(d);
         auto o = run(server.url());
         ASSERT_FALSE(o.result) << bad;
-        EXPECT_TRUE(o.result.error().starts_with("The release gives lanewatch-1.4.0-linux-x86_64.tar.gz the digest \""))
-            << o.result.error();
-        EXPECT_TRUE(o.result.error().ends_with(
+        EXPECT_TRUE(o.result.error().message().starts_with("The release gives lanewatch-1.4.0-linux-x86_64.tar.gz the digest \""))
+            << o.result.error().message();
+        EXPECT_TRUE(o.result.error().message().ends_with(
             "\", which is not a SHA-256 (sha256: and 64 hex digits): it cannot be verified, so nothing was changed."))
-            << o.result.error();
-        EXPECT_EQ(o.result.error().find('\x1b'), std::string::npos);
+            << o.result.error().message();
+        EXPECT_EQ(o.result.error().message().find('\x1b'), std::string::npos);
         EXPECT_EQ(o.out.find("Do you want to continue?"), std::string::npos);
         expect_untouched();
     }
@@ -407,7 +512,7 @@ TEST_F(UpdateRun, AMalformedDigestRefusesTheUpdate) {
     d.digest_text = "SHA256:" + upper;
     Demo server(d);
     auto o = run(server.url());
-    ASSERT_TRUE(o.result) << o.result.error();
+    ASSERT_TRUE(o.result) << o.result.error().message();
     EXPECT_NE(o.out.find("Checksum verified."), std::string::npos);
     EXPECT_EQ(read(exe_), kNew);
 }
@@ -420,7 +525,7 @@ TEST_F(UpdateRun, DraftsAndPreReleasesAreSkipped) {
         Demo server(d);
         EXPECT_EQ(check_latest_release(config(server.url())), "1.4.0");
         auto o = run(server.url());
-        ASSERT_TRUE(o.result) << o.result.error();
+        ASSERT_TRUE(o.result) << o.result.error().message();
         EXPECT_NE(o.out.find("Latest release: v1.4.0\n"), std::string::npos) << o.out;
         EXPECT_EQ(read(exe_), kNew);
         // A pre-release is offered to a pre-release; a draft never.
@@ -447,9 +552,9 @@ TEST_F(UpdateRun, ServerTextIsShownOnOneLineWithoutControlCharacters) {
     HandMadeRelease release("http://127.0.0.1:9/f", std::nullopt, "lanewatch-linux-x86_64", "v1.4\x1b[2J\n");
     auto tag = run(release.url());
     ASSERT_FALSE(tag.result);
-    EXPECT_EQ(tag.result.error().find_first_of("\x1b\n"), std::string::npos) << tag.result.error();
-    EXPECT_TRUE(tag.result.error().starts_with("The latest release's tag \"v1.4\xEF\xBF\xBD[2J\xEF\xBF\xBD\""))
-        << tag.result.error();
+    EXPECT_EQ(tag.result.error().message().find_first_of("\x1b\n"), std::string::npos) << tag.result.error().message();
+    EXPECT_TRUE(tag.result.error().message().starts_with("The latest release's tag \"v1.4\xEF\xBF\xBD[2J\xEF\xBF\xBD\""))
+        << tag.result.error().message();
 }
 
 // Answers cut off or over a cap came from a server that was reached: they say what happened.
@@ -462,7 +567,7 @@ TEST_F(UpdateRun, AnswersThatCannotBeReadAreNotUnreachable) {
     server->start();
     auto o = run(server->base_url());
     ASSERT_FALSE(o.result);
-    EXPECT_EQ(o.result.error(), "Reading the release list " + server->base_url() +
+    EXPECT_EQ(o.result.error().message(), "Reading the release list " + server->base_url() +
                                     "/api/v1/repos/quillon/lanewatch/releases failed after the server answered: "
                                     "response body larger than the limit of 4194304 bytes");
 
@@ -482,7 +587,7 @@ TEST_F(UpdateRun, AnswersThatCannotBeReadAreNotUnreachable) {
     list->start();
     o = run(list->base_url());
     ASSERT_FALSE(o.result);
-    EXPECT_EQ(o.result.error(), "The download of lanewatch-linux-x86_64.sha256 failed after the server answered: the "
+    EXPECT_EQ(o.result.error().message(), "The download of lanewatch-linux-x86_64.sha256 failed after the server answered: the "
                                 "file is larger than the limit of 65536 bytes");
     expect_untouched();
 }
@@ -503,7 +608,7 @@ TEST_F(UpdateRun, ServerFailuresNameTheServerAndTheDefault) {
     Demo server(d);
     auto o = run(server.url());
     ASSERT_FALSE(o.result);
-    EXPECT_EQ(o.result.error(),
+    EXPECT_EQ(o.result.error().message(),
               "The update server at " + server.url() + " returned an error: HTTP status 404 for " + server.url() +
                   "/api/v1/repos/quillon/lanewatch/releases\n"
                   "That usually means the release index is missing rather than the server being down, so waiting is "
@@ -513,13 +618,13 @@ TEST_F(UpdateRun, ServerFailuresNameTheServerAndTheDefault) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(testkit::unused_port());
     o = run(refused);
     ASSERT_FALSE(o.result);
-    EXPECT_TRUE(o.result.error().starts_with("Could not reach the update server at " + refused + ": Couldn't connect"))
-        << o.result.error();
-    EXPECT_TRUE(o.result.error().ends_with(
+    EXPECT_TRUE(o.result.error().message().starts_with("Could not reach the update server at " + refused + ": Couldn't connect"))
+        << o.result.error().message();
+    EXPECT_TRUE(o.result.error().message().ends_with(
         "\nReleases are self-hosted, so this is usually a temporary outage rather than a problem with your install.\n"
         "Nothing is wrong with the copy you have — try again later, or download manually from "
         "https://releases.lanewatch.app."))
-        << o.result.error();
+        << o.result.error().message();
     expect_untouched();
 }
 
@@ -550,7 +655,7 @@ TEST_F(UpdateRun, ASignedBuildInstallsOnlyWhatItsKeySignedForThisVersionAndFile)
         Demo server(d);
         auto o = run(server.url());
         if (c.message.empty()) {
-            ASSERT_TRUE(o.result) << o.result.error();
+            ASSERT_TRUE(o.result) << o.result.error().message();
             EXPECT_NE(o.out.find("Signature:    lanewatch-1.4.0-linux-x86_64.tar.gz.minisig, required from key "
                                  "FA47B6358E6F5593\n"),
                       std::string::npos)
@@ -564,7 +669,7 @@ TEST_F(UpdateRun, ASignedBuildInstallsOnlyWhatItsKeySignedForThisVersionAndFile)
             continue;
         }
         ASSERT_FALSE(o.result) << static_cast<int>(c.fault);
-        EXPECT_EQ(o.result.error(), c.message);
+        EXPECT_EQ(o.result.error().message(), c.message);
         EXPECT_EQ(o.out.find("Running the new"), std::string::npos);
         expect_untouched();
     }
@@ -581,7 +686,7 @@ TEST_F(UpdateRun, ALegacySignatureIsCheckedAgainstTheWholeFile) {
     d.dist = dist.path();
     Demo server(d);
     auto o = run(server.url());
-    ASSERT_TRUE(o.result) << o.result.error();
+    ASSERT_TRUE(o.result) << o.result.error().message();
     EXPECT_NE(o.out.find("Signature: verified (key FA47B6358E6F5593)"), std::string::npos) << o.out;
     EXPECT_EQ(read(exe_), kNew);
 }
@@ -594,7 +699,7 @@ TEST_F(UpdateRun, ABuildWithoutAKeyIgnoresSignatures) {
     d.fault = Fault::WrongKey;
     Demo server(d);
     auto o = run(server.url());
-    ASSERT_TRUE(o.result) << o.result.error();
+    ASSERT_TRUE(o.result) << o.result.error().message();
     EXPECT_EQ(o.out.find("Signature"), std::string::npos) << o.out;
     for (const auto& path : server.paths()) EXPECT_FALSE(path.ends_with(".minisig")) << path;
 }
@@ -616,7 +721,7 @@ TEST_F(UpdateRun, ADigestAndAChecksumFileThatDisagreeStopTheUpdate) {
     {
         Demo agreeing(d);
         auto o = run(agreeing.url());
-        ASSERT_TRUE(o.result) << o.result.error();
+        ASSERT_TRUE(o.result) << o.result.error().message();
         EXPECT_NE(o.out.find("Checksum:     SHA-256 from lanewatch-1.4.0-linux-x86_64.tar.gz.sha256 and the release "
                              "record\n"),
                   std::string::npos)
@@ -627,10 +732,10 @@ TEST_F(UpdateRun, ADigestAndAChecksumFileThatDisagreeStopTheUpdate) {
     Demo disagreeing(d);
     auto o = run(disagreeing.url());
     ASSERT_FALSE(o.result);
-    EXPECT_TRUE(o.result.error().starts_with("The release record gives lanewatch-1.4.0-linux-x86_64.tar.gz the SHA-256 "
+    EXPECT_TRUE(o.result.error().message().starts_with("The release record gives lanewatch-1.4.0-linux-x86_64.tar.gz the SHA-256 "
                                              "0000000000000000000000000000000000000000000000000000000000000000, but "
                                              "lanewatch-1.4.0-linux-x86_64.tar.gz.sha256 says "))
-        << o.result.error();
+        << o.result.error().message();
     expect_untouched();
 }
 
@@ -640,7 +745,7 @@ TEST_F(UpdateRun, NoAssetForThisPlatformWhileTheCheckLooksFurther) {
     Demo server(d);
     auto o = run(server.url());
     ASSERT_FALSE(o.result);
-    EXPECT_EQ(o.result.error(),
+    EXPECT_EQ(o.result.error().message(),
               "The latest release has no asset for this platform (linux-x86_64).\n"
               "It may still be building — try again in a few minutes.");
     expect_untouched();
@@ -729,7 +834,7 @@ TEST_F(UpdateRun, AListReadOverHttpsVouchesOnlyForHttpsFiles) {
     std::ostringstream out;
     auto result = install_latest_release(c, in, out, false);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Refusing to download " + files->base_url() +
+    EXPECT_EQ(result.error().message(), "Refusing to download " + files->base_url() +
                                   "/f over plain http from a release server reached over https.");
     expect_untouched();
 }
@@ -807,8 +912,8 @@ TEST_F(UpdateRun, TwoRunsEachInstallWhatTheyVerified) {
                                      std::filesystem::file_time_type::clock::now() - std::chrono::minutes(20));
     auto second = run(fast_server.url());
     first_run.join();
-    ASSERT_TRUE(second.result) << second.result.error();
-    ASSERT_TRUE(first.result) << first.result.error();
+    ASSERT_TRUE(second.result) << second.result.error().message();
+    ASSERT_TRUE(first.result) << first.result.error().message();
     EXPECT_NE(first.out.find("Checksum verified."), std::string::npos);
     EXPECT_EQ(read(exe_), first_program + std::string(400000, '.'));
     EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"lanewatch"});

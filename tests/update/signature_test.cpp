@@ -26,15 +26,14 @@ std::string fixture(const std::string& name) {
 PublicKey key_of(const std::string& pub_file) {
     const std::string text = fixture(pub_file);
     auto key = parse_public_key(text.substr(text.find('\n') + 1));
-    EXPECT_TRUE(key) << key.error();
+    EXPECT_TRUE(key) << key.error().message();
     return key.value_or(PublicKey{});
 }
 
 const std::string kComment = "lanewatch 1.4.0 payload";
 
 // The whole check, as --update makes it: before the download, then over the file.
-std::expected<SignedBy, SignatureFailure> verify(const std::string& minisig, const std::string& file,
-                                                 const std::vector<PublicKey>& trusted) {
+Result<SignedBy> verify(const std::string& minisig, const std::string& file, const std::vector<PublicKey>& trusted) {
     auto signer = check_signature(minisig, trusted, kComment);
     if (!signer) return signer;
     auto ok = verify_file_bytes(*signer, file);
@@ -87,7 +86,7 @@ protected:
 TEST_F(MinisignSignature, TheToolsSignaturesVerifyWithTheKeyIdItShows) {
     for (const std::string* sig : {&prehashed, &legacy}) {
         auto signer = verify(*sig, payload, trusted);
-        ASSERT_TRUE(signer) << signer.error().detail;
+        ASSERT_TRUE(signer) << signer.error().message();
         EXPECT_EQ(signer->signature.prehashed, sig == &prehashed);
         EXPECT_EQ(signer->signature.trusted_comment, kComment);
     }
@@ -131,8 +130,8 @@ TEST_F(MinisignSignature, EveryTamperingIsRefusedForItsReason) {
         SCOPED_TRACE(c.what);
         auto got = verify(c.minisig, c.file, trusted);
         ASSERT_FALSE(got);
-        EXPECT_EQ(got.error().reason, c.reason);
-        EXPECT_NE(got.error().detail.find(c.says), std::string::npos) << got.error().detail;
+        EXPECT_EQ(got.error().kind<Refusal>(), c.reason);
+        EXPECT_NE(got.error().message().find(c.says), std::string::npos) << got.error().message();
     }
 }
 
@@ -172,7 +171,7 @@ TEST_F(MinisignSignature, TheFormatIsReadStrictly) {
         SCOPED_TRACE(c.what);
         auto got = parse_signature(c.text);
         ASSERT_FALSE(got);
-        EXPECT_NE(got.error().find(c.says), std::string::npos) << got.error();
+        EXPECT_NE(got.error().message().find(c.says), std::string::npos) << got.error().message();
     }
 }
 

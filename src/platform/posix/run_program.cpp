@@ -12,12 +12,14 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix/file_io.hpp"
+
 extern char** environ;
 
 namespace lanewatch::platform {
 namespace {
 
-std::error_code error_of(int code) { return {code, std::generic_category()}; }
+std::unexpected<Error> error_of(int code) { return posix::os_error(code); }
 
 struct Fd {
     int fd = -1;
@@ -45,23 +47,22 @@ void record_status(int status, ProgramRun& run) {
 
 }  // namespace
 
-std::expected<ProgramRun, std::error_code> run_program(const std::filesystem::path& program,
-                                                       const std::vector<std::string>& arguments,
-                                                       const std::filesystem::path& working_dir,
-                                                       std::chrono::milliseconds limit, std::size_t max_output) {
+Result<ProgramRun> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& working_dir, std::chrono::milliseconds limit,
+                               std::size_t max_output) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(error_of(errno));
+    if (::pipe2(ends, O_CLOEXEC) != 0) return error_of(errno);
     Fd read_end{ends[0]};
     Fd write_end{ends[1]};
 
     Actions a;
-    if (int e = posix_spawn_file_actions_init(&a.actions); e != 0) return std::unexpected(error_of(e));
+    if (int e = posix_spawn_file_actions_init(&a.actions); e != 0) return error_of(e);
     a.ready = true;
     int e = posix_spawn_file_actions_addopen(&a.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (e == 0) e = posix_spawn_file_actions_adddup2(&a.actions, write_end.fd, STDOUT_FILENO);
     if (e == 0) e = posix_spawn_file_actions_addopen(&a.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (e == 0 && !working_dir.empty()) e = posix_spawn_file_actions_addchdir_np(&a.actions, working_dir.c_str());
-    if (e != 0) return std::unexpected(error_of(e));
+    if (e != 0) return error_of(e);
 
     std::vector<std::string> argv_text{program.string()};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -74,7 +75,7 @@ std::expected<ProgramRun, std::error_code> run_program(const std::filesystem::pa
     const std::string path = std::filesystem::absolute(program).string();
     pid_t pid = 0;
     if (int s = ::posix_spawn(&pid, path.c_str(), &a.actions, nullptr, argv.data(), environ); s != 0) {
-        return std::unexpected(error_of(s));
+        return error_of(s);
     }
     ::close(std::exchange(write_end.fd, -1));
 
@@ -105,7 +106,7 @@ std::expected<ProgramRun, std::error_code> run_program(const std::filesystem::pa
             record_status(status, run);
             return run;
         }
-        if (done < 0 && errno != EINTR) return std::unexpected(error_of(errno));
+        if (done < 0 && errno != EINTR) return error_of(errno);
         if (left_ms() == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

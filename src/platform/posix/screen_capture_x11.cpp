@@ -120,8 +120,8 @@ public:
     X11ScreenCapture(const X11ScreenCapture&) = delete;
     X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
-    std::expected<std::vector<WindowInfo>, std::string> windows() override {
-        if (connection_.lost) return std::unexpected(lost_text());
+    Result<std::vector<WindowInfo>> windows() override {
+        if (connection_.lost) return fail(lost_text());
         ErrorTrap trap(display_);
         std::vector<Window> candidates = client_windows();
         std::vector<WindowInfo> out;
@@ -140,13 +140,13 @@ public:
         }
         // Windows that vanished while being read are simply missing; nothing else can fail here.
         trap.finish();
-        if (connection_.lost) return std::unexpected(lost_text());
+        if (connection_.lost) return fail(lost_text());
         return out;
     }
 
-    std::expected<std::vector<MonitorInfo>, std::string> monitors() override { return monitor_infos(monitor_areas()); }
+    Result<std::vector<MonitorInfo>> monitors() override { return monitor_infos(monitor_areas()); }
 
-    std::expected<MonitorInfo, std::string> monitor_of(WindowId window) override {
+    Result<MonitorInfo> monitor_of(WindowId window) override {
         auto areas = monitor_areas();
         if (!areas) return std::unexpected(std::move(areas.error()));
         ErrorTrap trap(display_);
@@ -158,27 +158,27 @@ public:
         const bool ok = XGetWindowAttributes(display_, id, &attributes) &&
                         XTranslateCoordinates(display_, id, root_, 0, 0, &x, &y, &child);
         if (const int code = trap.finish(); code != 0 || !ok)
-            return std::unexpected(code ? error_text(display_, code) : std::string("window attributes unavailable"));
+            return fail(code ? error_text(display_, code) : std::string("window attributes unavailable"));
         std::vector<Rect> rects;
         for (const auto& area : *areas) rects.push_back(area.rect);
         const auto best = x11::best_monitor(Rect{x, y, attributes.width, attributes.height}, rects);
-        if (!best) return std::unexpected(std::string("No monitors found"));
+        if (!best) return fail(std::string("No monitors found"));
         return (*areas)[*best].info;
     }
 
-    std::expected<RgbaImage, std::string> capture(MonitorId monitor) override {
+    Result<RgbaImage> capture(MonitorId monitor) override {
         auto rect = readable_rect(monitor);
         if (!rect) return std::unexpected(std::move(rect.error()));
         return grab(rect->x, rect->y, rect->width, rect->height);
     }
 
-    std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_size(MonitorId monitor) override {
+    Result<std::pair<std::uint32_t, std::uint32_t>> monitor_size(MonitorId monitor) override {
         auto rect = readable_rect(monitor);
         if (!rect) return std::unexpected(std::move(rect.error()));
         return std::pair{static_cast<std::uint32_t>(rect->width), static_cast<std::uint32_t>(rect->height)};
     }
 
-    std::expected<RgbaImage, std::string> capture_area(MonitorId monitor, std::uint32_t x, std::uint32_t y,
+    Result<RgbaImage> capture_area(MonitorId monitor, std::uint32_t x, std::uint32_t y,
                                                        std::uint32_t width, std::uint32_t height) override {
         auto rect = readable_rect(monitor);
         if (!rect) return std::unexpected(std::move(rect.error()));
@@ -194,23 +194,23 @@ private:
 
     // The part of the monitor inside the root window, in root coordinates: a monitor reaching past
     // the root window cannot be read there. Never empty.
-    std::expected<Rect, std::string> readable_rect(MonitorId monitor) {
+    Result<Rect> readable_rect(MonitorId monitor) {
         auto areas = monitor_areas();
         if (!areas) return std::unexpected(std::move(areas.error()));
         auto found = std::find_if(areas->begin(), areas->end(),
                                   [&](const MonitorArea<Rect>& area) { return area.info.id == monitor; });
-        if (found == areas->end()) return std::unexpected(std::string("the monitor is no longer connected"));
+        if (found == areas->end()) return fail(std::string("the monitor is no longer connected"));
         const Rect screen = root_rect();
         const std::int64_t x0 = std::clamp<std::int64_t>(found->rect.x, 0, screen.width);
         const std::int64_t y0 = std::clamp<std::int64_t>(found->rect.y, 0, screen.height);
         const std::int64_t x1 = std::clamp<std::int64_t>(found->rect.x + found->rect.width, x0, screen.width);
         const std::int64_t y1 = std::clamp<std::int64_t>(found->rect.y + found->rect.height, y0, screen.height);
-        if (x1 == x0 || y1 == y0) return std::unexpected(std::string("the monitor lies outside the screen"));
+        if (x1 == x0 || y1 == y0) return fail(std::string("the monitor lies outside the screen"));
         return Rect{x0, y0, x1 - x0, y1 - y0};
     }
 
     // The pixels of a non-empty rectangle of the root window.
-    std::expected<RgbaImage, std::string> grab(std::int64_t x, std::int64_t y, std::int64_t width,
+    Result<RgbaImage> grab(std::int64_t x, std::int64_t y, std::int64_t width,
                                                std::int64_t height) {
         ErrorTrap trap(display_);
         XImage* image = XGetImage(display_, root_, static_cast<int>(x), static_cast<int>(y),
@@ -218,9 +218,9 @@ private:
         const int code = trap.finish();
         if (connection_.lost) {
             if (image) XDestroyImage(image);
-            return std::unexpected(lost_text());
+            return fail(lost_text());
         }
-        if (!image) return std::unexpected(code ? error_text(display_, code) : std::string("XGetImage failed"));
+        if (!image) return fail(code ? error_text(display_, code) : std::string("XGetImage failed"));
         RgbaImage frame = to_rgba(image);
         XDestroyImage(image);
         return frame;
@@ -298,7 +298,7 @@ private:
     }
 
     MonitorAreas<Rect> monitor_areas() {
-        if (connection_.lost) return std::unexpected(lost_text());
+        if (connection_.lost) return fail(lost_text());
         std::vector<MonitorArea<Rect>> out;
         if (has_monitors_) {
             ErrorTrap trap(display_);
@@ -317,7 +317,7 @@ private:
                 out.push_back(std::move(area));
             }
             if (list) XRRFreeMonitors(list);
-            if (const int code = trap.finish(); code != 0) return std::unexpected(error_text(display_, code));
+            if (const int code = trap.finish(); code != 0) return fail(error_text(display_, code));
         }
         if (out.empty()) {
             // No RandR monitor: the whole root window is the one monitor.
@@ -383,7 +383,7 @@ private:
 
 }  // namespace
 
-std::expected<std::unique_ptr<ScreenCapture>, std::string> open_screen_capture() {
+Result<std::unique_ptr<ScreenCapture>> open_screen_capture() {
     static const bool handlers_installed = [] {
         XSetErrorHandler(&record_x_error);
         XSetIOErrorHandler(&quiet_io_error);
@@ -393,8 +393,8 @@ std::expected<std::unique_ptr<ScreenCapture>, std::string> open_screen_capture()
     const char* name = XDisplayName(nullptr);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        if (!name || !*name) return std::unexpected(std::string("cannot open the X display: DISPLAY is not set"));
-        return std::unexpected("cannot open the X display \"" + std::string(name) + "\"");
+        if (!name || !*name) return fail(std::string("cannot open the X display: DISPLAY is not set"));
+        return fail("cannot open the X display \"" + std::string(name) + "\"");
     }
     return std::make_unique<X11ScreenCapture>(display);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -17,14 +18,32 @@ namespace lanewatch::platform {
 
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+// The failures name where they were raised, not these helpers.
+Error file_error(int code, std::source_location where) {
+    Error error = posix::os_error(code, where).error();
+    if (code == EACCES || code == EPERM || code == EROFS) error.of_kind(FileFailure::PermissionDenied);
+    return error;
+}
+
+std::unexpected<Error> failed(int code, std::source_location where = std::source_location::current()) {
+    return std::unexpected(file_error(code, where));
+}
+
+// A swap's step that failed, the system's text below it.
+std::unexpected<Error> step_failed(const char* step, int code,
+                                   std::source_location where = std::source_location::current()) {
+    const Error cause = file_error(code, where);
+    Error error = Error(step, where).caused_by(cause);
+    if (cause.is(FileFailure::PermissionDenied)) error.of_kind(FileFailure::PermissionDenied);
+    return std::unexpected(std::move(error));
+}
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::error_code> running_exe_path() {
+Result<std::filesystem::path> running_exe_path() {
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::unexpected(ec);
+    if (ec) return failed(ec.value());
     return path;
 }
 
@@ -55,15 +74,14 @@ struct NewFile::Handle {
     bool keep = false;
 
     ~Handle() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) posix::file_calls().close(fd);
         // Only the file this run made: the name is checked while the lock is still held.
         if (!keep && lock >= 0 && names_file(path, lock)) ::unlink(path.c_str());
         if (lock >= 0) ::close(lock);
     }
 };
 
-std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesystem::path& dir,
-                                                               const std::string& stem) {
+Result<NewFile> NewFile::create_unique(const std::filesystem::path& dir, const std::string& stem) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         auto handle = std::make_unique<Handle>();
         handle->path = dir / unique_name(stem);
@@ -71,13 +89,13 @@ std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesy
         handle->fd = ::open(handle->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
         if (handle->fd < 0) {
             if (errno == EEXIST) continue;
-            return std::unexpected(last_error());
+            return failed(errno);
         }
         handle->lock = ::open(handle->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (handle->lock < 0 || ::flock(handle->lock, LOCK_EX) != 0) {
-            const auto error = last_error();
+            const int code = errno;
             ::unlink(handle->path.c_str());
-            return std::unexpected(error);
+            return failed(code);
         }
         // A clean-up may have taken the lock between the creation and ours, and removed the
         // file: then the name is no longer this file, and a new name is taken.
@@ -89,7 +107,7 @@ std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesy
         }
         handle->keep = true;  // not ours to remove
     }
-    return std::unexpected(std::make_error_code(std::errc::file_exists));
+    return failed(EEXIST);
 }
 
 NewFile::NewFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -97,34 +115,34 @@ NewFile::NewFile(NewFile&&) noexcept = default;
 NewFile& NewFile::operator=(NewFile&&) noexcept = default;
 NewFile::~NewFile() = default;
 
-std::expected<void, std::error_code> NewFile::write(std::span<const char> bytes) {
-    if (handle_->fd < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+Result<void> NewFile::write(std::span<const char> bytes) {
+    if (handle_->fd < 0) return failed(EBADF);
     while (!bytes.empty()) {
-        const ssize_t n = ::write(handle_->fd, bytes.data(), bytes.size());
+        const ssize_t n = posix::file_calls().write(handle_->fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(last_error());
+            return failed(errno);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return {};
 }
 
-std::expected<void, std::error_code> NewFile::finish() {
+Result<void> NewFile::finish() {
     if (handle_->fd < 0) return {};
     const int fd = std::exchange(handle_->fd, -1);
-    const bool synced = ::fsync(fd) == 0;
-    const std::error_code sync_error = synced ? std::error_code{} : last_error();
-    if (::close(fd) != 0 && synced) return std::unexpected(last_error());
-    if (!synced) return std::unexpected(sync_error);
+    const bool synced = posix::file_calls().fsync(fd) == 0;
+    const int sync_error = synced ? 0 : errno;
+    if (posix::file_calls().close(fd) != 0 && synced) return failed(errno);
+    if (!synced) return failed(sync_error);
     return {};
 }
 
-std::expected<std::size_t, std::error_code> NewFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
+Result<std::size_t> NewFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
     while (true) {
         const ssize_t n = ::pread(handle_->lock, buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) return std::unexpected(last_error());
+        if (errno != EINTR) return failed(errno);
     }
 }
 
@@ -145,31 +163,20 @@ bool remove_if_not_held(const std::filesystem::path& path) {
     return removed;
 }
 
-std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe, NewFile& replacement,
-                                                 const std::filesystem::path&) {
+Result<void> swap_executable(const std::filesystem::path& exe, NewFile& replacement, const std::filesystem::path&) {
     NewFile::Handle& held = replacement.handle();
-    if (held.fd >= 0 || held.lock < 0) {
-        return std::unexpected(
-            SwapFailure{std::make_error_code(std::errc::bad_file_descriptor), true, "finishing the new executable"});
-    }
+    if (held.fd >= 0 || held.lock < 0) return step_failed("finishing the new executable", EBADF);
     struct stat old_stat{};
-    if (::stat(exe.c_str(), &old_stat) != 0) {
-        return std::unexpected(SwapFailure{last_error(), true, "reading the running executable's permissions"});
-    }
+    if (::stat(exe.c_str(), &old_stat) != 0) return step_failed("reading the running executable's permissions", errno);
     const mode_t mode = (old_stat.st_mode & 0777) | S_IXUSR;
-    if (::fchmod(held.lock, mode) != 0) {
-        return std::unexpected(SwapFailure{last_error(), true, "making the new executable runnable"});
-    }
+    if (::fchmod(held.lock, mode) != 0) return step_failed("making the new executable runnable", errno);
     // The name renamed must be the file written and checked; the lock keeps every clean-up
     // off it, so only a foreign hand could have changed it.
-    if (!names_file(held.path, held.lock)) {
-        return std::unexpected(SwapFailure{std::make_error_code(std::errc::no_such_file_or_directory), true,
-                                           "finding the new executable where it was written"});
-    }
+    if (!names_file(held.path, held.lock)) return step_failed("finding the new executable where it was written", ENOENT);
     // rename() replaces the name atomically: at every instant `exe` is either the old file
     // or the complete new one, and the running process keeps its open image.
-    if (::rename(held.path.c_str(), exe.c_str()) != 0) {
-        return std::unexpected(SwapFailure{last_error(), true, "moving the new executable into place"});
+    if (posix::file_calls().rename(held.path.c_str(), exe.c_str()) != 0) {
+        return step_failed("moving the new executable into place", errno);
     }
     held.keep = true;
     // The swap is done either way; a folder that cannot be synced only risks the old name

@@ -12,11 +12,11 @@ struct Sha256::State {
     ~State() { EVP_MD_CTX_free(ctx); }
 };
 
-std::expected<Sha256, std::string> Sha256::create() {
+Result<Sha256> Sha256::create() {
     auto state = std::make_unique<State>();
     state->ctx = EVP_MD_CTX_new();
     if (state->ctx == nullptr || EVP_DigestInit_ex(state->ctx, EVP_sha256(), nullptr) != 1) {
-        return std::unexpected("cannot set up SHA-256");
+        return fail("cannot set up SHA-256");
     }
     return Sha256(std::move(state));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What the Windows bodies of the file facilities share: the table of the calls that can fail
-// on a full or failing disk (the system's text for an error code is system_text.hpp's).
+// What the Windows bodies of the file facilities share: the system's text for an error code
+// (os_error, from system_text.hpp), and the table of the calls that can fail on a full or
+// failing disk.
 
 #include <windows.h>
 

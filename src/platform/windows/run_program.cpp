@@ -6,12 +6,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace lanewatch::platform {
 namespace {
 
-std::error_code last_error() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+// The text std::system_category gives, as the POSIX side gives the C library's.
+Error last_error() { return Error(std::system_category().message(static_cast<int>(::GetLastError()))); }
 
 struct Owned {
     HANDLE h = nullptr;
@@ -70,10 +73,9 @@ void drain(HANDLE pipe, std::string& output, std::size_t max_output) {
 
 }  // namespace
 
-std::expected<ProgramRun, std::error_code> run_program(const std::filesystem::path& program,
-                                                       const std::vector<std::string>& arguments,
-                                                       const std::filesystem::path& working_dir,
-                                                       std::chrono::milliseconds limit, std::size_t max_output) {
+Result<ProgramRun> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& working_dir, std::chrono::milliseconds limit,
+                               std::size_t max_output) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Owned read_end;
     Owned write_end;
@@ -112,9 +114,10 @@ std::expected<ProgramRun, std::error_code> run_program(const std::filesystem::pa
     const BOOL started = ::CreateProcessW(full.c_str(), line.data(), nullptr, nullptr, TRUE,
                                           CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
                                           dir.empty() ? nullptr : dir.c_str(), &startup.StartupInfo, &info);
-    const std::error_code start_error = started ? std::error_code{} : last_error();
+    std::optional<Error> start_error;
+    if (!started) start_error = last_error();
     ::DeleteProcThreadAttributeList(attributes);
-    if (!started) return std::unexpected(start_error);
+    if (!started) return std::unexpected(std::move(*start_error));
     Owned process{info.hProcess};
     Owned thread{info.hThread};
     ::CloseHandle(std::exchange(write_end.h, nullptr));

@@ -190,10 +190,10 @@ public:
     ScreenGrab& operator=(const ScreenGrab&) = delete;
 
     // The pixels of a non-empty rectangle of the virtual screen.
-    std::expected<RgbaImage, std::string> grab(LONG x, LONG y, std::uint32_t width, std::uint32_t height) {
-        if (!screen_) return std::unexpected(last_error_text("GetDC failed"));
+    Result<RgbaImage> grab(LONG x, LONG y, std::uint32_t width, std::uint32_t height) {
+        if (!screen_) return fail(last_error_text("GetDC failed"));
         memory_ = CreateCompatibleDC(screen_);
-        if (!memory_) return std::unexpected(last_error_text("CreateCompatibleDC failed"));
+        if (!memory_) return fail(last_error_text("CreateCompatibleDC failed"));
         BITMAPINFO format{};
         format.bmiHeader.biSize = sizeof format.bmiHeader;
         format.bmiHeader.biWidth = static_cast<LONG>(width);
@@ -203,10 +203,10 @@ public:
         format.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
         bitmap_ = CreateDIBSection(screen_, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bitmap_ || !bits) return std::unexpected(last_error_text("CreateDIBSection failed"));
+        if (!bitmap_ || !bits) return fail(last_error_text("CreateDIBSection failed"));
         previous_ = SelectObject(memory_, bitmap_);
         if (!BitBlt(memory_, 0, 0, static_cast<int>(width), static_cast<int>(height), screen_, x, y, SRCCOPY))
-            return std::unexpected(last_error_text("BitBlt failed"));
+            return fail(last_error_text("BitBlt failed"));
         GdiFlush();
         return windows::bgra_to_rgba(static_cast<const std::uint8_t*>(bits), std::size_t{width} * 4, width, height);
     }
@@ -220,10 +220,10 @@ private:
 
 class WindowsScreenCapture final : public ScreenCapture {
 public:
-    std::expected<std::vector<WindowInfo>, std::string> windows() override {
+    Result<std::vector<WindowInfo>> windows() override {
         std::vector<HWND> all;
         if (!EnumWindows(&collect_window, reinterpret_cast<LPARAM>(&all)))
-            return std::unexpected(last_error_text("EnumWindows failed"));
+            return fail(last_error_text("EnumWindows failed"));
         const DWORD own_pid = GetCurrentProcessId();
         const HWND console = GetConsoleWindow();
         std::map<DWORD, std::optional<std::string>> names;  // one version lookup per process
@@ -247,20 +247,20 @@ public:
         return out;
     }
 
-    std::expected<std::vector<MonitorInfo>, std::string> monitors() override { return monitor_infos(monitor_areas()); }
+    Result<std::vector<MonitorInfo>> monitors() override { return monitor_infos(monitor_areas()); }
 
-    std::expected<MonitorInfo, std::string> monitor_of(WindowId window) override {
+    Result<MonitorInfo> monitor_of(WindowId window) override {
         const HWND handle = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window.value));
-        if (!IsWindow(handle)) return std::unexpected(std::string("the window no longer exists"));
+        if (!IsWindow(handle)) return fail(std::string("the window no longer exists"));
         const HMONITOR monitor = MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST);
-        if (!monitor) return std::unexpected(std::string("No monitors found"));
+        if (!monitor) return fail(std::string("No monitors found"));
         const auto friendly = friendly_monitor_names();
         auto area = monitor_area(monitor, &friendly);
-        if (!area) return std::unexpected(last_error_text("GetMonitorInfoW failed"));
+        if (!area) return fail(last_error_text("GetMonitorInfoW failed"));
         return std::move(area->info);
     }
 
-    std::expected<RgbaImage, std::string> capture(MonitorId monitor) override {
+    Result<RgbaImage> capture(MonitorId monitor) override {
         auto rect = monitor_rect(monitor);
         if (!rect) return std::unexpected(std::move(rect.error()));
         ScreenGrab grab;
@@ -268,14 +268,14 @@ public:
                          static_cast<std::uint32_t>(rect->bottom - rect->top));
     }
 
-    std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> monitor_size(MonitorId monitor) override {
+    Result<std::pair<std::uint32_t, std::uint32_t>> monitor_size(MonitorId monitor) override {
         auto rect = monitor_rect(monitor);
         if (!rect) return std::unexpected(std::move(rect.error()));
         return std::pair{static_cast<std::uint32_t>(rect->right - rect->left),
                          static_cast<std::uint32_t>(rect->bottom - rect->top)};
     }
 
-    std::expected<RgbaImage, std::string> capture_area(MonitorId monitor, std::uint32_t x, std::uint32_t y,
+    Result<RgbaImage> capture_area(MonitorId monitor, std::uint32_t x, std::uint32_t y,
                                                        std::uint32_t width, std::uint32_t height) override {
         auto rect = monitor_rect(monitor);
         if (!rect) return std::unexpected(std::move(rect.error()));
@@ -290,23 +290,23 @@ public:
 private:
     // A monitor handle stays valid until the display configuration changes; then the
     // monitor is looked for again and reported gone.
-    std::expected<RECT, std::string> monitor_rect(MonitorId monitor) {
+    Result<RECT> monitor_rect(MonitorId monitor) {
         auto areas = monitor_areas(false);
         if (!areas) return std::unexpected(std::move(areas.error()));
         for (const auto& area : *areas) {
             if (area.info.id == monitor) {
                 if (area.rect.right <= area.rect.left || area.rect.bottom <= area.rect.top)
-                    return std::unexpected(std::string("the monitor has no pixels"));
+                    return fail(std::string("the monitor has no pixels"));
                 return area.rect;
             }
         }
-        return std::unexpected(std::string("the monitor is no longer connected"));
+        return fail(std::string("the monitor is no longer connected"));
     }
 
     MonitorAreas<RECT> monitor_areas(bool with_names = true) {
         std::vector<HMONITOR> handles;
         if (!EnumDisplayMonitors(nullptr, nullptr, &collect_monitor, reinterpret_cast<LPARAM>(&handles)))
-            return std::unexpected(last_error_text("EnumDisplayMonitors failed"));
+            return fail(last_error_text("EnumDisplayMonitors failed"));
         const auto friendly = with_names ? friendly_monitor_names() : std::map<std::wstring, std::wstring>{};
         std::vector<MonitorArea<RECT>> out;
         for (HMONITOR handle : handles) {
@@ -318,9 +318,9 @@ private:
 
 }  // namespace
 
-std::expected<std::unique_ptr<ScreenCapture>, std::string> open_screen_capture() {
+Result<std::unique_ptr<ScreenCapture>> open_screen_capture() {
     make_thread_dpi_aware();
-    if (GetSystemMetrics(SM_CMONITORS) <= 0) return std::unexpected(std::string("no display is attached"));
+    if (GetSystemMetrics(SM_CMONITORS) <= 0) return fail(std::string("no display is attached"));
     return std::make_unique<WindowsScreenCapture>();
 }
 

@@ -5,18 +5,21 @@
 #endif
 #include <windows.h>
 
-
 #include <cstdint>
 #include <cstring>
+#include <source_location>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+#include "platform/windows/file_io.hpp"
 
 namespace lanewatch::platform {
 
 namespace {
 
-// The codes callers tell apart become portable values; the rest keep Windows' own.
+// The codes that have a portable name are worded as on POSIX; the rest keep Windows' own text.
 std::error_code from_windows(DWORD code) {
     switch (code) {
         case ERROR_ACCESS_DENIED:
@@ -37,13 +40,37 @@ std::error_code from_windows(DWORD code) {
     }
 }
 
-std::error_code last_error() { return from_windows(::GetLastError()); }
+// The failures name where they were raised, not these helpers.
+Error file_error(DWORD code, std::source_location where) {
+    Error error(from_windows(code).message(), where);
+    if (from_windows(code) == std::errc::permission_denied) error.of_kind(FileFailure::PermissionDenied);
+    return error;
+}
+
+std::unexpected<Error> failed(DWORD code, std::source_location where = std::source_location::current()) {
+    return std::unexpected(file_error(code, where));
+}
+std::unexpected<Error> last_failed(std::source_location where = std::source_location::current()) {
+    return failed(::GetLastError(), where);
+}
+// A failure of our own finding, worded as the system words it.
+std::unexpected<Error> failed(std::errc code, std::source_location where = std::source_location::current()) {
+    return std::unexpected(Error(std::make_error_code(code).message(), where));
+}
+
+// A swap's step that failed, the system's text below it.
+Error step_error(const char* step, DWORD code, std::source_location where = std::source_location::current()) {
+    const Error cause = file_error(code, where);
+    Error error = Error(step, where).caused_by(cause);
+    if (cause.is(FileFailure::PermissionDenied)) error.of_kind(FileFailure::PermissionDenied);
+    return error;
+}
 
 // A virus scanner opens a freshly written executable for a moment; a rename meeting that
 // is retried for up to two seconds instead of failing the update.
 bool move_file(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) {
     for (int attempt = 0;; ++attempt) {
-        if (::MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0) return true;
+        if (windows::file_calls().move(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0) return true;
         const DWORD error = ::GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || attempt == 20) {
             ::SetLastError(error);
@@ -55,13 +82,13 @@ bool move_file(const std::filesystem::path& from, const std::filesystem::path& t
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::error_code> running_exe_path() {
+Result<std::filesystem::path> running_exe_path() {
     std::vector<wchar_t> buffer(MAX_PATH);
     while (true) {
         const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::unexpected(last_error());
+        if (n == 0) return last_failed();
         if (n < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), n));
-        if (buffer.size() >= 32768) return std::unexpected(std::make_error_code(std::errc::filename_too_long));
+        if (buffer.size() >= 32768) return failed(std::errc::filename_too_long);
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -99,7 +126,7 @@ bool rename_by_handle(HANDLE file, const std::filesystem::path& to) {
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
     std::memcpy(info->FileName, target.data(), target.size() * sizeof(wchar_t));
-    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+    return windows::file_calls().set_information(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
 }
 
 bool delete_by_handle(HANDLE file) {
@@ -133,8 +160,7 @@ struct NewFile::Handle {
     }
 };
 
-std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesystem::path& dir,
-                                                               const std::string& stem) {
+Result<NewFile> NewFile::create_unique(const std::filesystem::path& dir, const std::string& stem) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = unique_name(stem);
         std::filesystem::path path = dir / std::filesystem::path(std::u8string(name.begin(), name.end()));
@@ -143,15 +169,15 @@ std::expected<NewFile, std::error_code> NewFile::create_unique(const std::filesy
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            return std::unexpected(from_windows(error));
+            return failed(error);
         }
         auto handle = std::make_unique<Handle>();
         handle->path = std::move(path);
         handle->writer = file;
-        if (!file_id(file, handle->id)) return std::unexpected(last_error());
+        if (!file_id(file, handle->id)) return last_failed();
         return NewFile(std::move(handle));
     }
-    return std::unexpected(std::make_error_code(std::errc::file_exists));
+    return failed(ERROR_FILE_EXISTS);
 }
 
 NewFile::NewFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -159,27 +185,25 @@ NewFile::NewFile(NewFile&&) noexcept = default;
 NewFile& NewFile::operator=(NewFile&&) noexcept = default;
 NewFile::~NewFile() = default;
 
-std::expected<void, std::error_code> NewFile::write(std::span<const char> bytes) {
-    if (handle_->writer == INVALID_HANDLE_VALUE) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+Result<void> NewFile::write(std::span<const char> bytes) {
+    if (handle_->writer == INVALID_HANDLE_VALUE) return failed(std::errc::bad_file_descriptor);
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (::WriteFile(handle_->writer, bytes.data(), chunk, &written, nullptr) == 0) {
-            return std::unexpected(last_error());
-        }
+        if (windows::file_calls().write(handle_->writer, bytes.data(), chunk, &written, nullptr) == 0) return last_failed();
         bytes = bytes.subspan(written);
     }
     return {};
 }
 
-std::expected<void, std::error_code> NewFile::finish() {
+Result<void> NewFile::finish() {
     Handle& h = *handle_;
     if (h.writer == INVALID_HANDLE_VALUE) return {};
     HANDLE file = std::exchange(h.writer, INVALID_HANDLE_VALUE);
-    const bool flushed = ::FlushFileBuffers(file) != 0;
-    const std::error_code flush_error = flushed ? std::error_code{} : last_error();
-    const bool closed = ::CloseHandle(file) != 0;
-    const std::error_code close_error = closed ? std::error_code{} : last_error();
+    const bool flushed = windows::file_calls().flush(file) != 0;
+    const DWORD flush_error = flushed ? ERROR_SUCCESS : ::GetLastError();
+    const bool closed = windows::file_calls().close(file) != 0;
+    const DWORD close_error = closed ? ERROR_SUCCESS : ::GetLastError();
     // A virus scanner opens a freshly written file for a moment (sharing reading and
     // writing, not deletion); the file is taken back once it lets go, for up to two
     // seconds, and from then on nothing can keep it from being moved.
@@ -190,22 +214,22 @@ std::expected<void, std::error_code> NewFile::finish() {
         const DWORD error = ::GetLastError();
         if (!sharing_conflict(error) || attempt == 20) {
             ::DeleteFileW(h.path.c_str());
-            return std::unexpected(from_windows(error));
+            return failed(error);
         }
         ::Sleep(100);
     }
     FileId now;
     if (!file_id(h.held, now) || !(now == h.id)) {
         ::CloseHandle(std::exchange(h.held, INVALID_HANDLE_VALUE));
-        return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+        return failed(ERROR_FILE_NOT_FOUND);
     }
-    if (!flushed) return std::unexpected(flush_error);
-    if (!closed) return std::unexpected(close_error);
+    if (!flushed) return failed(flush_error);
+    if (!closed) return failed(close_error);
     return {};
 }
 
-std::expected<std::size_t, std::error_code> NewFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
-    if (handle_->held == INVALID_HANDLE_VALUE) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+Result<std::size_t> NewFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
+    if (handle_->held == INVALID_HANDLE_VALUE) return failed(std::errc::bad_file_descriptor);
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -214,7 +238,7 @@ std::expected<std::size_t, std::error_code> NewFile::read_at(std::uint64_t offse
     if (::ReadFile(handle_->held, buffer.data(), want, &got, &at) == 0) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) return 0;
-        return std::unexpected(from_windows(error));
+        return failed(error);
     }
     return static_cast<std::size_t>(got);
 }
@@ -230,23 +254,21 @@ bool remove_if_not_held(const std::filesystem::path& path) {
     return ::DeleteFileW(path.c_str()) != 0;
 }
 
-std::expected<void, SwapFailure> swap_executable(const std::filesystem::path& exe, NewFile& replacement,
-                                                 const std::filesystem::path& aside) {
+Result<void> swap_executable(const std::filesystem::path& exe, NewFile& replacement, const std::filesystem::path& aside) {
     NewFile::Handle& h = replacement.handle();
     if (h.held == INVALID_HANDLE_VALUE) {
-        return std::unexpected(
-            SwapFailure{std::make_error_code(std::errc::bad_file_descriptor), true, "finishing the new executable"});
+        return std::unexpected(Error("finishing the new executable").caused_by(failed(std::errc::bad_file_descriptor).error()));
     }
     // The held handle has delete access and shares no deletion, so the rename of the new file
     // below cannot meet a sharing conflict: the running file is moved aside only now, and
     // the path is without a program for the moment between two renames.
     if (!move_file(exe, aside, MOVEFILE_REPLACE_EXISTING)) {
-        return std::unexpected(SwapFailure{last_error(), true, "moving the running executable aside"});
+        return std::unexpected(step_error("moving the running executable aside", ::GetLastError()));
     }
     if (!rename_by_handle(h.held, exe)) {
-        const std::error_code error = last_error();
-        const bool restored = move_file(aside, exe, 0);
-        return std::unexpected(SwapFailure{error, restored, "moving the new executable into place"});
+        Error error = step_error("moving the new executable into place", ::GetLastError());
+        if (!move_file(aside, exe, 0)) error.of_kind(FileFailure::OriginalAside);
+        return std::unexpected(std::move(error));
     }
     h.keep = true;
     // Installed: nothing is left to guard, and the program must be free to be opened.

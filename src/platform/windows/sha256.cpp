@@ -21,11 +21,11 @@ struct Sha256::State {
     }
 };
 
-std::expected<Sha256, std::string> Sha256::create() {
+Result<Sha256> Sha256::create() {
     auto state = std::make_unique<State>();
     if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&state->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
         !BCRYPT_SUCCESS(::BCryptCreateHash(state->algorithm, &state->hash, nullptr, 0, nullptr, 0, 0))) {
-        return std::unexpected("cannot set up SHA-256");
+        return fail("cannot set up SHA-256");
     }
     return Sha256(std::move(state));
 }
