@@ -13,6 +13,7 @@
 #include "config/load_settings.hpp"
 #include "history_view/run_history.hpp"
 #include "preview/run_preview.hpp"
+#include "platform/console.hpp"
 #include "platform/crash_hooks.hpp"
 #include "platform/file_paths.hpp"
 #include "platform/self_exe.hpp"
@@ -20,6 +21,7 @@
 #include "support/error.hpp"
 #include "support/http.hpp"
 #include "update/update.hpp"
+#include "views/palette.hpp"
 
 namespace {
 
@@ -56,14 +58,24 @@ int run(int argc, char** argv) {
         return 0;
     }
 
+    // The preview and the history take only the screen's colours from the settings.
+    const auto screen = [&]() -> Result<ScreenColours> {
+        auto chosen = load_screen_settings(cli);
+        if (!chosen) return std::unexpected(std::move(chosen.error()));
+        return screen_colours(chosen->color, chosen->theme, platform::console_colour_depth());
+    };
     if (cli.preview) {
-        auto shown = run_preview(*cli.preview);
+        auto colours = screen();
+        if (!colours) return report(colours.error());
+        auto shown = run_preview(*cli.preview, *colours);
         return shown ? 0 : report(shown.error());
     }
 
     if (cli.show_history) {
         const platform::Utf8ConsoleOutput utf8_console;
-        history::HistoryOptions options{{cli.champion, cli.role, cli.mode}, cli.csv};
+        auto colours = screen();
+        if (!colours) return report(colours.error());
+        history::HistoryOptions options{{cli.champion, cli.role, cli.mode}, cli.csv, std::move(*colours)};
         if (cli.by) options.by = history::group_by_from_key(*cli.by);  // the parser checked it
         auto shown = history::run_history(options);
         return shown ? 0 : report(shown.error());

@@ -134,11 +134,12 @@ int main(int argc, char** argv) {
         history::screen_input(*file, games, lanewatch::printable_line(path.string()), {},
                               {.first_row = 0, .rows_shown = lanewatch::history_table_height(40)});
     const double t2 = process_cpu_ms();
+    const lanewatch::Palette palette = lanewatch::theme_palette("default");
     auto backend = std::make_unique<CountingBackend>();
     CountingBackend* counter = backend.get();
     auto terminal = tui::Terminal::with_backend(std::move(backend), true);
     if (!terminal) return 1;
-    if (!terminal->draw([&](tui::Buffer& buf) { lanewatch::render_history(buf, buf.area(), input); })) return 1;
+    if (!terminal->draw([&](tui::Buffer& buf) { lanewatch::render_history(buf, buf.area(), input, palette); })) return 1;
     const double t3 = process_cpu_ms();
 
     std::size_t kept = 0;  // bytes the kept records hold

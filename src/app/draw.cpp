@@ -50,18 +50,18 @@ void draw_screen(tui::Buffer& buf, const App& app, std::string_view key_hint) {
             // Counting on between polls only while the match runs: afterwards it stands still.
             input.match.emplace(MatchPanelInput{app.match, match_clock(app.match, app.in_game ? app.live_age : 0.0)});
         }
-        render_in_game(buf, parts[0], input);
+        render_in_game(buf, parts[0], input, app.palette);
     } else {
         // What a player starting lanewatch looks for before a match: the region its lookups
         // use, whether its settings file is read, and the notice.
         std::vector<std::string> notes = settings_lines(settings_in_use(app));
         notes.emplace_back();
         for (std::string& line : note_lines(kNotice)) notes.push_back(std::move(line));
-        render_waiting(buf, parts[0], app.tick, notes);
+        render_waiting(buf, parts[0], app.tick, app.palette, notes);
     }
     StatusBarInput bar = status_bar_input(app);
     bar.key_hint = std::string(key_hint);
-    render_status_bar(buf, parts[1], bar);
+    render_status_bar(buf, parts[1], bar, app.palette);
 }
 
 }  // namespace lanewatch

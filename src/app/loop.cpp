@@ -258,7 +258,10 @@ std::vector<tui::KeyBinding> Dashboard::keys() {
 tui::HelpContent Dashboard::help() {
     std::vector<PanelSwitch> panels;
     for (const PanelKey& panel : kPanelKeys) panels.push_back({key_text(panel.key), panel.name, app_.panels.*panel.shown});
-    return shows_in_game(app_) ? dashboard_help(panels, settings_in_use(app_)) : waiting_help(settings_in_use(app_));
+    tui::HelpContent help =
+        shows_in_game(app_) ? dashboard_help(panels, settings_in_use(app_)) : waiting_help(settings_in_use(app_));
+    help.style = app_.palette.help;
+    return help;
 }
 
 Result<void> run_event_loop(tui::Terminal& terminal, LoopChannels& channels, App& app, history::Recorder* recorder,

@@ -93,6 +93,9 @@ Result<void> run_app(Settings settings) {
     UsualLookup usual(history::history_path());
     App app;
     app.panels.show_match_panel = settings.match_panel;
+    const ScreenColours colours = screen_colours(settings.color, settings.theme, platform::console_colour_depth());
+    terminal->set_colour_depth(colours.depth);
+    app.palette = colours.palette;
     app.guides = settings.guides;
     if (auto manager = update::running_package_manager()) {
         app.update_advice = std::string(update::upgrade_advice(*manager));

@@ -17,6 +17,7 @@
 #include "ocr/reading.hpp"
 #include "party/status.hpp"
 #include "views/in_game.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -58,6 +59,7 @@ struct MatchState {
 // switches, and the copies of the channels each iteration refreshes.
 struct App : MatchState {
     PanelSwitches panels;
+    Palette palette;              // the theme the screen is drawn in
     bool guides = false;  // the CS chart's usual and maximum lines
     std::string region;           // the lookups' region, for the waiting screen and the key help
     std::string config_file;      // where the key help says the configuration file is

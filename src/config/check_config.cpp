@@ -15,11 +15,12 @@ namespace lanewatch {
 
 namespace {
 
-std::string source_text(SettingSource source, std::string_view env) {
+std::string source_text(SettingSource source, const SettingRow& row) {
     switch (source) {
         case SettingSource::CommandLine: return "command line";
-        case SettingSource::Environment: return fmt::format("environment variable {}", env);
+        case SettingSource::Environment: return fmt::format("environment variable {}", row.env);
         case SettingSource::File: return "file";
+        case SettingSource::Convention: return fmt::format("environment variable {}", row.convention_env);
         case SettingSource::Default: return "default";
     }
     return "default";
@@ -99,7 +100,7 @@ ConfigCheck check_config(const Cli& cli, const std::optional<std::filesystem::pa
             }
         }
         out += fmt::format("  {:<15}{:<34} {}\n", row.name, printable_line(value),
-                           source_text(traced.sources[i], row.env));
+                           source_text(traced.sources[i], row));
     }
     if (!stops.empty()) {
         out += stops;

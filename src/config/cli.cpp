@@ -164,6 +164,13 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
         }
     }
 
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        const SettingRow& row = SETTINGS[i];
+        if (row.convention_env.empty()) continue;
+        const char* env = std::getenv(std::string(row.convention_env).c_str());
+        if (env && *env) cli.convention[i] = parse_setting(row, row.convention_value);
+    }
+
     if (champion_opt->count() > 0) cli.champion = champion;
     if (role_opt->count() > 0) cli.role = role;
     if (mode_opt->count() > 0) cli.mode = mode;

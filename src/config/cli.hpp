@@ -16,6 +16,7 @@ inline constexpr const char* VERSION_TEXT = "1.3.3";
 struct Cli {
     SettingsLayer command_line;  // the settings' options given
     SettingsLayer environment;   // the LANEWATCH_… variables of the settings whose option is not given
+    SettingsLayer convention;    // what the shared variables (NO_COLOR) give
     std::optional<std::filesystem::path> preview;
     bool update = false;
     bool check_config = false;  // --check-config: report the settings and their sources, then exit

@@ -7,10 +7,11 @@ namespace lanewatch {
 
 TracedSettings trace_settings(const Cli& cli, const SettingsLayer& file) {
     TracedSettings traced;
-    const std::array<std::pair<const SettingsLayer*, SettingSource>, 3> layers{{
+    const std::array<std::pair<const SettingsLayer*, SettingSource>, 4> layers{{
         {&cli.command_line, SettingSource::CommandLine},
         {&cli.environment, SettingSource::Environment},
         {&file, SettingSource::File},
+        {&cli.convention, SettingSource::Convention},
     }};
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
         traced.sources[i] = SettingSource::Default;  // the member's initialiser stays
@@ -36,14 +37,15 @@ std::string given_where(const SettingRow& row, SettingSource source, const std::
         case SettingSource::CommandLine: return "set by " + std::string(row.option.name);
         case SettingSource::Environment: return "set by the environment variable " + std::string(row.env);
         case SettingSource::File: return "set in " + (file ? platform::path_display(*file) : std::string("the file"));
+        case SettingSource::Convention: return "set by the environment variable " + std::string(row.convention_env);
         case SettingSource::Default: break;
     }
     return "the default";
 }
 
-}  // namespace
-
-Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
+// load_settings, normalising only the rows `wanted` takes.
+Result<Settings> load_rows(const Cli& cli, const std::optional<std::filesystem::path>& config_file,
+                           bool (*wanted)(const SettingRow&)) {
     FileDiagnosis file;
     bool found = false;
     if (config_file) {
@@ -57,7 +59,7 @@ Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesyst
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
         const SettingRow& row = SETTINGS[i];
         const auto* field = std::get_if<std::string Settings::*>(&row.field);
-        if (!row.normalize || !field) continue;
+        if (!row.normalize || !field || !wanted(row)) continue;
         auto normal = row.normalize(settings.**field);
         if (!normal) return std::unexpected(std::move(normal.error()).caused_by(given_where(row, traced.sources[i], config_file)));
         settings.**field = std::move(*normal);
@@ -68,6 +70,22 @@ Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesyst
     return std::move(settings);
 }
 
+}  // namespace
+
+Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
+    return load_rows(cli, config_file, [](const SettingRow&) { return true; });
+}
+
 Result<Settings> load_settings(const Cli& cli) { return load_settings(cli, config_file_path()); }
+
+Result<ScreenSettings> load_screen_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file) {
+    auto settings = load_rows(cli, config_file, [](const SettingRow& row) {
+        return &row == &SETTINGS[setting_row<&Settings::color>] || &row == &SETTINGS[setting_row<&Settings::theme>];
+    });
+    if (!settings) return std::unexpected(std::move(settings.error()));
+    return ScreenSettings{std::move(settings->color), std::move(settings->theme)};
+}
+
+Result<ScreenSettings> load_screen_settings(const Cli& cli) { return load_screen_settings(cli, config_file_path()); }
 
 }  // namespace lanewatch

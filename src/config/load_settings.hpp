@@ -35,4 +35,13 @@ Result<Settings> load_settings(const Cli& cli, const std::optional<std::filesyst
 // The same, with the file at its usual place.
 Result<Settings> load_settings(const Cli& cli);
 
+// The settings of the screen's colours (color and theme), for the modes that take no other
+// setting (the preview, the history): only those two must be valid.
+struct ScreenSettings {
+    std::string color;
+    std::string theme;
+};
+Result<ScreenSettings> load_screen_settings(const Cli& cli, const std::optional<std::filesystem::path>& config_file);
+Result<ScreenSettings> load_screen_settings(const Cli& cli);
+
 }  // namespace lanewatch

@@ -15,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "config/display.hpp"
 #include "config/region.hpp"
 #include "config/settings.hpp"
 #include "support/error.hpp"
@@ -41,6 +42,10 @@ struct SettingRow {
     SettingOption option{};
     std::string_view env{};       // the environment variable that stands in for an absent option; empty: none
     bool file_key = true;       // whether the configuration file may set it
+    // A variable of a convention other programs share (NO_COLOR) that, set and not empty,
+    // gives `convention_value` where neither the command line, LANEWATCH_… nor the file do.
+    std::string_view convention_env{};
+    std::string_view convention_value{};
     // Turns the merged text into the one the program uses, or names why it cannot (the region),
     // and the values it takes, for --check-config to list when it fails.
     Result<std::string> (*normalize)(std::string_view) = nullptr;
@@ -60,6 +65,14 @@ inline constexpr SettingRow SETTINGS[] = {
      .env = "LANEWATCH_HISTORY"},
     {.name = "match_panel", .field = &Settings::match_panel},
     {.name = "guides", .field = &Settings::guides, .env = "LANEWATCH_GUIDES"},
+    {.name = "color", .field = &Settings::color,
+     .option = {.name = "--color", .value_name = "WHEN", .help = "Colour on the screen: auto (as the terminal can), always or never; a non-empty NO_COLOR means never"},
+     .env = "LANEWATCH_COLOR", .convention_env = "NO_COLOR", .convention_value = "never", .normalize = normalize_color,
+     .choices = color_choices},
+    {.name = "theme", .field = &Settings::theme,
+     .option = {.name = "--theme", .value_name = "THEME",
+                .help = "Colours: default, colorblind (a palette told apart by every eye) or mono (no colour)"},
+     .env = "LANEWATCH_THEME", .normalize = normalize_theme, .choices = theme_choices},
     {.name = "debug_ocr", .field = &Settings::debug_ocr, .option = {.name = "--debug-ocr", .help = "Save screenshots of each CS reading in the temporary folder, for a bug report"}, .file_key = false},
 };
 inline constexpr std::size_t SETTING_COUNT = std::size(SETTINGS);
@@ -88,7 +101,7 @@ template <auto Field>
 using setting_type = std::remove_cvref_t<decltype(std::declval<Settings&>().*Field)>;
 
 // Where an effective setting came from, strongest first.
-enum class SettingSource : std::uint8_t { CommandLine, Environment, File, Default };
+enum class SettingSource : std::uint8_t { CommandLine, Environment, File, Convention, Default };
 
 // What one source gives (the command line, the environment or the file); a setting it does
 // not give is absent.

@@ -29,6 +29,8 @@ struct Settings {
     bool history = true;       // record each match in the per-user history
     bool match_panel = false;  // the match panel is shown at start
     bool guides = false;       // the CS chart shows the usual and the lane's maximum at start
+    std::string color = "auto";     // "auto" (as the terminal can), "always" or "never"
+    std::string theme = "default";  // "default", "colorblind" or "mono"
     SettingsFile file;
 };
 

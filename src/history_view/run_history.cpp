@@ -50,9 +50,10 @@ const char* group_name(GroupBy by) {
 }  // namespace
 
 HistoryScreen::HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter,
-                             std::optional<GroupBy> by)
+                             const Palette& palette, std::optional<GroupBy> by)
     : games_(select_games(file, filter)),
       path_text_(path_text),
+      palette_(palette),
       filter_(filter),
       input_(screen_input(file, games_, path_text, filter, state_)) {
     if (by && !games_.empty()) show_table(by);
@@ -97,7 +98,7 @@ void HistoryScreen::draw(tui::Buffer& buf) {
         made_ = true;
     }
     input_.key_hint = tui::key_hint(keys());
-    render_history(buf, buf.area(), input_);
+    render_history(buf, buf.area(), input_, palette_);
 }
 
 std::vector<tui::KeyBinding> HistoryScreen::keys() {
@@ -127,11 +128,16 @@ std::vector<tui::KeyBinding> HistoryScreen::keys() {
     return keys;
 }
 
-tui::HelpContent HistoryScreen::help() { return history_help(path_text_); }
+tui::HelpContent HistoryScreen::help() {
+    tui::HelpContent help = history_help(path_text_);
+    help.style = palette_.help;
+    return help;
+}
 
 Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, const std::string& path_text,
-                              const Filter& filter, std::optional<GroupBy> by) {
-    HistoryScreen screen(file, path_text, filter, by);
+                              const Filter& filter, const ScreenColours& colours, std::optional<GroupBy> by) {
+    terminal.set_colour_depth(colours.depth);
+    HistoryScreen screen(file, path_text, filter, colours.palette, by);
     return tui::run_screen(terminal, screen);
 }
 
@@ -180,7 +186,9 @@ Result<void> run_history(const HistoryOptions& options) {
     }
 
     return platform::run_on_console(
-        [&](tui::Terminal& console) { return run_history_loop(console, *file, path_text, options.filter, options.by); });
+        [&](tui::Terminal& console) {
+            return run_history_loop(console, *file, path_text, options.filter, options.colours, options.by);
+        });
 }
 
 }  // namespace lanewatch::history

@@ -11,12 +11,14 @@
 #include "support/error.hpp"
 #include "tui/screen_loop.hpp"
 #include "tui/terminal.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch::history {
 
 struct HistoryOptions {
     Filter filter;
     bool csv = false;
+    ScreenColours colours{};
     // The figures by group instead of the games (text, or CSV with `csv`).
     std::optional<GroupBy> by{};
 };
@@ -35,7 +37,7 @@ Result<void> run_history(const HistoryOptions& options);
 class HistoryScreen final : public tui::Screen {
 public:
     // `by`: start on the figures by that group.
-    HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter,
+    HistoryScreen(const HistoryFile& file, const std::string& path_text, const Filter& filter, const Palette& palette,
                   std::optional<GroupBy> by = std::nullopt);
     void draw(tui::Buffer& buf) override;
     std::vector<tui::KeyBinding> keys() override;
@@ -49,6 +51,7 @@ private:
 
     std::vector<const Record*> games_;
     std::string path_text_;
+    Palette palette_;
     Filter filter_;
     ScreenState state_;
     HistoryScreenInput input_;
@@ -61,6 +64,7 @@ private:
 
 // The screen over a history read before, on the screen loop, until "q" or Esc.
 Result<void> run_history_loop(tui::Terminal& terminal, const HistoryFile& file, const std::string& path_text,
-                              const Filter& filter, std::optional<GroupBy> by = std::nullopt);
+                              const Filter& filter, const ScreenColours& colours,
+                              std::optional<GroupBy> by = std::nullopt);
 
 }  // namespace lanewatch::history

@@ -12,6 +12,11 @@ namespace lanewatch::platform {
 // The console of this process (POSIX: the controlling terminal on stdin/stdout).
 std::unique_ptr<tui::Backend> make_console_backend();
 
+// The colours this process's console shows. POSIX: by TERM and COLORTERM. Windows: 24-bit,
+// which every console that takes VT sequences shows; under wine, whatever the terminal below
+// it shows, since the sequences pass through to it.
+tui::ColourDepth console_colour_depth();
+
 // Enters raw mode and the alternate screen, hides the cursor and registers a crash-hook
 // restore action that undoes all three; the returned terminal restores on restore() or
 // destruction and unregisters the action.

@@ -12,6 +12,7 @@
 #include "tui/buffer.hpp"
 #include "tui/screen_loop.hpp"
 #include "tui/terminal.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -42,7 +43,7 @@ struct PreviewView {
 // page of the shown events.
 class PreviewScreen final : public tui::Screen {
 public:
-    explicit PreviewScreen(const PreviewState& state);
+    PreviewScreen(const PreviewState& state, const Palette& palette);
     void draw(tui::Buffer& buf) override;
     std::vector<tui::KeyBinding> keys() override;
     tui::HelpContent help() override;
@@ -50,6 +51,7 @@ public:
 
 private:
     const PreviewState& state_;
+    Palette palette_;
     std::size_t shown_;  // events with a line in the box
     std::size_t page_rows_ = 0;
     PreviewView view_;
@@ -59,10 +61,11 @@ private:
 std::size_t preview_page_rows(tui::Rect screen, const PreviewState& state, const PreviewView& view);
 
 // `key_hint` at the right end of the bottom line, cut last.
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view = {},
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const Palette& palette, const PreviewView& view = {},
                   std::string_view key_hint = {});
 
 // The preview screen's loop: until "q" or Esc (success) or a terminal failure (error).
-Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state);
+// The terminal writes colours as `colours` says.
+Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state, const ScreenColours& colours);
 
 }  // namespace lanewatch

@@ -91,7 +91,7 @@ namespace {
 
 // The CS panel of the snapshot's player: the snapshot's CS as the one point of the player's
 // line, and the guides up to its game time.
-void render_snapshot_cs(tui::Buffer& buf, tui::Rect area, const PreviewState& state) {
+void render_snapshot_cs(tui::Buffer& buf, tui::Rect area, const PreviewState& state, const Palette& palette) {
     const double minutes = state.live.game_time / 60.0;
     const double rate = minutes > 0.5 ? static_cast<double>(state.live.active_cs) / minutes : 0.0;
     std::vector<CsSample> player;
@@ -104,7 +104,7 @@ void render_snapshot_cs(tui::Buffer& buf, tui::Rect area, const PreviewState& st
     }
     CsPanelInput input{player, opponent, rate, state.live.active_cs, state.live.game_time, CsSource::Api};
     input.guides = CsGuides{usual, state.usual.legend, lane_max, history::usual_at(state.usual, minutes)};
-    render_cs_panel(buf, area, input);
+    render_cs_panel(buf, area, input, palette);
 }
 
 std::array<tui::Rect, 2> preview_parts(tui::Rect screen) {
@@ -144,11 +144,12 @@ std::size_t preview_page_rows(tui::Rect screen, const PreviewState& state, const
     return events_page_rows(view.show_cs_panel ? events_and_cs(events)[0] : events);
 }
 
-PreviewScreen::PreviewScreen(const PreviewState& state) : state_(state), shown_(shown_event_count(state.live.events)) {}
+PreviewScreen::PreviewScreen(const PreviewState& state, const Palette& palette)
+    : state_(state), palette_(palette), shown_(shown_event_count(state.live.events)) {}
 
 void PreviewScreen::draw(tui::Buffer& buf) {
     page_rows_ = preview_page_rows(buf.area(), state_, view_);
-    draw_preview(buf, state_, view_, tui::key_hint(keys()));
+    draw_preview(buf, state_, palette_, view_, tui::key_hint(keys()));
 }
 
 std::vector<tui::KeyBinding> PreviewScreen::keys() {
@@ -165,39 +166,45 @@ std::vector<tui::KeyBinding> PreviewScreen::keys() {
     return keys;
 }
 
-tui::HelpContent PreviewScreen::help() { return preview_help(); }
+tui::HelpContent PreviewScreen::help() {
+    tui::HelpContent help = preview_help();
+    help.style = palette_.help;
+    return help;
+}
 
-void draw_preview(tui::Buffer& buf, const PreviewState& state, const PreviewView& view, std::string_view key_hint) {
+void draw_preview(tui::Buffer& buf, const PreviewState& state, const Palette& palette, const PreviewView& view,
+                  std::string_view key_hint) {
     const auto parts = preview_parts(buf.area());
     const PreviewAreas areas = preview_areas(parts[0], state, view);
     tui::Rect events_area = areas.events;
     if (view.show_cs_panel) {
         const auto halves = events_and_cs(events_area);
         events_area = halves[0];
-        render_snapshot_cs(buf, halves[1], state);
+        render_snapshot_cs(buf, halves[1], state, palette);
     }
     const std::size_t shown = shown_event_count(state.live.events);
     const std::size_t rows = events_page_rows(events_area);
     // After the screen grew, the last page is filled from above.
     const std::size_t skip = std::min(view.skip, shown > rows ? shown - rows : 0);
-    if (areas.match) render_match_panel(buf, *areas.match, state.match, match_clock(state.match, 0.0));
-    render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip);
-    tui::Paragraph title{{tui::Line(state.title, tui::fg(tui::Color::DarkGray))}};
-    title.render(tui::render_key_hint(buf, parts[1], key_hint), buf);
+    if (areas.match) render_match_panel(buf, *areas.match, state.match, match_clock(state.match, 0.0), palette);
+    render_events_page(buf, events_area, state.live.events, state.live.players, state.live.active_name, skip, palette);
+    tui::Paragraph title{{tui::Line(state.title, palette.dim)}};
+    title.render(tui::render_key_hint(buf, parts[1], key_hint, palette.muted), buf);
 }
 
-Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state) {
-    PreviewScreen screen(state);
+Result<void> run_preview_loop(tui::Terminal& terminal, const PreviewState& state, const ScreenColours& colours) {
+    terminal.set_colour_depth(colours.depth);
+    PreviewScreen screen(state, colours.palette);
     return tui::run_screen(terminal, screen);
 }
 
-Result<void> run_preview(const std::filesystem::path& path) {
+Result<void> run_preview(const std::filesystem::path& path, const ScreenColours& colours) {
     auto state = load_preview(path);
     if (!state) return std::unexpected(state.error());
     // The player's own matches, for "g": the history file and nothing else.
     if (auto history_file = history::history_path()) state->usual = snapshot_usual(state->live, *history_file);
 
-    return platform::run_on_console([&](tui::Terminal& terminal) { return run_preview_loop(terminal, *state); });
+    return platform::run_on_console([&](tui::Terminal& terminal) { return run_preview_loop(terminal, *state, colours); });
 }
 
 }  // namespace lanewatch

@@ -4,9 +4,10 @@
 #include <filesystem>
 
 #include "support/error.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
-Result<void> run_preview(const std::filesystem::path& path);
+Result<void> run_preview(const std::filesystem::path& path, const ScreenColours& colours);
 
 }  // namespace lanewatch

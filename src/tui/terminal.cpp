@@ -30,6 +30,7 @@ int sgr_colour(Color c) {
         case Color::LightGreen: return 92;
         case Color::LightBlue: return 94;
         case Color::White: return 97;
+        default: break;  // the exact colours: see put_colour
     }
     return 39;
 }
@@ -60,9 +61,35 @@ void append_cup(std::string& out, unsigned row, unsigned col) {
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
-// A full SGR from the reset state, so the previous style never leaks into the next.
-void append_sgr(std::string& out, Style s) {
-    char buf[24];
+// The colour's SGR parameters after ";" for the foreground (38 family) or background (48).
+char* put_colour(char* p, Color c, bool background, ColourDepth depth) {
+    if (const auto exact = exact_colour(c)) {
+        if (depth == ColourDepth::Direct || depth == ColourDepth::Indexed) {
+            *p++ = background ? '4' : '3';
+            *p++ = '8';
+            *p++ = ';';
+            if (depth == ColourDepth::Direct) {
+                *p++ = '2';
+                for (unsigned v : {unsigned{exact->red}, unsigned{exact->green}, unsigned{exact->blue}}) {
+                    *p++ = ';';
+                    p = put_number(p, v);
+                }
+            } else {
+                *p++ = '5';
+                *p++ = ';';
+                p = put_number(p, exact->index);
+            }
+            return p;
+        }
+        c = exact->basic;
+    }
+    return put_number(p, static_cast<unsigned>(sgr_colour(c) + (background ? 10 : 0)));
+}
+
+// A full SGR from the reset state, so the previous style never leaks into the next. With
+// colour off only the attributes are written.
+void append_sgr(std::string& out, Style s, ColourDepth depth) {
+    char buf[64];  // "\x1b[0;1;38;2;255;255;255;48;2;255;255;255m" at most
     char* p = buf;
     *p++ = '\x1b';
     *p++ = '[';
@@ -71,13 +98,15 @@ void append_sgr(std::string& out, Style s) {
         *p++ = ';';
         *p++ = '1';
     }
-    if (s.fg != Color::Default) {
-        *p++ = ';';
-        p = put_number(p, static_cast<unsigned>(sgr_colour(s.fg)));
-    }
-    if (s.bg != Color::Default) {
-        *p++ = ';';
-        p = put_number(p, static_cast<unsigned>(sgr_colour(s.bg) + 10));
+    if (depth != ColourDepth::None) {
+        if (s.fg != Color::Default) {
+            *p++ = ';';
+            p = put_colour(p, s.fg, false, depth);
+        }
+        if (s.bg != Color::Default) {
+            *p++ = ';';
+            p = put_colour(p, s.bg, true, depth);
+        }
     }
     *p++ = 'm';
     out.append(buf, static_cast<std::size_t>(p - buf));
@@ -120,7 +149,7 @@ inline std::size_t first_difference(const unsigned char* a, const unsigned char*
 }
 
 // Appends the diff of two buffers with the same area to `out`.
-void append_diff(std::string& out, const Buffer& previous, const Buffer& next) {
+void append_diff(std::string& out, const Buffer& previous, const Buffer& next, ColourDepth depth) {
     const Rect& a = next.area();
     Style current{};
     std::uint32_t cursor_x = UINT32_MAX;
@@ -152,7 +181,7 @@ void append_diff(std::string& out, const Buffer& previous, const Buffer& next) {
                 append_cup(out, y + 1, x + 1);
             }
             if (n.style != current) {
-                append_sgr(out, n.style);
+                append_sgr(out, n.style, depth);
                 current = n.style;
             }
             const bool wide = x + 1 < width && row[x + 1].covered;
@@ -175,10 +204,10 @@ void append_diff(std::string& out, const Buffer& previous, const Buffer& next) {
 
 // The screen between frames is always in the default style (every diff ends by returning
 // to it), and the cursor position is unknown, so the first changed cell always gets a CUP.
-std::string diff(const Buffer& previous, const Buffer& next) {
+std::string diff(const Buffer& previous, const Buffer& next, ColourDepth depth) {
     std::string out;
     if (previous.area() == next.area()) {
-        append_diff(out, previous, next);
+        append_diff(out, previous, next, depth);
     }
     return out;
 }
@@ -190,6 +219,7 @@ struct Terminal::Impl {
     Buffer back;   // the frame being drawn
     std::size_t last_write = 0;
     std::string bytes;
+    ColourDepth depth = ColourDepth::Basic;
 };
 
 Terminal::Terminal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -246,7 +276,7 @@ Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
         impl_->back.reset();
     }
     render(impl_->back);
-    append_diff(bytes, impl_->front, impl_->back);  // reuses the capacity of earlier frames
+    append_diff(bytes, impl_->front, impl_->back, impl_->depth);  // reuses the capacity of earlier frames
     impl_->last_write = bytes.size();
     if (!bytes.empty()) {
         if (auto r = impl_->backend->write(bytes); !r) {
@@ -278,6 +308,28 @@ Result<void> Terminal::restore() {
     }
     impl_->entered = false;
     return impl_->backend->restore();
+}
+
+void Terminal::set_colour_depth(ColourDepth depth) {
+    if (depth == impl_->depth) return;
+    impl_->depth = depth;
+    impl_->front.resize(Rect{});  // what the screen shows was written for the old depth
+}
+
+ColourDepth Terminal::colour_depth() const { return impl_->depth; }
+
+ColourDepth terminal_colour_depth(std::string_view term, std::string_view colorterm) {
+    if (colorterm == "truecolor" || colorterm == "24bit") return ColourDepth::Direct;
+    if (term == "dumb") return ColourDepth::None;
+    if (term.ends_with("-direct")) return ColourDepth::Direct;
+    if (term.find("256color") != std::string_view::npos) return ColourDepth::Indexed;
+    return ColourDepth::Basic;
+}
+
+ColourDepth chosen_colour_depth(std::string_view choice, ColourDepth terminal) {
+    if (choice == "never") return ColourDepth::None;
+    if (choice == "always" && terminal == ColourDepth::None) return ColourDepth::Basic;
+    return terminal;
 }
 
 std::size_t Terminal::last_write_size() const { return impl_ ? impl_->last_write : 0; }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/error.hpp"
 #include "tui/buffer.hpp"
@@ -41,7 +42,18 @@ public:
 // A cursor move (CUP) is written only where the cursor is not already at the cell, and a
 // style (one full SGR from reset, e.g. "\x1b[0;1;31m") only where it differs from the
 // previous cell written; the output ends in the default style, so every frame starts there.
-std::string diff(const Buffer& previous, const Buffer& next);
+// Colours are written as `depth` allows: exact colours as 24-bit, indexed or named colours,
+// and none at all (only bold) with ColourDepth::None.
+std::string diff(const Buffer& previous, const Buffer& next, ColourDepth depth = ColourDepth::Basic);
+
+// What a terminal shows, by its environment: COLORTERM "truecolor" or "24bit", or a TERM
+// ending in "-direct", 24-bit; a TERM with "256color", 256; TERM "dumb", no colour; any other
+// (or none), the 16 named colours.
+ColourDepth terminal_colour_depth(std::string_view term, std::string_view colorterm);
+
+// The depth to write at for the setting `choice` ("auto", "always", "never"): never none,
+// always at least the 16 named colours, auto as the terminal can.
+ColourDepth chosen_colour_depth(std::string_view choice, ColourDepth terminal);
 
 class Terminal {
 public:
@@ -61,6 +73,11 @@ public:
     Result<std::optional<Event>> wait_event(std::chrono::milliseconds timeout);
     // Leaves raw mode and the alternate screen, shows the cursor. Idempotent.
     Result<void> restore();
+
+    // How colours are written from the next frame on (the 16 named colours until set); a
+    // change repaints the whole screen.
+    void set_colour_depth(ColourDepth depth);
+    ColourDepth colour_depth() const;
 
     // Bytes written by the last draw (for benchmarks).
     std::size_t last_write_size() const;

@@ -38,8 +38,32 @@ std::vector<int> parameters(std::string_view text) {
     return out;
 }
 
+// The exact colour written as 24-bit ("2;r;g;b") or indexed ("5;n") after a 38 or 48 at
+// `codes[i]`; `i` moves past what it read. Other colours read as the default.
+Color extended_colour(const std::vector<int>& codes, std::size_t& i) {
+    constexpr Color exact[] = {Color::Orange,   Color::SkyBlue,    Color::BluishGreen,  Color::LemonYellow,
+                               Color::DeepBlue, Color::Vermillion, Color::ReddishPurple};
+    if (i + 2 < codes.size() && codes[i + 1] == 5) {
+        const int index = codes[i + 2];
+        i += 2;
+        for (Color c : exact) {
+            if (exact_colour(c)->index == index) return c;
+        }
+    } else if (i + 4 < codes.size() && codes[i + 1] == 2) {
+        const int r = codes[i + 2], g = codes[i + 3], b = codes[i + 4];
+        i += 4;
+        for (Color c : exact) {
+            const ExactColour e = *exact_colour(c);
+            if (e.red == r && e.green == g && e.blue == b) return c;
+        }
+    }
+    return Color::Default;
+}
+
 void apply_sgr(Style& style, std::string_view params) {
-    for (int code : parameters(params)) {
+    const std::vector<int> codes = parameters(params);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int code = codes[i];
         if (code == 0) {
             style = {};
         } else if (code == 1) {
@@ -50,6 +74,10 @@ void apply_sgr(Style& style, std::string_view params) {
             style.fg = Color::Default;
         } else if (code == 49) {
             style.bg = Color::Default;
+        } else if (code == 38) {
+            style.fg = extended_colour(codes, i);
+        } else if (code == 48) {
+            style.bg = extended_colour(codes, i);
         } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
             style.bg = colour_of(code - 10);
         } else {

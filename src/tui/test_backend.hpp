@@ -21,7 +21,8 @@
 namespace lanewatch::tui {
 
 // What a VT terminal of `size` shows after receiving `bytes` from a blank screen. Understands
-// what diff() and Terminal::draw() send: CUP, SGR (reset, bold, the named colours), clear
+// what diff() and Terminal::draw() send: CUP, SGR (reset, bold, the named colours and
+// the exact ones, 24-bit or indexed), clear
 // screen and UTF-8 text; other escape sequences are ignored.
 Buffer replay(std::string_view bytes, Rect size);
 

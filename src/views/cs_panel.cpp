@@ -19,7 +19,6 @@ namespace lanewatch {
 
 namespace {
 
-using tui::Color;
 
 constexpr std::uint32_t kOverlayWidth = 24;
 constexpr std::uint32_t kOverlayLeft = 5;
@@ -72,41 +71,41 @@ std::string difference_text(std::int64_t difference) {
     return fmt::format("{:+}", difference);
 }
 
-std::vector<tui::Line> overlay_lines(const CsPanelInput& input) {
+std::vector<tui::Line> overlay_lines(const CsPanelInput& input, const Palette& palette) {
     const std::int64_t cs = input.cs;
     const double game_time = input.game_time;
-    const tui::Style label = tui::fg(Color::DarkGray);
+    const tui::Style label = palette.dim;
     const double minutes = game_time / 60.0;
     const double current_rate = minutes > 0.5 ? static_cast<double>(cs) / minutes : 0.0;
 
     std::vector<tui::Line> lines;
     lines.emplace_back(std::vector<tui::Span>{
         {"CS: ", label},
-        {std::to_string(cs), tui::fg(Color::White).with_bold()},
+        {std::to_string(cs), palette.strong.with_bold()},
         {fmt::format("  ({})", cs_source_label(input.source)), label},
     });
     lines.emplace_back(std::vector<tui::Span>{
         {"Time: ", label},
-        {clock_text(whole_seconds(game_time)), tui::fg(Color::White)},
+        {clock_text(whole_seconds(game_time)), palette.strong},
     });
     lines.emplace_back(std::vector<tui::Span>{
         {"CS/min: ", label},
-        {fmt::format("{:.1f}", current_rate), tui::fg(Color::Cyan).with_bold()},
+        {fmt::format("{:.1f}", current_rate), palette.player.with_bold()},
     });
     lines.emplace_back(std::vector<tui::Span>{
         {"Max CS/min: ", label},
-        {fmt::format("{:.1f}", input.best_cs_per_min), tui::fg(Color::Green)},
+        {fmt::format("{:.1f}", input.best_cs_per_min), palette.best},
     });
     if (!input.opponent.empty()) {
         lines.emplace_back(std::vector<tui::Span>{
             {"Opp CS/min: ", label},
-            {fmt::format("{:.1f}", input.opponent.back().cs_per_min), tui::fg(Color::Red)},
+            {fmt::format("{:.1f}", input.opponent.back().cs_per_min), palette.opponent},
         });
     }
     if (input.guides && input.guides->usual_now && std::abs(*input.guides->usual_now) < 1e15) {
         const std::int64_t difference = std::llround(static_cast<double>(cs) - *input.guides->usual_now);
         lines.emplace_back(std::vector<tui::Span>{
-            {difference_text(difference), tui::fg(difference < 0 ? Color::Red : Color::Green).with_bold()},
+            {difference_text(difference), (difference < 0 ? palette.loss : palette.win).with_bold()},
             {" vs usual", label},
         });
     }
@@ -133,10 +132,10 @@ void draw_overlay(tui::Buffer& buf, tui::Rect area, const std::vector<tui::Line>
 
 }  // namespace
 
-void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input) {
+void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input, const Palette& palette) {
     const bool guided = input.guides && (!input.guides->usual.empty() || !input.guides->lane_max.empty());
     if (input.player.empty() && input.opponent.empty() && !guided) {
-        tui::Block{.title = " CS/min ", .border_style = tui::fg(Color::DarkGray)}.render(area, buf);
+        tui::Block{.title = " CS/min ", .border_style = palette.dim}.render(area, buf);
         return;
     }
 
@@ -164,20 +163,21 @@ void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input
     x_extent = std::max(x_extent, 1.0);
     const std::uint64_t y_extent = vertical_extent(highest_rate);
 
-    const tui::Style axis_style = tui::fg(Color::DarkGray);
+    const tui::Style axis_style = palette.dim;
     tui::Chart chart;
-    // Under the player's lines, so where they cross the player's colour wins the cell.
+    // The legend and the opponent's own glyph tell the lines apart where colour cannot; the
+    // guides go under the player's lines, so where they cross the player's colour wins the cell.
     if (input.guides) {
         if (!usual.empty()) {
             chart.datasets.push_back(tui::Dataset{
-                .name = std::string(input.guides->usual_legend), .points = std::move(usual), .style = tui::fg(Color::Gray)});
+                .name = std::string(input.guides->usual_legend), .points = std::move(usual), .style = palette.muted});
         }
-        chart.datasets.push_back(
-            tui::Dataset{.name = "max", .points = std::move(lane_max), .style = tui::fg(Color::DarkGray)});
+        chart.datasets.push_back(tui::Dataset{.name = "max", .points = std::move(lane_max), .style = palette.dim});
     }
-    chart.datasets.push_back(tui::Dataset{.name = {}, .points = points_of(input.player), .style = tui::fg(Color::Cyan)});
     chart.datasets.push_back(
-        tui::Dataset{.name = {}, .points = points_of(input.opponent), .style = tui::fg(Color::Red)});
+        tui::Dataset{.name = "⠉⠒ you", .points = points_of(input.player), .style = palette.player});
+    chart.datasets.push_back(tui::Dataset{
+        .name = input.opponent.empty() ? "" : "x opp", .points = points_of(input.opponent), .style = palette.opponent, .marker = "x"});
     chart.x_axis = tui::Axis{
         .title = "Game Time",
         .style = axis_style,
@@ -192,10 +192,10 @@ void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input
         .max = static_cast<double>(y_extent),
         .labels = {"0", std::to_string(y_extent / 2), std::to_string(y_extent)},
     };
-    chart.block = tui::Block{.title = " CS/min ", .border_style = tui::fg(Color::Cyan)};
+    chart.block = tui::Block{.title = " CS/min ", .border_style = palette.player};
     chart.render(area, buf);
 
-    draw_overlay(buf, area, overlay_lines(input));
+    draw_overlay(buf, area, overlay_lines(input, palette));
 }
 
 }  // namespace lanewatch

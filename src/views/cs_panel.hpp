@@ -7,6 +7,7 @@
 
 #include "match/cs_sample.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -37,9 +38,10 @@ struct CsPanelInput {
     std::optional<CsGuides> guides = std::nullopt;  // shown when given
 };
 
-// The CS-per-minute chart of the player (cyan) and the lane opponent (red) with the
-// current-figures overlay; with guides, the usual (gray) and the lane's maximum (dark gray)
-// as CS per minute too, named in the legend, and the overlay's difference to the usual.
-void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input);
+// The CS-per-minute chart of the player ("you", Braille dots) and the lane opponent ("opp",
+// a line of "x") with the current-figures overlay; with guides, the usual and the lane's
+// maximum as CS per minute too, muted and dim, named in the legend, and the overlay's
+// difference to the usual.
+void render_cs_panel(tui::Buffer& buf, tui::Rect area, const CsPanelInput& input, const Palette& palette);
 
 }  // namespace lanewatch

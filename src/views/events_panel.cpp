@@ -16,8 +16,6 @@ namespace lanewatch {
 
 namespace {
 
-using tui::Color;
-
 std::string_view before_hash(std::string_view name) {
     return name.substr(0, name.find('#'));
 }
@@ -35,25 +33,30 @@ const std::string* team_of(std::string_view name, const std::vector<LivePlayer>*
     return nullptr;
 }
 
-tui::Style side_style(const std::optional<std::string>& own_team, const std::optional<std::string>& side) {
-    if (!own_team || !side) {
-        return tui::fg(Color::Gray);
-    }
-    if (*side == *own_team) {
-        return tui::fg(Color::Blue);
-    }
-    return tui::fg(side->empty() ? Color::Gray : Color::Red);
+enum class Relation : std::uint8_t { Unknown, Own, Other };
+
+Relation relation(const std::optional<std::string>& own_team, const std::optional<std::string>& side) {
+    if (!own_team || !side) return Relation::Unknown;
+    if (*side == *own_team) return Relation::Own;
+    return side->empty() ? Relation::Unknown : Relation::Other;
 }
 
-tui::Style ace_style(const std::optional<std::string>& own_team, const std::string& acing_team) {
-    if (own_team && *own_team == acing_team) {
-        return tui::fg(Color::Blue);
+tui::Style relation_style(Relation r, const Palette& palette) {
+    switch (r) {
+        case Relation::Own: return palette.blue_side;
+        case Relation::Other: return palette.red_side;
+        case Relation::Unknown: break;
     }
-    // Without an own team there is no side to be against, as for names.
-    if (!own_team || acing_team.empty()) {
-        return tui::fg(Color::Gray);
+    return palette.muted;
+}
+
+std::string_view relation_mark(Relation r) {
+    switch (r) {
+        case Relation::Own: return "+";
+        case Relation::Other: return "-";
+        case Relation::Unknown: break;
     }
-    return tui::fg(Color::Red);
+    return "";
 }
 
 const char* streak_name(std::int64_t streak) {
@@ -81,9 +84,10 @@ bool is_turret(std::string_view name) {
 
 }  // namespace
 
-EventContext make_event_context(const std::vector<LivePlayer>& players, std::string_view active_name) {
+EventContext make_event_context(const std::vector<LivePlayer>& players, std::string_view active_name,
+                                const Palette& palette) {
     EventContext context;
-    context.time_style = tui::fg(Color::Gray);
+    context.palette = palette;
     context.own_name = std::string(before_hash(active_name));
     context.players = &players;
     if (!context.own_name.empty()) {
@@ -98,10 +102,9 @@ std::string entity_label(std::string_view name) {
     return is_turret(name) ? std::string("Turret") : std::string(name);
 }
 
-tui::Style name_style(std::string_view name, const EventContext& context) {
-    if (!name.empty() && name == context.own_name) {
-        return tui::fg(Color::LightBlue).with_bold();
-    }
+namespace {
+
+Relation name_relation(std::string_view name, const EventContext& context) {
     std::optional<std::string> side;
     if (const std::string* team = team_of(name, context.players)) {
         side = *team;
@@ -109,21 +112,35 @@ tui::Style name_style(std::string_view name, const EventContext& context) {
         // Minions and structures carry their side in their object name.
         side = side_name(guess);
     }
-    return side_style(context.own_team, side);
+    return relation(context.own_team, side);
+}
+
+}  // namespace
+
+tui::Style name_style(std::string_view name, const EventContext& context) {
+    if (!name.empty() && name == context.own_name) {
+        return context.palette.you;
+    }
+    return relation_style(name_relation(name, context), context.palette);
+}
+
+tui::Span name_span(std::string_view name, const EventContext& context) {
+    return tui::Span(std::string(relation_mark(name_relation(name, context))) + entity_label(name),
+                     name_style(name, context));
 }
 
 std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& context) {
     std::vector<tui::Span> spans;
-    spans.emplace_back(time_stamp(event_time(event)), context.time_style);
+    spans.emplace_back(time_stamp(event_time(event)), context.palette.muted);
     const auto actor = [&](const std::string& killer) {
-        spans.emplace_back(entity_label(killer), name_style(killer, context));
+        spans.push_back(name_span(killer, context));
     };
     const bool shown = std::visit(
         Overloaded{
             [&](const events::ChampionKill& e) {
                 actor(e.killer);
                 spans.emplace_back(" killed ");
-                spans.emplace_back(entity_label(e.victim), name_style(e.victim, context));
+                spans.push_back(name_span(e.victim, context));
                 if (!e.assisters.empty()) {
                     spans.emplace_back(fmt::format(" (+{})", e.assisters.size()));
                 }
@@ -132,19 +149,19 @@ std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& 
             [&](const events::DragonKill& e) {
                 actor(e.killer);
                 spans.emplace_back(" slew ");
-                spans.emplace_back(e.dragon_type + " Dragon", tui::fg(Color::Green));
+                spans.emplace_back(e.dragon_type + " Dragon", context.palette.dragon);
                 return true;
             },
             [&](const events::BaronKill& e) {
                 actor(e.killer);
                 spans.emplace_back(" slew ");
-                spans.emplace_back("Baron Nashor", tui::fg(Color::Magenta));
+                spans.emplace_back("Baron Nashor", context.palette.epic);
                 return true;
             },
             [&](const events::HeraldKill& e) {
                 actor(e.killer);
                 spans.emplace_back(" slew ");
-                spans.emplace_back("Rift Herald", tui::fg(Color::Magenta));
+                spans.emplace_back("Rift Herald", context.palette.epic);
                 return true;
             },
             [&](const events::TurretKilled& e) {
@@ -163,15 +180,18 @@ std::optional<tui::Line> event_line(const GameEvent& event, const EventContext& 
                 return true;
             },
             [&](const events::Ace& e) {
-                spans.emplace_back(e.acing_team + " team aced!", ace_style(context.own_team, e.acing_team));
+                // Without an own team there is no side to be against, as for names.
+                const Relation r = relation(context.own_team, e.acing_team);
+                spans.emplace_back(std::string(relation_mark(r)) + e.acing_team + " team aced!",
+                                   relation_style(r, context.palette));
                 return true;
             },
             [&](const events::GameStart&) {
-                spans.emplace_back("Game Start!", tui::fg(Color::White).with_bold());
+                spans.emplace_back("Game Start!", context.palette.strong.with_bold());
                 return true;
             },
             [&](const events::GameEnd& e) {
-                spans.emplace_back("Game Over — " + e.result, tui::fg(Color::White).with_bold());
+                spans.emplace_back("Game Over — " + e.result, context.palette.strong.with_bold());
                 return true;
             },
             // Events the feed never listed: the match panel reads them instead.
@@ -193,8 +213,8 @@ namespace {
 
 // The list of shown events from the `skip`-th newest on, as many as fit in `area`'s box.
 tui::List event_list(tui::Rect area, const std::vector<GameEvent>& events, const std::vector<LivePlayer>& players,
-                     std::string_view active_name, std::size_t skip) {
-    const EventContext context = make_event_context(players, active_name);
+                     std::string_view active_name, std::size_t skip, const Palette& palette) {
+    const EventContext context = make_event_context(players, active_name, palette);
     // Lines below the box's last row would be cut anyway, so only as many as fit are built.
     const std::size_t rows = tui::Block::inner(area).height;
     tui::List list;
@@ -217,8 +237,8 @@ tui::List event_list(tui::Rect area, const std::vector<GameEvent>& events, const
 }  // namespace
 
 void render_events(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
-                   const std::vector<LivePlayer>& players, std::string_view active_name) {
-    tui::List list = event_list(area, events, players, active_name, 0);
+                   const std::vector<LivePlayer>& players, std::string_view active_name, const Palette& palette) {
+    tui::List list = event_list(area, events, players, active_name, 0, palette);
     list.block = tui::Block{.title = " Events "};
     list.render(area, buf);
 }
@@ -231,8 +251,9 @@ std::size_t shown_event_count(const std::vector<GameEvent>& events) {
 std::size_t events_page_rows(tui::Rect area) { return tui::Block::inner(area).height; }
 
 void render_events_page(tui::Buffer& buf, tui::Rect area, const std::vector<GameEvent>& events,
-                        const std::vector<LivePlayer>& players, std::string_view active_name, std::size_t skip) {
-    tui::List list = event_list(area, events, players, active_name, skip);
+                        const std::vector<LivePlayer>& players, std::string_view active_name, std::size_t skip,
+                        const Palette& palette) {
+    tui::List list = event_list(area, events, players, active_name, skip, palette);
     const std::size_t total = shown_event_count(events);
     std::string title = " Events ";
     if (!list.items.empty()) {

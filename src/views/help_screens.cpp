@@ -35,8 +35,12 @@ void add_lines(std::vector<std::string>& notes, const std::vector<std::string>& 
 // The notice last, so that a short screen cuts it rather than a key.
 void add_notice(std::vector<std::string>& notes) { add_lines(notes, note_lines(kNotice)); }
 
-// The marks the events panel and the match panel write beside names and counts.
-constexpr const char* kMatchMarks = "ORDER = blue side, CHAOS = red side; (+2) on a kill: 2 assists; * stolen.";
+// The marks the events panel and the match panel write beside names and counts, two lines
+// to fit the box at 80 columns.
+void add_match_marks(std::vector<std::string>& notes) {
+    notes.emplace_back("+ your side, - the other side; ORDER = blue side, CHAOS = red side;");
+    notes.emplace_back("(+2) on a kill: 2 assists; * stolen.");
+}
 
 }  // namespace
 
@@ -74,7 +78,7 @@ tui::HelpContent dashboard_help(const std::vector<PanelSwitch>& panels, const Se
     tui::HelpContent help{" Keys: dashboard ", {}, {}};
     add_hidden_panels(help.notes, panels);
     help.notes.emplace_back("CS (OCR): read off the game's screen; CS (API): from the game client.");
-    help.notes.emplace_back(kMatchMarks);
+    add_match_marks(help.notes);
     help.notes.emplace_back("● ▲ ■ ⬟: players queued together, a party of 2, 3, 4, 5 (a colour each).");
     add_lines(help.notes, settings_lines(settings));
     add_notice(help.notes);
@@ -95,7 +99,7 @@ tui::HelpContent waiting_help(const SettingsInUse& settings) {
 tui::HelpContent preview_help() {
     tui::HelpContent help{
         " Keys: preview ", {}, {"The newest event is at the top; the box's title counts the events."}};
-    help.notes.emplace_back(kMatchMarks);
+    add_match_marks(help.notes);
     help.notes.emplace_back();
     add_notice(help.notes);
     return help;

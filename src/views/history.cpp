@@ -19,7 +19,6 @@ namespace lanewatch {
 
 namespace {
 
-using tui::Color;
 
 // Screen rows: the chart takes about 40 %, at least this many; the status line one.
 constexpr std::uint32_t kChartMinHeight = 8;
@@ -45,17 +44,18 @@ std::string number_label(double value) {
     return std::abs(value - std::round(value)) < 1e-9 ? fmt::format("{:.0f}", value) : fmt::format("{:.1f}", value);
 }
 
-void render_chart(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input) {
+void render_chart(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input, const Palette& palette) {
     double top = 1.0;
     for (const auto& [x, y] : input.values) top = std::max(top, y);
     top = std::ceil(top);
     const double last = std::max<double>(2.0, static_cast<double>(input.games));
-    const tui::Style axis = tui::fg(Color::DarkGray);
+    const tui::Style axis = palette.dim;
 
     tui::Chart chart;
-    chart.datasets.push_back(tui::Dataset{.name = input.figure, .points = input.values, .style = tui::fg(Color::Cyan)});
-    chart.datasets.push_back(
-        tui::Dataset{.name = "10-game average", .points = input.average, .style = tui::fg(Color::Yellow)});
+    // The average's own glyph tells the two lines apart where colour cannot.
+    chart.datasets.push_back(tui::Dataset{.name = input.figure, .points = input.values, .style = palette.series});
+    chart.datasets.push_back(tui::Dataset{
+        .name = ". 10-game average", .points = input.average, .style = palette.average, .marker = "."});
     chart.x_axis = tui::Axis{.title = "Game",
                              .style = axis,
                              .min = 1.0,
@@ -73,10 +73,10 @@ void render_chart(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
     chart.render(area, buf);
 }
 
-tui::Style tone_style(HistoryTone tone) {
+tui::Style tone_style(HistoryTone tone, const Palette& palette) {
     switch (tone) {
-        case HistoryTone::Win: return tui::fg(Color::Green);
-        case HistoryTone::Loss: return tui::fg(Color::Red);
+        case HistoryTone::Win: return palette.win;
+        case HistoryTone::Loss: return palette.loss;
         case HistoryTone::Plain: break;
     }
     return {};
@@ -119,7 +119,7 @@ std::vector<std::uint16_t> column_widths(const std::vector<HistoryColumn>& colum
     return widths;
 }
 
-void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input) {
+void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input, const Palette& palette) {
     if (area.height == 0) return;
     const bool any_late = std::any_of(input.rows.begin(), input.rows.end(),
                                       [](const HistoryTableRow& row) { return row.joined_late; });
@@ -128,7 +128,7 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
     std::string above = heading;
     if (any_late) above += std::string("   ") + kJoinedLateNote;
     if (!input.table_note.empty()) above += "   " + input.table_note;
-    tui::Paragraph title{{tui::Line(std::move(above), tui::fg(Color::DarkGray))}};
+    tui::Paragraph title{{tui::Line(std::move(above), palette.dim)}};
     title.render(tui::Rect{area.x, area.y, area.width, 1}, buf);
     area = tui::Rect{area.x, static_cast<std::uint16_t>(area.y + 1), area.width, static_cast<std::uint16_t>(area.height - 1)};
 
@@ -148,13 +148,13 @@ void render_table(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& in
         line.alignment = column.right ? tui::Alignment::Right : tui::Alignment::Left;
         header.cells.push_back(tui::TableCell{std::move(line), {}});
     }
-    header.style = tui::fg(Color::White).with_bold();
+    header.style = palette.strong.with_bold();
     table.header = std::move(header);
     const std::size_t shown = std::min<std::size_t>(input.rows.size(), area.height);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& row = input.rows[i];
         tui::TableRow out;
-        out.style = tone_style(row.tone);
+        out.style = tone_style(row.tone, palette);
         for (const std::size_t c : shown_columns) {
             if (c >= row.cells.size()) break;
             std::string text = row.cells[c].empty() ? std::string("—") : row.cells[c];
@@ -177,20 +177,20 @@ std::size_t history_table_height(std::uint16_t screen_height) {
     return parts.table.height > 2 ? parts.table.height - 2u : 1u;
 }
 
-void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input) {
+void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input, const Palette& palette) {
     const Parts parts = split_screen(area);
     if (input.total_rows == 0 && input.table_title.empty()) {
         tui::Paragraph text;
         for (const auto& line : input.empty_text) text.lines.emplace_back(line);
-        text.block = tui::Block{.title = " Match history ", .border_style = tui::fg(Color::DarkGray)};
+        text.block = tui::Block{.title = " Match history ", .border_style = palette.dim};
         text.render(tui::Rect{area.x, area.y, area.width, static_cast<std::uint16_t>(area.height - parts.status.height)},
                     buf);
     } else {
-        render_chart(buf, parts.chart, input);
-        render_table(buf, parts.table, input);
+        render_chart(buf, parts.chart, input, palette);
+        render_table(buf, parts.table, input, palette);
     }
-    tui::Paragraph status{{tui::Line(input.status, tui::fg(Color::DarkGray))}};
-    status.render(tui::render_key_hint(buf, parts.status, input.key_hint), buf);
+    tui::Paragraph status{{tui::Line(input.status, palette.dim)}};
+    status.render(tui::render_key_hint(buf, parts.status, input.key_hint, palette.muted), buf);
 }
 
 tui::HelpContent history_help(std::string_view path_text) {

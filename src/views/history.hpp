@@ -10,6 +10,7 @@
 
 #include "tui/buffer.hpp"
 #include "tui/widgets/help_overlay.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -61,7 +62,7 @@ struct HistoryScreenInput {
 // Rows of the table the screen has room for at this size (for paging).
 std::size_t history_table_height(std::uint16_t screen_height);
 
-void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input);
+void render_history(tui::Buffer& buf, tui::Rect area, const HistoryScreenInput& input, const Palette& palette);
 
 // The key help of the history screen besides its keys: where the history file is (`path_text`).
 tui::HelpContent history_help(std::string_view path_text);

@@ -55,10 +55,10 @@ PanelAreas panel_areas(tui::Rect area, const PanelSwitches& panels) {
     return out;
 }
 
-void render_panels(tui::Buffer& buf, const PanelAreas& areas, const InGameInput& input) {
-    if (areas.events) render_events(buf, *areas.events, input.events, input.players, input.active_name);
-    if (areas.summoners) render_summoners(buf, *areas.summoners, input.party);
-    if (areas.cs) render_cs_panel(buf, *areas.cs, input.cs);
+void render_panels(tui::Buffer& buf, const PanelAreas& areas, const InGameInput& input, const Palette& palette) {
+    if (areas.events) render_events(buf, *areas.events, input.events, input.players, input.active_name, palette);
+    if (areas.summoners) render_summoners(buf, *areas.summoners, input.party, palette);
+    if (areas.cs) render_cs_panel(buf, *areas.cs, input.cs, palette);
 }
 
 // [rest, last] of `area` split along `direction`, the last part `size` long.
@@ -70,15 +70,15 @@ std::array<tui::Rect, 2> cut_off(tui::Rect area, tui::Direction direction, std::
 
 }  // namespace
 
-void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input) {
+void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input, const Palette& palette) {
     const std::optional<MatchPanelInput>& match = input.match;
     if (!match) {
-        render_panels(buf, panel_areas(area, input.panels), input);
+        render_panels(buf, panel_areas(area, input.panels), input, palette);
         return;
     }
     const PanelSwitches& panels = input.panels;
     if (!panels.show_cs_panel && !panels.show_events && !panels.show_summoners) {
-        render_match_panel(buf, area, match->summary, match->clock);
+        render_match_panel(buf, area, match->summary, match->clock, palette);
         return;
     }
     const MatchPanelSize size = match_panel_size(match->summary, match->clock);
@@ -101,8 +101,8 @@ void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input) 
         areas = panel_areas(rest, panels);
         box = match_panel_box(room, size);
     }
-    render_panels(buf, areas, input);
-    render_match_panel(buf, box, match->summary, match->clock);
+    render_panels(buf, areas, input, palette);
+    render_match_panel(buf, box, match->summary, match->clock, palette);
 }
 
 }  // namespace lanewatch

@@ -10,6 +10,7 @@
 #include "match/summary.hpp"
 #include "party/status.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 #include "views/cs_panel.hpp"
 
 namespace lanewatch {
@@ -44,6 +45,6 @@ struct InGameInput {
 // of a column of its own on the right and the three share the rest as before; on a narrower
 // body it goes beside the CS panel, or under the lists when that is off, so that the lists
 // keep the width they have without it. Alone, it takes the whole body.
-void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input);
+void render_in_game(tui::Buffer& buf, tui::Rect area, const InGameInput& input, const Palette& palette);
 
 }  // namespace lanewatch

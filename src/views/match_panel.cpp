@@ -13,26 +13,27 @@
 namespace lanewatch {
 namespace {
 
-using tui::Color;
-
 constexpr std::uint32_t kLabelWidth = 12;      // "First blood" and a space
 constexpr std::uint32_t kSideMin = 7;          // "ORDER" and two spaces
 constexpr std::uint32_t kTimeWidth = 4;        // "299s", "out"
 constexpr std::uint32_t kNameWidth = 17;       // a game name of 16 and a space
 constexpr std::uint32_t kCountdownWidth = 10;  // "soon 4:59" and a space before it
 constexpr std::uint32_t kDragonIndent = 8;     // "  ORDER "
-constexpr std::uint32_t kSideNameWidth = 6;    // "ORDER "
 constexpr std::uint32_t kCutLineWidth = 30;
 constexpr std::uint32_t kInnerMax = kMatchPanelWidth - 2;
 
-const tui::Style kHeading = tui::fg(Color::DarkGray).with_bold();
-const tui::Style kQuiet = tui::fg(Color::Gray);
-const tui::Style kDragon = tui::fg(Color::Green);
-
-tui::Style side_style(Side side, Side own) {
-    if (own == Side::Unknown || side == Side::Unknown) return tui::fg(Color::Gray);
-    return tui::fg(side == own ? Color::Blue : Color::Red);
+tui::Style side_style(Side side, Side own, const Palette& palette) {
+    if (own == Side::Unknown || side == Side::Unknown) return palette.muted;
+    return side == own ? palette.blue_side : palette.red_side;
 }
+
+// The events panel's marks: "+" the player's side, "-" the other, none while unknown.
+std::string_view side_mark(Side side, Side own) {
+    if (own == Side::Unknown || side == Side::Unknown) return "";
+    return side == own ? "+" : "-";
+}
+
+std::string marked_side(Side side, Side own) { return std::string(side_mark(side, own)) + side_name(side); }
 
 std::string taken_text(const Taken& taken) {
     std::string text = std::to_string(taken.count);
@@ -81,7 +82,8 @@ struct Line {
 // The side column's width: the widest text in any side's cell, two spaces after
 // it.
 std::uint32_t side_column(const MatchSummary& s) {
-    std::uint32_t widest = 5;  // "ORDER", "CHAOS"
+    std::uint32_t widest = std::max(width_of(marked_side(Side::Order, s.own_side)),
+                                    width_of(marked_side(Side::Chaos, s.own_side)));  // "+ORDER", "-CHAOS"
     const auto take = [&](std::string_view text) { widest = std::max(widest, width_of(text)); };
     for (const SideTally* t : {&s.order, &s.chaos}) {
         if (s.rows.kills) take(std::to_string(t->kills));
@@ -95,18 +97,22 @@ std::uint32_t side_column(const MatchSummary& s) {
     return std::max(kSideMin, widest + 2);
 }
 
-// A dead player's name column: the longest name and a space, at most
+// A dead player's name column: the longest marked name and a space, at most
 // kNameWidth.
 std::uint32_t dead_name_column(const MatchSummary& s) {
     std::uint32_t widest = 0;
-    for (const DeadPlayer& d : s.deaths) widest = std::max(widest, width_of(d.name));
+    for (const DeadPlayer& d : s.deaths) widest = std::max(widest, width_of(side_mark(d.side, s.own_side)) + width_of(d.name));
     return std::min(kNameWidth, widest + 1);
 }
 
 class LineBuilder {
 public:
-    LineBuilder(const MatchSummary& summary, double clock, std::uint32_t width)
-        : s_(summary),
+    LineBuilder(const MatchSummary& summary, double clock, std::uint32_t width, const Palette& palette)
+        : palette_(palette),
+          heading_(palette.dim.with_bold()),
+          quiet_(palette.muted),
+          dragon_(palette.dragon),
+          s_(summary),
           clock_(clock),
           width_(width),
           column_(std::min(side_column(summary), (width > kLabelWidth ? width - kLabelWidth : 0) / 2)) {}
@@ -116,7 +122,7 @@ public:
         deaths();
         inhibitors();
         while (!lines_.empty() && lines_.back().kind == Line::Kind::Blank) lines_.pop_back();
-        if (lines_.empty()) add(kTable, Line::Kind::Note).cells.push_back({0, width_, "Nothing to show yet", kQuiet});
+        if (lines_.empty()) add(kTable, Line::Kind::Note).cells.push_back({0, width_, "Nothing to show yet", quiet_});
         return std::move(lines_);
     }
 
@@ -137,8 +143,8 @@ private:
     void table() {
         const MatchRows& r = s_.rows;
         if (!(r.kills || r.dragons || r.barons || r.heralds || r.grubs || r.turrets || r.firsts)) return;
-        side_row("", "ORDER", side_style(Side::Order, s_.own_side).with_bold(), "CHAOS",
-                 side_style(Side::Chaos, s_.own_side).with_bold());
+        side_row("", marked_side(Side::Order, s_.own_side), side_style(Side::Order, s_.own_side, palette_).with_bold(),
+                 marked_side(Side::Chaos, s_.own_side), side_style(Side::Chaos, s_.own_side, palette_).with_bold());
         lines_.back().kind = Line::Kind::Heading;
         const SideTally& o = s_.order;
         const SideTally& c = s_.chaos;
@@ -157,7 +163,7 @@ private:
                             (r.heralds && o.heralds.stolen + c.heralds.stolen > 0) ||
                             (r.grubs && o.grubs.stolen + c.grubs.stolen > 0) ||
                             (r.dragons && stolen_dragons(o) + stolen_dragons(c) > 0);
-        if (stolen) add(kTable, Line::Kind::Note).cells.push_back({0, width_, "* stolen", kQuiet});
+        if (stolen) add(kTable, Line::Kind::Note).cells.push_back({0, width_, "* stolen", quiet_});
         add(kTable, Line::Kind::Blank);
     }
 
@@ -167,11 +173,12 @@ private:
         if (!order && !chaos) {
             Line& line = add(kTable, Line::Kind::Entry);
             line.cells.push_back({0, kLabelWidth, std::move(label), {}});
-            line.cells.push_back({kLabelWidth, width_, "not yet", kQuiet});
+            line.cells.push_back({kLabelWidth, width_, "not yet", quiet_});
             return;
         }
-        side_row(std::move(label), order ? "ORDER" : "", side_style(Side::Order, s_.own_side), chaos ? "CHAOS" : "",
-                 side_style(Side::Chaos, s_.own_side));
+        side_row(std::move(label), order ? marked_side(Side::Order, s_.own_side) : "",
+                 side_style(Side::Order, s_.own_side, palette_), chaos ? marked_side(Side::Chaos, s_.own_side) : "",
+                 side_style(Side::Chaos, s_.own_side, palette_));
     }
 
     // The count per side, then each side's dragons in the order taken, wrapped
@@ -181,7 +188,7 @@ private:
         dragon_list(Side::Order, s_.order.dragons);
         dragon_list(Side::Chaos, s_.chaos.dragons);
         if (s_.order.soul || s_.chaos.soul) {
-            const tui::Style soul = kDragon.with_bold();
+            const tui::Style soul = dragon_.with_bold();
             side_row("Soul", s_.order.soul.value_or(""), soul, s_.chaos.soul.value_or(""), soul);
         }
     }
@@ -190,7 +197,9 @@ private:
         if (list.empty()) return;
         const std::uint32_t room = width_ > kDragonIndent ? width_ - kDragonIndent : 0;
         Line* line = &add(kTable, Line::Kind::Entry);
-        line->cells.push_back({2, kDragonIndent - 2, side_name(side), side_style(side, s_.own_side)});
+        const auto mark_x = static_cast<std::uint32_t>(2 - side_mark(side, s_.own_side).size());  // the mark left of the name
+        line->cells.push_back(
+            {mark_x, kDragonIndent - mark_x, marked_side(side, s_.own_side), side_style(side, s_.own_side, palette_)});
         std::uint32_t used = 0;
         for (const Dragon& d : list) {
             std::string name = d.type.empty() ? std::string("Dragon") : d.type;
@@ -201,13 +210,13 @@ private:
                 used = 0;
             }
             if (used > 0) ++used;
-            line->cells.push_back({kDragonIndent + used, room > used ? room - used : 0, std::move(name), kDragon});
+            line->cells.push_back({kDragonIndent + used, room > used ? room - used : 0, std::move(name), dragon_});
             used += width;
         }
     }
 
     void heading(Section section) {
-        add(section, Line::Kind::Heading).cells.push_back({0, width_, kSectionNames[section], kHeading});
+        add(section, Line::Kind::Heading).cells.push_back({0, width_, kSectionNames[section], heading_});
     }
 
     void deaths() {
@@ -221,17 +230,17 @@ private:
         const std::uint32_t name_width =
             name_column + champion + 1 <= time_x ? name_column : std::min(name_column, time_x / 2);
         for (const DeadPlayer& d : s_.deaths) {
-            const tui::Style name_style =
-                d.is_active ? tui::fg(Color::LightBlue).with_bold() : side_style(d.side, s_.own_side);
+            const tui::Style name_style = d.is_active ? palette_.you : side_style(d.side, s_.own_side, palette_);
             Line& line = add(kDead, Line::Kind::Entry);
             // Each column keeps a space before the next.
-            line.cells.push_back({0, name_width > 0 ? name_width - 1 : 0, d.name, name_style});
+            line.cells.push_back({0, name_width > 0 ? name_width - 1 : 0,
+                                  std::string(side_mark(d.side, s_.own_side)) + d.name, name_style});
             line.cells.push_back({name_width, time_x > name_width + 1 ? time_x - name_width - 1 : 0, d.champion, {}});
             if (d.back_at) {
                 line.cells.push_back(
                     {time_x, kTimeWidth, std::to_string(seconds_until(*d.back_at, clock_)) + 's', {}, true});
             } else {
-                line.cells.push_back({time_x, kTimeWidth, "out", kQuiet, true});
+                line.cells.push_back({time_x, kTimeWidth, "out", quiet_, true});
             }
         }
         add(kDead, Line::Kind::Blank);
@@ -248,8 +257,9 @@ private:
             Line& line = add(kInhibitors, Line::Kind::Entry);
             std::uint32_t x = 0;
             if (i.side != Side::Unknown) {
-                line.cells.push_back({0, time_x, side_name(i.side), side_style(i.side, s_.own_side)});
-                x = kSideNameWidth;
+                std::string side = marked_side(i.side, s_.own_side);
+                x = width_of(side) + 1;  // "+ORDER "
+                line.cells.push_back({0, time_x, std::move(side), side_style(i.side, s_.own_side, palette_)});
             }
             const std::string_view lane = inhibitor_lane(i);
             line.cells.push_back(
@@ -258,12 +268,16 @@ private:
             const auto countdown_width = static_cast<std::uint32_t>(countdown.size());
             line.cells.push_back({time_x, kCountdownWidth, countdown, {}, true});
             if (i.soon && width_ >= countdown_width + 5) {
-                line.cells.push_back({width_ - countdown_width - 5, 5, "soon ", tui::fg(Color::Yellow)});
+                line.cells.push_back({width_ - countdown_width - 5, 5, "soon ", palette_.warning});
             }
         }
         add(kInhibitors, Line::Kind::Blank);
     }
 
+    const Palette& palette_;
+    tui::Style heading_;
+    tui::Style quiet_;
+    tui::Style dragon_;
     const MatchSummary& s_;
     double clock_;
     std::uint32_t width_;
@@ -288,7 +302,8 @@ std::uint32_t inner_width(const MatchSummary& s, double clock) {
     if (!s.deaths.empty()) need = std::max(need, dead_name_column(s) + champion + 1 + kTimeWidth);
     for (const DownInhibitor& i : s.inhibitors) {
         if (inhibitor_down(i, clock)) {
-            need = std::max(need, kSideNameWidth + width_of(inhibitor_lane(i)) + kCountdownWidth);
+            const std::uint32_t side = i.side != Side::Unknown ? width_of(marked_side(i.side, s.own_side)) + 1 : 0;
+            need = std::max(need, side + width_of(inhibitor_lane(i)) + kCountdownWidth);
             need = std::max(need, width_of(kSectionNames[kInhibitors]));
         }
     }
@@ -337,8 +352,10 @@ std::string cut_line(const std::vector<Line>& lines, std::size_t kept) {
 }  // namespace
 
 MatchPanelSize match_panel_size(const MatchSummary& summary, double clock) {
+    // The styles take no room: any palette gives the same lines.
+    const Palette unstyled{};
     const std::uint32_t width = inner_width(summary, clock);
-    const std::size_t rows = LineBuilder(summary, clock, width).build().size();
+    const std::size_t rows = LineBuilder(summary, clock, width, unstyled).build().size();
     return {static_cast<std::uint16_t>(width + 2), static_cast<std::uint16_t>(std::min<std::size_t>(rows + 2, 65535))};
 }
 
@@ -346,12 +363,13 @@ tui::Rect match_panel_box(tui::Rect room, MatchPanelSize size) {
     return tui::Rect{room.x, room.y, std::min(room.width, size.width), std::min(room.height, size.height)};
 }
 
-void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock) {
+void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock,
+                        const Palette& palette) {
     const tui::Rect box = area.intersection(buf.area());
     tui::Block{.title = " Match "}.render(box, buf);
     const tui::Rect inner = tui::Block::inner(box);
     if (inner.height == 0) return;
-    std::vector<Line> lines = LineBuilder(summary, clock, inner.width).build();
+    std::vector<Line> lines = LineBuilder(summary, clock, inner.width, palette).build();
     if (lines.size() > inner.height) {
         // The gaps between sections go first.
         std::erase_if(lines, [](const Line& line) { return line.kind == Line::Kind::Blank; });
@@ -365,7 +383,8 @@ void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& su
     }
     for (std::size_t i = 0; i < kept; ++i) draw_cells(buf, inner, static_cast<std::uint32_t>(i), lines[i].cells);
     if (kept < lines.size()) {
-        draw_cells(buf, inner, static_cast<std::uint32_t>(kept), {Cell{0, inner.width, cut_line(lines, kept), kQuiet}});
+        draw_cells(buf, inner, static_cast<std::uint32_t>(kept),
+                   {Cell{0, inner.width, cut_line(lines, kept), palette.muted}});
     }
 }
 

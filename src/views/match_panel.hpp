@@ -2,17 +2,18 @@
 // The " Match " box: each side's kills and objectives as a table (the rows the
 // mode has), then the dead players soonest back first, then the downed
 // inhibitors with their countdowns to `clock` (match_clock: the game time now).
-// Sides are coloured as the events panel colours names: the active player's
-// side blue, the other red, both gray while the active player's side is
-// unknown. The box is as wide and as high as what it holds needs
-// (match_panel_size); in a smaller box the rows that do not fit give way to a
-// last line that counts them ("+3 more", or the sections left out whole), and
-// cells are cut at its right border.
+// Sides are coloured and marked as the events panel does names: the active
+// player's side blue and "+", the other red and "-", both gray and unmarked
+// while the active player's side is unknown. The box is as wide and as high as
+// what it holds needs (match_panel_size); in a smaller box the rows that do not
+// fit give way to a last line that counts them ("+3 more", or the sections left
+// out whole), and cells are cut at its right border.
 
 #include <cstdint>
 
 #include "match/summary.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -37,6 +38,7 @@ inline constexpr std::uint16_t kMatchPanelColumnScreen = 140;
 // both at most the room's.
 tui::Rect match_panel_box(tui::Rect room, MatchPanelSize size);
 
-void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock);
+void render_match_panel(tui::Buffer& buf, tui::Rect area, const MatchSummary& summary, double clock,
+                        const Palette& palette);
 
 }  // namespace lanewatch

@@ -14,43 +14,41 @@ namespace lanewatch {
 
 namespace {
 
-using tui::Color;
-
 struct LeftText {
     std::string text;
-    Color color;
+    tui::Style style;
 };
 
-LeftText left_text(const StatusBarInput& input) {
+LeftText left_text(const StatusBarInput& input, const Palette& palette) {
     if (input.error) {
-        return {"API error: " + *input.error, Color::Red};
+        return {"API error: " + *input.error, palette.error};
     }
     if (input.status) {
-        return {*input.status, input.status_is_warning ? Color::Yellow : Color::Green};
+        return {*input.status, input.status_is_warning ? palette.warning : palette.ok};
     }
     switch (input.phase) {
-        case GamePhase::Unknown: return {"Waiting for game to start...", Color::DarkGray};
-        case GamePhase::Loading: return {"Game loading", Color::DarkGray};
+        case GamePhase::Unknown: return {"Waiting for game to start...", palette.dim};
+        case GamePhase::Loading: return {"Game loading", palette.dim};
         case GamePhase::InProgress:
-            return {"In game — " + clock_text(whole_seconds(input.game_time)), Color::DarkGray};
+            return {"In game — " + clock_text(whole_seconds(input.game_time)), palette.dim};
     }
-    return {"Waiting for game to start...", Color::DarkGray};
+    return {"Waiting for game to start...", palette.dim};
 }
 
-void draw_text(tui::Buffer& buf, tui::Rect area, std::string text, Color color, tui::Alignment alignment) {
+void draw_text(tui::Buffer& buf, tui::Rect area, std::string text, tui::Style style, tui::Alignment alignment) {
     tui::Paragraph paragraph;
-    paragraph.lines.emplace_back(std::move(text), tui::fg(color));
+    paragraph.lines.emplace_back(std::move(text), style);
     paragraph.alignment = alignment;
     paragraph.render(area, buf);
 }
 
 }  // namespace
 
-void render_status_bar(tui::Buffer& buf, tui::Rect line, const StatusBarInput& input) {
-    const tui::Rect area = tui::render_key_hint(buf, line, input.key_hint);
-    LeftText left = left_text(input);
+void render_status_bar(tui::Buffer& buf, tui::Rect line, const StatusBarInput& input, const Palette& palette) {
+    const tui::Rect area = tui::render_key_hint(buf, line, input.key_hint, palette.muted);
+    LeftText left = left_text(input, palette);
     if (!input.update_version) {
-        draw_text(buf, area, std::move(left.text), left.color, tui::Alignment::Left);
+        draw_text(buf, area, std::move(left.text), left.style, tui::Alignment::Left);
         return;
     }
     std::string notice = "update available: v" + *input.update_version + " — " +
@@ -59,8 +57,8 @@ void render_status_bar(tui::Buffer& buf, tui::Rect line, const StatusBarInput& i
     const auto width = static_cast<std::uint32_t>(std::min<std::size_t>(counted, area.width));
     const std::array constraints{tui::Constraint::min(0), tui::Constraint::length(width)};
     const auto parts = tui::split(area, tui::Direction::Horizontal, constraints);
-    draw_text(buf, parts[0], std::move(left.text), left.color, tui::Alignment::Left);
-    draw_text(buf, parts[1], std::move(notice), Color::LightBlue, tui::Alignment::Right);
+    draw_text(buf, parts[0], std::move(left.text), left.style, tui::Alignment::Left);
+    draw_text(buf, parts[1], std::move(notice), palette.notice, tui::Alignment::Right);
 }
 
 }  // namespace lanewatch

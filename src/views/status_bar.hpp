@@ -4,6 +4,7 @@
 
 #include "live_client/model.hpp"
 #include "tui/buffer.hpp"
+#include "views/palette.hpp"
 
 namespace lanewatch {
 
@@ -18,6 +19,6 @@ struct StatusBarInput {
     std::string key_hint{};                       // at the right end, cut last: "q quit  ? keys"
 };
 
-void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input);
+void render_status_bar(tui::Buffer& buf, tui::Rect area, const StatusBarInput& input, const Palette& palette);
 
 }  // namespace lanewatch

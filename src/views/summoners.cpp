@@ -14,8 +14,6 @@
 namespace lanewatch {
 namespace {
 
-using tui::Color;
-
 tui::Block summoners_block() { return tui::Block{.title = " Summoners "}; }
 
 void render_state_line(tui::Buffer& buf, tui::Rect area, std::string text) {
@@ -25,15 +23,15 @@ void render_state_line(tui::Buffer& buf, tui::Rect area, std::string text) {
     paragraph.render(area, buf);
 }
 
-tui::TableRow team_heading(const Team& team) {
-    const Color color = team.name == "blue" ? Color::Blue : Color::Red;
+tui::TableRow team_heading(const Team& team, const Palette& palette) {
+    const tui::Style style = team.name == "blue" ? palette.blue_side : palette.red_side;
     tui::TableRow row;
-    row.cells.push_back(tui::TableCell{tui::Line("— " + upper_case(team.name) + " team —", tui::fg(color))});
+    row.cells.push_back(tui::TableCell{tui::Line("— " + upper_case(team.name) + " team —", style)});
     row.cells.resize(6);
     return row;
 }
 
-tui::TableRow member_row(const PartyMember& m) {
+tui::TableRow member_row(const PartyMember& m, const Palette& palette) {
     tui::TableRow row;
     row.cells.push_back({tui::Line(m.riot_id)});
     tui::Line level(m.summoner ? std::to_string(m.summoner->level) : std::string());
@@ -42,22 +40,22 @@ tui::TableRow member_row(const PartyMember& m) {
     row.cells.push_back({tui::Line(m.champion.name)});
     row.cells.push_back({tui::Line(std::string(role_name(m.role)))});
     row.cells.push_back({tui::Line(rank_text(m.rank))});
-    row.cells.push_back({tui::Line(party_marker(m.party))});
+    row.cells.push_back({tui::Line(party_marker(m.party, palette))});
     return row;
 }
 
-void render_table(tui::Buffer& buf, tui::Rect area, const PartyGame& game) {
+void render_table(tui::Buffer& buf, tui::Rect area, const PartyGame& game, const Palette& palette) {
     std::size_t rank_width = 4;  // "Rank"
     tui::Table table;
     tui::TableRow header;
     for (const char* title : {"Summoner", "Level", "Champion", "Role", "Rank", "Party"}) {
         header.cells.push_back({tui::Line(title)});
     }
-    header.style = tui::fg(Color::DarkGray).with_bold();
+    header.style = palette.dim.with_bold();
     table.header = std::move(header);
 
     for (const Team& team : game.teams) {
-        table.rows.push_back(team_heading(team));
+        table.rows.push_back(team_heading(team, palette));
         std::vector<const PartyMember*> members;
         members.reserve(team.members.size());
         for (const PartyMember& m : team.members) members.push_back(&m);
@@ -65,7 +63,7 @@ void render_table(tui::Buffer& buf, tui::Rect area, const PartyGame& game) {
                          [](const PartyMember* a, const PartyMember* b) { return a->role < b->role; });
         for (const PartyMember* m : members) {
             rank_width = std::max(rank_width, tui::char_count(rank_text(m->rank)));
-            table.rows.push_back(member_row(*m));
+            table.rows.push_back(member_row(*m, palette));
         }
     }
     const auto w = static_cast<std::uint16_t>(std::min<std::size_t>(rank_width, UINT16_MAX));
@@ -83,7 +81,7 @@ std::string rank_text(const std::optional<Rank>& rank) {
                        rank->division ? rank->division->numeral : std::string(), rank->league_points);
 }
 
-tui::Span party_marker(const std::optional<PartyInfo>& party) {
+tui::Span party_marker(const std::optional<PartyInfo>& party, const Palette& palette) {
     if (!party) return tui::Span();
     const char* glyph = "?";
     switch (party->size) {
@@ -93,21 +91,16 @@ tui::Span party_marker(const std::optional<PartyInfo>& party) {
         case 5: glyph = "⬟"; break;
         default: break;
     }
-    Color color = Color::White;
-    switch (party->id) {
-        case 1: color = Color::Yellow; break;
-        case 2: color = Color::Cyan; break;
-        case 3: color = Color::Magenta; break;
-        case 4: color = Color::LightGreen; break;
-        default: break;  // 0 and 5 or more
-    }
-    return tui::Span(glyph, tui::fg(color));
+    // Ids 0 and 5 or more take the plain strong colour.
+    const tui::Style style = party->id >= 1 && party->id <= 4 ? palette.party[party->id - 1] : palette.strong;
+    return tui::Span(glyph, style);
 }
 
-void render_summoners(tui::Buffer& buf, tui::Rect area, const PartyStatus& status) {
+void render_summoners(tui::Buffer& buf, tui::Rect area, const PartyStatus& status, const Palette& palette) {
     struct Draw {
         tui::Buffer& buf;
         tui::Rect area;
+        const Palette& palette;
         void operator()(const party_status::Idle&) const { render_state_line(buf, area, "Waiting for game..."); }
         void operator()(const party_status::Loading&) const { render_state_line(buf, area, "Loading summoner data..."); }
         void operator()(const party_status::Retrying& r) const {
@@ -117,9 +110,9 @@ void render_summoners(tui::Buffer& buf, tui::Rect area, const PartyStatus& statu
         void operator()(const party_status::Error& e) const {
             render_state_line(buf, area, "Summoner data error: " + e.message);
         }
-        void operator()(const party_status::Loaded& l) const { render_table(buf, area, l.game); }
+        void operator()(const party_status::Loaded& l) const { render_table(buf, area, l.game, palette); }
     };
-    std::visit(Draw{buf, area}, status);
+    std::visit(Draw{buf, area, palette}, status);
 }
 
 }  // namespace lanewatch

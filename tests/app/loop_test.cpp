@@ -698,7 +698,7 @@ TEST_F(EventLoop, MatchPanelCountsDownBetweenPollsAndStandsStillAfterTheMatch) {
         tui::Buffer buf({0, 0, 120, 40});
         draw_screen(buf, app);
         for (const std::string& line : buf.lines()) {
-            if (line.find("│Opp ") != std::string::npos) return line.substr(line.size() - 3 - 4, 4);
+            if (line.find("│-Opp ") != std::string::npos) return line.substr(line.size() - 3 - 4, 4);
         }
         return std::string("none");
     };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/check_config.hpp"
@@ -293,7 +294,7 @@ TEST(ClosestFileKey, SuggestsOnlyNearKeys) {
     EXPECT_EQ(closest_file_key("pollinterval"), "poll_interval");
     EXPECT_EQ(closest_file_key("uri"), "url");
     EXPECT_EQ(closest_file_key("match_panels"), "match_panel");
-    EXPECT_EQ(closest_file_key("colour"), std::nullopt);
+    EXPECT_EQ(closest_file_key("colour"), "color");
     EXPECT_EQ(closest_file_key("ur"), "url");
     EXPECT_EQ(closest_file_key("x"), std::nullopt);
 }
@@ -310,6 +311,78 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
         start = end + 1;
     }
     return found;
+}
+
+// The colour choice from each source, strongest first: the command line, LANEWATCH_COLOR,
+// the file, NO_COLOR (set and not empty), then "auto".
+TEST_F(SettingsTest, ColorChoiceFromItsSources) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* env;       // LANEWATCH_COLOR
+        const char* file;      // the file's value of color
+        const char* no_color;  // NO_COLOR
+        const char* color;     // what the program takes
+        const char* source;    // as --check-config names it
+    };
+    const std::vector<Case> cases = {
+        {{}, nullptr, nullptr, nullptr, "auto", "default"},
+        {{}, nullptr, nullptr, "1", "never", "environment variable NO_COLOR"},
+        {{}, nullptr, nullptr, "", "auto", "default"},  // empty counts as unset
+        {{}, nullptr, "always", "1", "always", "file"},
+        {{}, "Always", "never", "1", "always", "environment variable LANEWATCH_COLOR"},
+        {{"--color", "AUTO"}, "never", "never", "1", "auto", "command line"},
+        {{"--color=never"}, nullptr, "always", nullptr, "never", "command line"},
+    };
+    const auto path = dir_ / "config.toml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.args.empty() ? "" : c.args.front()) << " env=" << (c.env ? c.env : "-")
+                                        << " file=" << (c.file ? c.file : "-") << " NO_COLOR=" << (c.no_color ? c.no_color : "-"));
+        EnvGuard env("LANEWATCH_COLOR", c.env);
+        EnvGuard no_color("NO_COLOR", c.no_color);
+        std::filesystem::remove(path);
+        if (c.file) write(std::string("color = \"") + c.file + "\"\n");
+        const Cli cli = parse(c.args);
+        auto settings = load_settings(cli, path);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->color, c.color);
+        const ConfigCheck check = check_config(cli, path, read_file_config_text(path));
+        const auto rows = lines_with(check.text, "  color ");
+        ASSERT_EQ(rows.size(), 1u) << check.text;
+        EXPECT_EQ(rows.front(), fmt::format("  {:<15}{:<34} {}", "color", c.color, c.source));
+    }
+}
+
+// The preview and the history take only the colours: a region that would stop the dashboard
+// does not stop them, a theme of theirs does.
+TEST_F(SettingsTest, ScreenSettingsCheckOnlyTheColours) {
+    EnvGuard no_color("NO_COLOR", "1");
+    write("region = \"nowhere\"\ntheme = \"Mono\"\n");
+    auto screen = load_screen_settings(parse({}), dir_ / "config.toml");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->color, "never");
+    EXPECT_EQ(screen->theme, "mono");
+    EXPECT_FALSE(load_settings(parse({}), dir_ / "config.toml"));
+    auto bad = load_screen_settings(parse({"--theme", "sepia"}), dir_ / "config.toml");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(), "Unknown theme: sepia");
+}
+
+TEST_F(SettingsTest, ColorAndThemeTakeOnlyTheirWords) {
+    EnvGuard no_color("NO_COLOR", nullptr);
+    EXPECT_EQ(load_settings(parse({"--theme", "ColorBlind"}), std::nullopt)->theme, "colorblind");
+    EXPECT_EQ(load_settings(parse({"--theme", "mono"}), std::nullopt)->theme, "mono");
+    auto bad = load_settings(parse({"--color", "yes"}), std::nullopt);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(), "Unknown color choice: yes");
+    EXPECT_EQ(bad.error().causes(), std::vector<std::string>{"set by --color"});
+    write("theme = \"colourblind\"\n");
+    const Cli cli = parse({});
+    const ConfigCheck check = check_config(cli, dir_ / "config.toml", read_file_config_text(dir_ / "config.toml"));
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.text.find("lanewatch stops at start: Unknown theme: colourblind\n"
+                              "  theme is one of: default, colorblind, mono (in any case)\n"),
+              std::string::npos)
+        << check.text;
 }
 
 TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
@@ -342,7 +415,7 @@ TEST_F(SettingsTest, CheckConfigExplainsEachCase) {
          {"    poll_interval (line 1): expected a non-negative integer, got a negative integer"}},
         {"unknown key", "regoin = \"euw\"\ncolour = 1\n[display]\nx = 1\n", {}, nullptr, 0,
          {"  exists and is used.", "  Unknown keys, not used:", "    regoin (line 1): did you mean region?",
-          "    colour (line 2)$", "    display (line 3)$", "  region         NA1"}},
+          "    colour (line 2): did you mean color?$", "    display (line 3)$", "  region         NA1"}},
         {"environment over file", "region = \"euw\"\nurl = \"https://file\"\n", {"--poll-interval", "9"}, "kr", 0,
          {"  region         KR                                 environment variable LANEWATCH_REGION",
           "  url            https://file                       file",

@@ -41,11 +41,11 @@ done
 panel | grep -qE "ORDER Water" || { panel >&2; fail "ORDER's dragon"; }
 panel | grep -qE "CHAOS Fire Earth" || { panel >&2; fail "CHAOS's dragons in the order taken"; }
 panel | grep -qE "Void grubs +4 \(1\*\) +2 " || { panel >&2; fail "the grubs"; }
-panel | grep -qE "First blood +ORDER " && panel | grep -qE "First brick +ORDER " || { panel >&2; fail "first blood and first brick"; }
+panel | grep -qE "First blood +[-+]ORDER " && panel | grep -qE "First brick +[-+]ORDER " || { panel >&2; fail "first blood and first brick"; }
 
 echo "-- a death countdown runs on between polls"
 # The seconds in a dead player's row of the panel.
-seconds_of() { panel | grep -oE "│$1 [^│]*│" | grep -oE '[0-9]+s│' | grep -oE '[0-9]+' || true; }
+seconds_of() { panel | grep -oE "│[+-]?$1 [^│]*│" | grep -oE '[0-9]+s│' | grep -oE '[0-9]+' || true; }
 seen=()
 for _ in $(seq 1 8); do
   value=$(seconds_of Wildroot)

@@ -41,7 +41,7 @@ TEST(HistoryScreen, KeysAndTheirHelp) {
     for (const int count : {3, 60}) {
         SCOPED_TRACE(count);
         const HistoryFile file = games(count);
-        HistoryScreen screen(file, path, {});
+        HistoryScreen screen(file, path, {}, theme_palette("default"));
         tui::ScreenLoop loop(screen);
         tui::Buffer buf = test::filled(100, 40);
         loop.draw(buf);
@@ -73,7 +73,8 @@ TEST(HistoryScreen, TheFiguresTableAndTheChartsGames) {
     HistoryFile file = games(4);
     file.records[0].result = MatchResult::Unfinished;
     file.records[3].game_mode = "ARAM";  // in the table, not in the chart or the figures
-    HistoryScreen screen(file, "h", {.champion = "ahri"});
+    const std::string path = "h";
+    HistoryScreen screen(file, path, {.champion = "ahri"}, theme_palette("default"));
     tui::ScreenLoop loop(screen);
     const auto screen_after = [&](std::optional<char32_t> key) {
         if (key) loop.handle(press(*key));
@@ -119,7 +120,8 @@ TEST(HistoryScreen, SpareColumnsComeInAsTheScreenWidens) {
     } cases[] = {{80, false, false}, {88, true, false}, {95, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        HistoryScreen screen(file, "h", {});
+        const std::string path = "h";
+        HistoryScreen screen(file, path, {}, theme_palette("default"));
         tui::ScreenLoop loop(screen);
         tui::Buffer buf = test::filled(c.width, 30);
         loop.draw(buf);

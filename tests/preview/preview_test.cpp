@@ -19,6 +19,8 @@
 namespace lanewatch {
 namespace {
 
+const ScreenColours kColours{theme_palette("default"), tui::ColourDepth::Basic};
+
 namespace fs = std::filesystem;
 
 constexpr const char* kSnapshot = R"({
@@ -101,7 +103,7 @@ TEST_F(PreviewTest, ShowsTheEventsAndTitleUntilQOrEsc) {
         state->events = {key(U'Q'), tui::Event{released_q}, tui::ResizeEvent{80, 12}, quit, key(U'x')};
         auto terminal = tui::Terminal::with_backend(std::move(backend), true);
         ASSERT_TRUE(terminal.has_value());
-        ASSERT_TRUE(run_preview_loop(*terminal, *loaded).has_value());
+        ASSERT_TRUE(run_preview_loop(*terminal, *loaded, kColours).has_value());
         EXPECT_EQ(state->events.size(), 1u);  // stopped at the quit key
 
         const tui::Buffer screen = state->screen();
@@ -150,7 +152,7 @@ TEST_F(PreviewTest, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
         {code_key(Code::Home), 0, false},        {code_key(Code::F1), 0, true},
         {std::get<tui::KeyEvent>(key(U'q')), 0, false},
     };
-    PreviewScreen screen(*loaded);
+    PreviewScreen screen(*loaded, kColours.palette);
     tui::ScreenLoop loop(screen);
     tui::Buffer buf({0, 0, 80, 24});
     loop.draw(buf);  // the page's rows come from the screen drawn
@@ -166,7 +168,7 @@ TEST_F(PreviewTest, ScrollWithinTheShownEventsAndHelpSwallowsOneKey) {
     // Everything fits: nowhere to scroll.
     auto few = load_preview(write("snap.json", kSnapshot));
     ASSERT_TRUE(few.has_value());
-    PreviewScreen small(*few);
+    PreviewScreen small(*few, kColours.palette);
     tui::ScreenLoop small_loop(small);
     small_loop.draw(buf);
     small_loop.handle(code_key(Code::End));
@@ -180,7 +182,7 @@ TEST_F(PreviewTest, TheHelpListsTheKeysAndFitsAt80x24) {
         SCOPED_TRACE(long_answer);
         auto loaded = load_preview(long_answer ? write("long.json", long_snapshot()) : write("snap.json", kSnapshot));
         ASSERT_TRUE(loaded.has_value());
-        PreviewScreen screen(*loaded);
+        PreviewScreen screen(*loaded, kColours.palette);
         tui::ScreenLoop loop(screen);
         tui::Buffer buf = test::filled(80, 24);
         loop.draw(buf);  // the page's size comes with the first frame
@@ -209,7 +211,7 @@ TEST_F(PreviewTest, ALongAnswerScrollsToItsOldestEvent) {
     state->events = {tui::Event{code_key(tui::KeyEvent::Code::End)}, key(U'q')};
     auto terminal = tui::Terminal::with_backend(std::move(backend), true);
     ASSERT_TRUE(terminal.has_value());
-    ASSERT_TRUE(run_preview_loop(*terminal, *loaded).has_value());
+    ASSERT_TRUE(run_preview_loop(*terminal, *loaded, kColours).has_value());
     const auto lines = state->screen().lines();
     EXPECT_EQ(lines[0].rfind("┌ Events 37–57 of 57 ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[21].rfind("│[0:00] Game Start!", 0), 0u) << lines[21];
@@ -228,7 +230,7 @@ TEST_F(PreviewTest, FourShowsTheMatchPanelAtTheSnapshotsTime) {
         state->events.push_back(key(U'q'));
         auto terminal = tui::Terminal::with_backend(std::move(backend), true);
         ASSERT_TRUE(terminal.has_value());
-        ASSERT_TRUE(run_preview_loop(*terminal, *loaded).has_value());
+        ASSERT_TRUE(run_preview_loop(*terminal, *loaded, kColours).has_value());
         const auto lines = state->screen().lines();
         if (presses == 1) {
             EXPECT_EQ(lines[0].rfind("┌ Events "), 0u) << lines[0];
@@ -274,7 +276,7 @@ TEST_F(PreviewTest, GShowsTheSnapshotsCsAgainstTheUsualAndTheMaximum) {
         state->events.push_back(key(U'q'));
         auto terminal = tui::Terminal::with_backend(std::move(backend), true);
         ASSERT_TRUE(terminal.has_value());
-        ASSERT_TRUE(run_preview_loop(*terminal, *loaded).has_value());
+        ASSERT_TRUE(run_preview_loop(*terminal, *loaded, kColours).has_value());
         const tui::Buffer& screen = state->screen();
         for (const char* text : {"usual Ahri MID, 3 games", "max", "+5 vs usual", "CS: 80"}) {
             EXPECT_EQ(test::contains(screen, text), presses == 1) << text;
@@ -285,7 +287,7 @@ TEST_F(PreviewTest, GShowsTheSnapshotsCsAgainstTheUsualAndTheMaximum) {
 
 TEST_F(PreviewTest, LoadErrorsLeaveTheTerminalAlone) {
     // run_preview fails before opening the console, so this works without a terminal.
-    auto result = run_preview(dir_ / "missing.json");
+    auto result = run_preview(dir_ / "missing.json", kColours);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message().rfind("Failed to read ", 0), 0u);
 }
@@ -296,7 +298,7 @@ TEST_F(PreviewTest, AGoodSnapshotWithoutAConsoleIsATerminalError) {
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, STDIN_FILENO);
     ::close(null);
-    auto result = run_preview(path);
+    auto result = run_preview(path, kColours);
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
     ASSERT_FALSE(result.has_value());

@@ -62,6 +62,55 @@ TEST(TuiDiff, StyleChangesOnlyWhenTheStyleChangesAndEndsInDefault) {
     EXPECT_EQ(diff(before, red), "\x1b[1;4H\x1b[0;31mx\x1b[0m");
 }
 
+TEST(TuiDiff, ColoursAsTheDepthAllows) {
+    Buffer before(Rect{0, 0, 3, 1});
+    Buffer after(Rect{0, 0, 3, 1});
+    after.set_string(0, 0, "a", fg(Color::SkyBlue).with_bold());
+    after.set_string(1, 0, "b", Style{}.with_fg(Color::Red).with_bg(Color::Vermillion));
+    after.set_string(2, 0, "c", fg(Color::DeepBlue));
+    const struct {
+        ColourDepth depth;
+        const char* bytes;
+    } cases[] = {
+        {ColourDepth::Direct,
+         "\x1b[1;1H\x1b[0;1;38;2;86;180;233ma\x1b[0;31;48;2;213;94;0mb\x1b[0;38;2;0;114;178mc\x1b[0m"},
+        {ColourDepth::Indexed, "\x1b[1;1H\x1b[0;1;38;5;74ma\x1b[0;31;48;5;166mb\x1b[0;38;5;25mc\x1b[0m"},
+        {ColourDepth::Basic, "\x1b[1;1H\x1b[0;1;36ma\x1b[0;31;41mb\x1b[0;34mc\x1b[0m"},
+        // No colour at all, bold kept: the three cells differ only in colour, so one SGR each.
+        {ColourDepth::None, "\x1b[1;1H\x1b[0;1ma\x1b[0mb\x1b[0mc\x1b[0m"},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = diff(before, after, c.depth);
+        EXPECT_EQ(bytes, c.bytes) << static_cast<int>(c.depth);
+        if (c.depth == ColourDepth::None) continue;
+        // What a terminal shows reads back as the colours drawn (16 colours: their fallbacks).
+        const Buffer shown = replay(bytes, after.area());
+        EXPECT_EQ(shown.at(0, 0).style.fg, c.depth == ColourDepth::Basic ? Color::Cyan : Color::SkyBlue);
+        EXPECT_EQ(shown.at(1, 0).style.bg, c.depth == ColourDepth::Basic ? Color::Red : Color::Vermillion);
+    }
+}
+
+TEST(TuiColourDepth, FromTheTerminalAndTheSetting) {
+    const struct {
+        const char* term;
+        const char* colorterm;
+        ColourDepth depth;
+    } terminals[] = {
+        {"xterm-256color", "truecolor", ColourDepth::Direct}, {"xterm", "24bit", ColourDepth::Direct},
+        {"xterm-direct", "", ColourDepth::Direct},            {"tmux-256color", "", ColourDepth::Indexed},
+        {"xterm", "", ColourDepth::Basic},                    {"", "", ColourDepth::Basic},
+        {"dumb", "", ColourDepth::None},                      {"linux", "yes", ColourDepth::Basic},
+    };
+    for (const auto& t : terminals) {
+        EXPECT_EQ(terminal_colour_depth(t.term, t.colorterm), t.depth) << t.term << " " << t.colorterm;
+    }
+    EXPECT_EQ(chosen_colour_depth("auto", ColourDepth::Indexed), ColourDepth::Indexed);
+    EXPECT_EQ(chosen_colour_depth("auto", ColourDepth::None), ColourDepth::None);
+    EXPECT_EQ(chosen_colour_depth("never", ColourDepth::Direct), ColourDepth::None);
+    EXPECT_EQ(chosen_colour_depth("always", ColourDepth::None), ColourDepth::Basic);
+    EXPECT_EQ(chosen_colour_depth("always", ColourDepth::Direct), ColourDepth::Direct);
+}
+
 TEST(TuiDiff, WideSymbolsAdvanceTwoCells) {
     Buffer before(Rect{0, 0, 5, 1});
     const Buffer after = filled(Rect{0, 0, 5, 1}, {"日本x"});

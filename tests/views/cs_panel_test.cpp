@@ -7,6 +7,7 @@
 #include "views/cs_panel.hpp"
 #include "views/in_game_data.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -32,7 +33,7 @@ test::InGameData app_with(std::vector<CsSample> player, std::vector<CsSample> op
 tui::Buffer render(const test::InGameData& app, std::uint16_t w, std::uint16_t h, std::int64_t cs = 0,
                    double game_time = 0.0, CsSource source = CsSource::None) {
     tui::Buffer buf({0, 0, w, h});
-    render_cs_panel(buf, buf.area(), {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, source});
+    render_cs_panel(buf, buf.area(), {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, source}, test::kDefaultPalette);
     return buf;
 }
 
@@ -273,7 +274,8 @@ tui::Buffer render_guided(const test::InGameData& app, const CsGuides& guides, s
                           std::int64_t cs, double game_time) {
     tui::Buffer buf({0, 0, w, h});
     render_cs_panel(buf, buf.area(),
-                    {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, CsSource::Api, guides});
+                    {app.cs_history, app.opponent_cs_history, app.max_cs_per_min, cs, game_time, CsSource::Api, guides},
+                    test::kDefaultPalette);
     return buf;
 }
 
@@ -283,13 +285,13 @@ TEST(CsPanelGuides, TheUsualAndTheMaximumAsTwoMoreNamedLines) {
     for (int i = 1; i <= 20; ++i) player.push_back({i * 0.5, 4.0, static_cast<std::int64_t>(2 * i)});
     const auto buf = render_guided(app_with(player), guides.view(60.0), 64, 16, 40, 600.0);
     // The scale reaches the maximum's 10.7 a minute; the usual's flat 6 lies above the
-    // player's 4; the legend names the two guides only.
+    // player's 4; the legend names the two guides and the player's line (no opponent here).
     const std::vector<std::string> expected = {
         "┌ CS/min ──────────────────────────────────────────────────────┐",
         "│CS/mCS: 40  (API)                                             │",
         "│11│ Time: 10:00                    usual Zyra SUPPORT, 7 games│",
         "│  │ CS/min: 4.0                   ⢀⣀⡠⠤⠤⠔⠒⠒⠊⠉⠉⠁             max│",
-        "│  │ Max CS/min: 0.0         ⣀⠤⠤⠒⠒⠊⠁                           │",
+        "│  │ Max CS/min: 0.0         ⣀⠤⠤⠒⠒⠊⠁                     ⠉⠒ you│",
         "│  │ -20 vs usual                                              │",
         "│  │                 ⡠⠒⠉                                       │",
         "│ 5│   ⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⡩⠋⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉│",

@@ -4,6 +4,7 @@
 
 #include "views/events_panel.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -52,17 +53,17 @@ TEST(EventsContext, OwnNameAndTeam) {
         {"", "", std::nullopt},
     };
     for (const auto& c : cases) {
-        const EventContext context = make_event_context(players, c.active);
+        const EventContext context = make_event_context(players, c.active, test::kDefaultPalette);
         EXPECT_EQ(context.own_name, c.own_name) << c.active;
         EXPECT_EQ(context.own_team, c.own_team) << c.active;
-        EXPECT_EQ(context.time_style, tui::fg(Color::Gray));
+        EXPECT_EQ(context.palette.muted, tui::fg(Color::Gray));
     }
 }
 
 TEST(EventsContext, EmptyOwnNameNeverMatchesANamelessPlayer) {
     const std::vector<LivePlayer> players = {player("", "ORDER")};
-    EXPECT_EQ(make_event_context(players, "").own_team, std::nullopt);
-    EXPECT_EQ(make_event_context(players, "#tag").own_team, std::nullopt);
+    EXPECT_EQ(make_event_context(players, "", test::kDefaultPalette).own_team, std::nullopt);
+    EXPECT_EQ(make_event_context(players, "#tag", test::kDefaultPalette).own_team, std::nullopt);
 }
 
 TEST(EventsNames, TurretLabel) {
@@ -87,10 +88,10 @@ TEST(EventsNames, TurretLabel) {
 
 TEST(EventsNames, StyleBySide) {
     const auto players = roster();
-    const EventContext order = make_event_context(players, "Me#EUW");
-    const EventContext chaos = make_event_context(players, "Foe#2");
-    const EventContext nobody = make_event_context(players, "Ghost#1");
-    const EventContext sideless = make_event_context(players, "Sideless");
+    const EventContext order = make_event_context(players, "Me#EUW", test::kDefaultPalette);
+    const EventContext chaos = make_event_context(players, "Foe#2", test::kDefaultPalette);
+    const EventContext nobody = make_event_context(players, "Ghost#1", test::kDefaultPalette);
+    const EventContext sideless = make_event_context(players, "Sideless", test::kDefaultPalette);
     const struct {
         std::string name;
         tui::Style as_order, as_chaos, as_nobody, as_sideless;
@@ -119,12 +120,12 @@ TEST(EventsNames, StyleBySide) {
     }
     // A player's listed team outranks what the name looks like.
     const std::vector<LivePlayer> odd = {player("Me", "ORDER"), player("T200fan", "ORDER")};
-    EXPECT_EQ(name_style("T200fan", make_event_context(odd, "Me")), kAlly);
+    EXPECT_EQ(name_style("T200fan", make_event_context(odd, "Me", test::kDefaultPalette)), kAlly);
 }
 
 TEST(EventsLines, EveryKind) {
     const auto players = roster();
-    const EventContext context = make_event_context(players, "Me#EUW");
+    const EventContext context = make_event_context(players, "Me#EUW", test::kDefaultPalette);
     const tui::Style stamp = tui::fg(Color::Gray);
     const tui::Style headline = tui::fg(Color::White).with_bold();
     using Spans = std::vector<std::pair<std::string, tui::Style>>;
@@ -135,29 +136,29 @@ TEST(EventsLines, EveryKind) {
     } cases[] = {
         {"turret kills the player",
          events::ChampionKill{.time = 65.9, .killer = kTurret, .victim = "Me", .assisters = {}},
-         {{"[1:05] ", stamp}, {"Turret", kEnemy}, {" killed ", kPlain}, {"Me", kOwn}}},
+         {{"[1:05] ", stamp}, {"-Turret", kEnemy}, {" killed ", kPlain}, {"+Me", kOwn}}},
         {"kill with assists",
          events::ChampionKill{.time = 3725, .killer = "Me", .victim = "Foe", .assisters = {"Ally", "Sideless"}},
-         {{"[62:05] ", stamp}, {"Me", kOwn}, {" killed ", kPlain}, {"Foe", kEnemy}, {" (+2)", kPlain}}},
+         {{"[62:05] ", stamp}, {"+Me", kOwn}, {" killed ", kPlain}, {"-Foe", kEnemy}, {" (+2)", kPlain}}},
         {"dragon", events::DragonKill{.time = 600, .killer = "Foe", .dragon_type = "Fire"},
-         {{"[10:00] ", stamp}, {"Foe", kEnemy}, {" slew ", kPlain}, {"Fire Dragon", tui::fg(Color::Green)}}},
+         {{"[10:00] ", stamp}, {"-Foe", kEnemy}, {" slew ", kPlain}, {"Fire Dragon", tui::fg(Color::Green)}}},
         {"dragon without type", events::DragonKill{.time = 0, .killer = "", .dragon_type = ""},
          {{"[0:00] ", stamp}, {"", kUnknown}, {" slew ", kPlain}, {" Dragon", tui::fg(Color::Green)}}},
         {"baron", events::BaronKill{.time = 1500, .killer = "Ally"},
-         {{"[25:00] ", stamp}, {"Ally", kAlly}, {" slew ", kPlain}, {"Baron Nashor", tui::fg(Color::Magenta)}}},
+         {{"[25:00] ", stamp}, {"+Ally", kAlly}, {" slew ", kPlain}, {"Baron Nashor", tui::fg(Color::Magenta)}}},
         {"herald", events::HeraldKill{.time = 480.5, .killer = "Me"},
-         {{"[8:00] ", stamp}, {"Me", kOwn}, {" slew ", kPlain}, {"Rift Herald", tui::fg(Color::Magenta)}}},
+         {{"[8:00] ", stamp}, {"+Me", kOwn}, {" slew ", kPlain}, {"Rift Herald", tui::fg(Color::Magenta)}}},
         {"turret, its name not shown",
          events::TurretKilled{.time = 700, .killer = "Minion_T200L0S01N0003", .turret = kTurret},
-         {{"[11:40] ", stamp}, {"Minion_T200L0S01N0003", kEnemy}, {" destroyed a turret", kPlain}}},
+         {{"[11:40] ", stamp}, {"-Minion_T200L0S01N0003", kEnemy}, {" destroyed a turret", kPlain}}},
         {"inhibitor", events::InhibKilled{.time = 1201, .killer = "Ally"},
-         {{"[20:01] ", stamp}, {"Ally", kAlly}, {" destroyed an inhibitor", kPlain}}},
+         {{"[20:01] ", stamp}, {"+Ally", kAlly}, {" destroyed an inhibitor", kPlain}}},
         {"multikill", events::Multikill{.time = 900, .killer = "Foe", .streak = 3},
-         {{"[15:00] ", stamp}, {"Foe", kEnemy}, {" got a Triple Kill!", kEnemy}}},
+         {{"[15:00] ", stamp}, {"-Foe", kEnemy}, {" got a Triple Kill!", kEnemy}}},
         {"ace by own team", events::Ace{.time = 901, .acing_team = "ORDER"},
-         {{"[15:01] ", stamp}, {"ORDER team aced!", kAlly}}},
+         {{"[15:01] ", stamp}, {"+ORDER team aced!", kAlly}}},
         {"ace against", events::Ace{.time = 902, .acing_team = "CHAOS"},
-         {{"[15:02] ", stamp}, {"CHAOS team aced!", kEnemy}}},
+         {{"[15:02] ", stamp}, {"-CHAOS team aced!", kEnemy}}},
         {"ace without team", events::Ace{.time = 903, .acing_team = ""},
          {{"[15:03] ", stamp}, {" team aced!", kUnknown}}},
         {"game start", events::GameStart{.time = 0.4}, {{"[0:00] ", stamp}, {"Game Start!", headline}}},
@@ -188,7 +189,7 @@ TEST(EventsLines, StreakNames) {
                  {5, " got a Penta Kill!"},  {0, " got a Multi Kill!"},  {1, " got a Multi Kill!"},
                  {6, " got a Multi Kill!"},  {-2, " got a Multi Kill!"}};
     const auto players = roster();
-    const EventContext context = make_event_context(players, "Me#EUW");
+    const EventContext context = make_event_context(players, "Me#EUW", test::kDefaultPalette);
     for (const auto& c : cases) {
         const auto line = event_line(events::Multikill{.time = 1, .killer = "Me", .streak = c.streak}, context);
         ASSERT_TRUE(line);
@@ -206,12 +207,12 @@ TEST(EventsLines, AceSeenFromEitherSide) {
         tui::Style style;
     } cases[] = {{"Foe#2", kAlly}, {"Me#EUW", kEnemy}, {"Ghost#1", kUnknown}, {"Sideless", kEnemy}};
     for (const auto& c : cases) {
-        const auto line = event_line(ace, make_event_context(players, c.active));
+        const auto line = event_line(ace, make_event_context(players, c.active, test::kDefaultPalette));
         ASSERT_TRUE(line);
         EXPECT_EQ(line->spans.back().style, c.style) << c.active;
     }
     // An own team of "" equal to an empty acing team still counts as one's own.
-    const auto own_empty = event_line(events::Ace{.time = 10, .acing_team = ""}, make_event_context(players, "Sideless"));
+    const auto own_empty = event_line(events::Ace{.time = 10, .acing_team = ""}, make_event_context(players, "Sideless", test::kDefaultPalette));
     EXPECT_EQ(own_empty->spans.back().style, kAlly);
 }
 
@@ -223,7 +224,7 @@ TEST(EventsLines, TimeStamps) {
                  {65.9, "[1:05] "},    {3725, "[62:05] "},     {6000, "[100:00] "},
                  {-0.5, "[0:00] "},    {-65.9, "[-1:05] "},    {std::nan(""), "[0:00] "},
                  {1e300, "[153722867280912930:07] "}};
-    const EventContext context = make_event_context({}, "");
+    const EventContext context = make_event_context({}, "", test::kDefaultPalette);
     for (const auto& c : cases) {
         const auto line = event_line(events::GameStart{.time = c.time}, context);
         ASSERT_TRUE(line);
@@ -239,10 +240,10 @@ TEST(EventsPanel, NewestFirstInsideTheBox) {
         events::Other{.time = 66, .name = "FirstBlood"},
     };
     tui::Buffer buf({0, 0, 30, 5});
-    render_events(buf, buf.area(), list, players, "Me#EUW");
+    render_events(buf, buf.area(), list, players, "Me#EUW", test::kDefaultPalette);
     const std::vector<std::string> expected = {
         "┌ Events ────────────────────┐",
-        "│[1:05] Turret killed Me     │",
+        "│[1:05] -Turret killed +Me   │",
         "│[0:00] Game Start!          │",
         "│                            │",
         "└────────────────────────────┘",
@@ -252,7 +253,7 @@ TEST(EventsPanel, NewestFirstInsideTheBox) {
     EXPECT_EQ(test::style_at(buf, 2, 0), kPlain);
     EXPECT_EQ(test::style_at(buf, 1, 1), tui::fg(Color::Gray));
     EXPECT_EQ(test::style_at(buf, 8, 1), kEnemy);
-    EXPECT_EQ(test::style_at(buf, 22, 1), kOwn);
+    EXPECT_EQ(test::style_at(buf, 23, 1), kOwn);
     EXPECT_EQ(test::style_at(buf, 8, 2), tui::fg(Color::White).with_bold());
 }
 
@@ -263,12 +264,12 @@ TEST(EventsPanel, OldestEntriesDropOffTheBottomAndLongLinesAreCut) {
     }
     list.push_back(events::ChampionKill{.time = 700, .killer = "A_very_long_killer_name", .victim = "Foe", .assisters = {}});
     tui::Buffer buf({0, 0, 24, 5});
-    render_events(buf, buf.area(), list, roster(), "Me#EUW");
+    render_events(buf, buf.area(), list, roster(), "Me#EUW", test::kDefaultPalette);
     const std::vector<std::string> expected = {
         "┌ Events ──────────────┐",
         "│[11:40] A_very_long_ki│",
-        "│[9:00] CHAOS team aced│",
-        "│[8:00] CHAOS team aced│",
+        "│[9:00] -CHAOS team ace│",
+        "│[8:00] -CHAOS team ace│",
         "└──────────────────────┘",
     };
     EXPECT_EQ(buf.lines(), expected);
@@ -276,7 +277,7 @@ TEST(EventsPanel, OldestEntriesDropOffTheBottomAndLongLinesAreCut) {
 
 TEST(EventsPanel, NoEventsIsAnEmptyBox) {
     tui::Buffer buf({0, 0, 12, 3});
-    render_events(buf, buf.area(), {}, {}, "");
+    render_events(buf, buf.area(), {}, {}, "", test::kDefaultPalette);
     const std::vector<std::string> expected = {"┌ Events ──┐", "│          │", "└──────────┘"};
     EXPECT_EQ(buf.lines(), expected);
 }
@@ -292,17 +293,17 @@ TEST(EventsPanel, PagesReachTheOldestEventAndNameTheirRange) {
     ASSERT_EQ(shown_event_count(list), 58u);
     tui::Buffer buf({0, 0, 30, 23});
     ASSERT_EQ(events_page_rows(buf.area()), 21u);
-    render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 0);
+    render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 0, test::kDefaultPalette);
     EXPECT_EQ(buf.lines()[0], "┌ Events 1–21 of 58 ─────────┐");
-    EXPECT_EQ(buf.lines()[1], "│[56:00] CHAOS team aced!    │");
+    EXPECT_EQ(buf.lines()[1], "│[56:00] -CHAOS team aced!   │");
     buf.reset();
-    render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 58 - 21);
+    render_events_page(buf, buf.area(), list, roster(), "Me#EUW", 58 - 21, test::kDefaultPalette);
     EXPECT_EQ(buf.lines()[0], "┌ Events 38–58 of 58 ────────┐");
-    EXPECT_EQ(buf.lines()[1], "│[19:00] CHAOS team aced!    │");
-    EXPECT_EQ(buf.lines()[20], "│[0:00] CHAOS team aced!     │");
+    EXPECT_EQ(buf.lines()[1], "│[19:00] -CHAOS team aced!   │");
+    EXPECT_EQ(buf.lines()[20], "│[0:00] -CHAOS team aced!    │");
     EXPECT_EQ(buf.lines()[21], "│[0:00] Game Start!          │");  // the oldest, on the last row
     buf.reset();
-    render_events_page(buf, buf.area(), {}, {}, "", 0);
+    render_events_page(buf, buf.area(), {}, {}, "", 0, test::kDefaultPalette);
     EXPECT_EQ(buf.lines()[0], "┌ Events ────────────────────┐");
 }
 

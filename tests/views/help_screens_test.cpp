@@ -27,7 +27,7 @@ TEST(HelpScreens, EveryScreenFitsAt80x24AndSaysWhatItMust) {
         {dashboard_help(panels, {"EUW1", linux, true, false}),
          9,
          {" Keys: dashboard ", "Hidden now: the events panel (press 2), the match panel (press 4).",
-          "CS (OCR): read off", "ORDER = blue side, CHAOS = red side", "(+2) on a kill", "* stolen", "● ▲ ■ ⬟",
+          "CS (OCR): read off", "+ your side, - the other side; ORDER = blue side, CHAOS = red side", "(+2) on a kill", "* stolen", "● ▲ ■ ⬟",
           "Region: EUW1   Settings file: " + linux, "lanewatch isn't endorsed by Riot Games", notice_end}},
         {dashboard_help({{"1", "CS panel", true}}, {"NA1", "", false, false}),
          9,
@@ -38,7 +38,7 @@ TEST(HelpScreens, EveryScreenFitsAt80x24AndSaysWhatItMust) {
          3,
          {"port 2999 only during a match", "Settings: the defaults, no file at", "  " + linux,
           "lanewatch --check-config", notice_end}},
-        {preview_help(), 7, {" Keys: preview ", "The newest event is at the top", "* stolen", notice_end}},
+        {preview_help(), 7, {" Keys: preview ", "The newest event is at the top", "+ your side, - the other side", "* stolen", notice_end}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texts.back());

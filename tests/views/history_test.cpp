@@ -7,6 +7,7 @@
 
 #include "views/history.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -36,7 +37,7 @@ HistoryScreenInput three_games() {
 
 tui::Buffer render(const HistoryScreenInput& in, std::uint16_t width, std::uint16_t height) {
     tui::Buffer buf({0, 0, width, height});
-    render_history(buf, buf.area(), in);
+    render_history(buf, buf.area(), in, test::kDefaultPalette);
     return buf;
 }
 

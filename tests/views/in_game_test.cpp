@@ -5,6 +5,7 @@
 #include "views/in_game.hpp"
 #include "views/in_game_data.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -59,7 +60,7 @@ TEST(InGame, PanelAreasFollowTheSwitches) {
         app.panels.show_events = c.events;
         app.panels.show_summoners = c.summoners;
         tui::Buffer buf({0, 0, c.width, c.height});
-        render_in_game(buf, buf.area(), app.input());
+        render_in_game(buf, buf.area(), app.input(), test::kDefaultPalette);
         for (const std::string& title : {kEvents, kSummoners, kCs}) {
             const auto it = c.boxes.find(title);
             if (it == c.boxes.end()) {
@@ -77,7 +78,7 @@ TEST(InGame, AllSwitchesOffLeavesTheBodyBlank) {
     app.events.push_back(events::GameStart{});
     app.cs_history.push_back({1.0, 5.0, 5});
     tui::Buffer buf({0, 0, 60, 20});
-    render_in_game(buf, buf.area(), app.input());
+    render_in_game(buf, buf.area(), app.input(), test::kDefaultPalette);
     EXPECT_TRUE(test::all_blank(buf));
 }
 
@@ -95,8 +96,8 @@ TEST(InGame, PanelsShowTheAppsData) {
     app.game_time = 754.9;
     app.cs_source = CsSource::Ocr;
     tui::Buffer buf({0, 2, 80, 40});
-    render_in_game(buf, {0, 2, 80, 38}, app.input());
-    EXPECT_EQ(test::find(buf, "[1:10] Me got a Double Kill!"), (test::Pos{1, 3}));
+    render_in_game(buf, {0, 2, 80, 38}, app.input(), test::kDefaultPalette);
+    EXPECT_EQ(test::find(buf, "[1:10] +Me got a Double Kill!"), (test::Pos{1, 3}));
     EXPECT_EQ(test::style_at(buf, 8, 3), tui::fg(tui::Color::LightBlue).with_bold());
     EXPECT_EQ(test::find(buf, "[0:01] Game Start!"), (test::Pos{1, 4}));
     EXPECT_EQ(test::find(buf, "CS: 87  (OCR)"), (test::Pos{5, 2 + 19 + 1}));

@@ -14,6 +14,7 @@
 #include "views/in_game_data.hpp"
 #include "views/match_panel.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -101,7 +102,7 @@ tui::Buffer screen(const test::InGameData& app, const MatchSummary* match, std::
     tui::Buffer buf({0, 0, width, height});
     std::optional<MatchPanelInput> input;
     if (match) input.emplace(MatchPanelInput{*match, kNow});
-    render_in_game(buf, buf.area(), app.input(input));
+    render_in_game(buf, buf.area(), app.input(input), test::kDefaultPalette);
     if (std::getenv("LANEWATCH_PRINT_SCREENS")) {
         std::cout << width << "x" << height << (match ? " with" : " without") << " the match panel\n";
         for (const std::string& line : buf.lines()) std::cout << line << "\n";

@@ -7,6 +7,7 @@
 #include "views/in_game_data.hpp"
 #include "views/match_panel.hpp"
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 
 namespace lanewatch {
 namespace {
@@ -46,7 +47,7 @@ MatchSummary late_game() {
 
 std::vector<std::string> drawn(const MatchSummary& s, std::uint16_t width, std::uint16_t height, double clock = kNow) {
     tui::Buffer buf({0, 0, width, height});
-    render_match_panel(buf, buf.area(), s, clock);
+    render_match_panel(buf, buf.area(), s, clock, test::kDefaultPalette);
     return buf.lines();
 }
 
@@ -60,14 +61,14 @@ TEST(MatchPanel, LateGameOnTheRift) {
     // As narrow as its widest line, as high as its rows; the side columns as wide
     // as their texts.
     const std::vector<std::string> expected = {
-        "┌ Match ───────────────────────┐", "│            ORDER   CHAOS     │", "│Kills       21      14        │",
-        "│Dragons     5       1 (1*)    │", "│  ORDER Fire Water Earth Earth│", "│        Elder                 │",
-        "│  CHAOS Air*                  │", "│Soul        Earth             │", "│Barons      1       1 (1*)    │",
+        "┌ Match ───────────────────────┐", "│            +ORDER  -CHAOS    │", "│Kills       21      14        │",
+        "│Dragons     5       1 (1*)    │", "│ +ORDER Fire Water Earth Earth│", "│        Elder                 │",
+        "│ -CHAOS Air*                  │", "│Soul        Earth             │", "│Barons      1       1 (1*)    │",
         "│Heralds     1       1         │", "│Void grubs  4       2 (1*)    │", "│Turrets     8       3         │",
-        "│First blood ORDER             │", "│First brick         CHAOS     │", "│* stolen                      │",
-        "│                              │", "│Dead                          │", "│Vexmoor     Syndra          4s│",
-        "│Lanewatcher Ahri           17s│", "│Hollowleaf  Thresh         38s│", "│                              │",
-        "│Inhibitors down               │", "│CHAOS top            soon 0:42│", "│ORDER bot                 4:11│",
+        "│First blood +ORDER            │", "│First brick         -CHAOS    │", "│* stolen                      │",
+        "│                              │", "│Dead                          │", "│-Vexmoor     Syndra         4s│",
+        "│+Lanewatcher Ahri          17s│", "│-Hollowleaf  Thresh        38s│", "│                              │",
+        "│Inhibitors down               │", "│-CHAOS top           soon 0:42│", "│+ORDER bot                4:11│",
         "└──────────────────────────────┘",
     };
     EXPECT_EQ(drawn_fitted(late_game()), expected);
@@ -79,16 +80,16 @@ TEST(MatchPanel, CountdownsFollowTheClock) {
     MatchSummary s = late_game();
     s.inhibitors[0].back_at = kNow + 3.0;
     const std::vector<std::string> lines = drawn(s, 32, 25, kNow + 3.5);
-    EXPECT_EQ(lines[17], "│Vexmoor     Syndra          0s│");
-    EXPECT_EQ(lines[18], "│Lanewatcher Ahri           14s│");
-    EXPECT_EQ(lines[22], "│ORDER bot                 4:08│");
+    EXPECT_EQ(lines[17], "│-Vexmoor     Syndra         0s│");
+    EXPECT_EQ(lines[18], "│+Lanewatcher Ahri          14s│");
+    EXPECT_EQ(lines[22], "│+ORDER bot                4:08│");
     EXPECT_EQ(lines[23], "│                              │");
     EXPECT_EQ(match_panel_size(s, kNow + 3.5).height, 24);
     // With every inhibitor back, so is its heading.
     EXPECT_FALSE(test::contains(
         [&] {
             tui::Buffer buf({0, 0, 32, 25});
-            render_match_panel(buf, buf.area(), s, kNow + 300);
+            render_match_panel(buf, buf.area(), s, kNow + 300, test::kDefaultPalette);
             return buf;
         }(),
         "Inhibitors"));
@@ -98,28 +99,28 @@ TEST(MatchPanel, NarrowAndShortBoxesWrapTheDragonsAndCutTheRest) {
     // The last row counts what is cut: the rest of the table, and the sections
     // left out whole.
     const std::vector<std::string> expected = {
-        "┌ Match ─────────────────────┐", "│            ORDER   CHAOS   │", "│Kills       21      14      │",
-        "│Dragons     5       1 (1*)  │", "│  ORDER Fire Water Earth    │", "│        Earth Elder         │",
+        "┌ Match ─────────────────────┐", "│            +ORDER  -CHAOS  │", "│Kills       21      14      │",
+        "│Dragons     5       1 (1*)  │", "│ +ORDER Fire Water Earth    │", "│        Earth Elder         │",
         "│+8 more, Dead 3, Inhibitors │", "└────────────────────────────┘",
     };
     EXPECT_EQ(drawn(late_game(), 30, 8), expected);
     // Narrower than a row: cells are cut at the border, right-aligned times from
     // their start.
     tui::Buffer narrow({0, 0, 16, 30});
-    render_match_panel(narrow, narrow.area(), late_game(), kNow);
+    render_match_panel(narrow, narrow.area(), late_game(), kNow, test::kDefaultPalette);
     const std::vector<std::string> lines = narrow.lines();
-    EXPECT_EQ(lines[1], "│            OC│");
+    EXPECT_EQ(lines[1], "│            +-│");  // the side marks outlast the names
     // Name, champion and time share what there is, a space apart.
-    const auto dead = test::find(narrow, "Vexm");
+    const auto dead = test::find(narrow, "-Vex");
     ASSERT_TRUE(dead);
-    EXPECT_EQ(lines[dead->y], "│Vexm Synd   4s│");
+    EXPECT_EQ(lines[dead->y], "│-Vex Synd   4s│");
 }
 
 TEST(MatchPanel, TooSmallToHoldItDrawsWhatFits) {
     EXPECT_EQ(drawn(late_game(), 5, 2), (std::vector<std::string>{"┌ Ma┐", "└───┘"}));
     EXPECT_EQ(drawn(late_game(), 1, 1).size(), 1u);
     tui::Buffer buf({0, 0, 10, 4});
-    render_match_panel(buf, tui::Rect{3, 1, 0, 0}, late_game(), kNow);
+    render_match_panel(buf, tui::Rect{3, 1, 0, 0}, late_game(), kNow, test::kDefaultPalette);
     EXPECT_TRUE(test::all_blank(buf));
 }
 
@@ -131,14 +132,14 @@ TEST(MatchPanel, EachModeShowsItsOwnRows) {
     aram.deaths.resize(1);
     EXPECT_EQ(drawn_fitted(aram), (std::vector<std::string>{
                                       "┌ Match ───────────────────────┐",
-                                      "│            ORDER  CHAOS      │",
-                                      "│Kills       21     14         │",
-                                      "│Turrets     8      3          │",
-                                      "│First blood ORDER             │",
-                                      "│First brick        CHAOS      │",
+                                      "│            +ORDER  -CHAOS    │",
+                                      "│Kills       21      14        │",
+                                      "│Turrets     8       3         │",
+                                      "│First blood +ORDER            │",
+                                      "│First brick         -CHAOS    │",
                                       "│                              │",
                                       "│Dead                          │",
-                                      "│Vexmoor Syndra              4s│",
+                                      "│-Vexmoor Syndra             4s│",
                                       "└──────────────────────────────┘",
                                   }));
 
@@ -158,7 +159,7 @@ TEST(MatchPanel, EachModeShowsItsOwnRows) {
 
 TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
     tui::Buffer buf({0, 0, 42, 24});
-    render_match_panel(buf, buf.area(), late_game(), kNow);
+    render_match_panel(buf, buf.area(), late_game(), kNow, test::kDefaultPalette);
     const auto at = [&](std::string_view text) {
         const auto pos = test::find(buf, text);
         EXPECT_TRUE(pos) << text;
@@ -175,7 +176,7 @@ TEST(MatchPanel, SidesColouredFromTheActivePlayersSide) {
     spectated.own_side = Side::Unknown;
     spectated.deaths[1].is_active = false;
     buf.reset();
-    render_match_panel(buf, buf.area(), spectated, kNow);
+    render_match_panel(buf, buf.area(), spectated, kNow, test::kDefaultPalette);
     EXPECT_EQ(at("ORDER "), tui::fg(Color::Gray).with_bold());
     EXPECT_EQ(at("Lanewatcher"), tui::fg(Color::Gray));
 }
@@ -206,7 +207,7 @@ TEST(MatchPanel, ItsPlaceOnTheInGameScreen) {
         test::InGameData app;
         app.panels = {c.cs, c.events, c.summoners, true};
         tui::Buffer buf({0, 0, c.width, c.height});
-        render_in_game(buf, buf.area(), app.input(MatchPanelInput{s, kNow}));
+        render_in_game(buf, buf.area(), app.input(MatchPanelInput{s, kNow}), test::kDefaultPalette);
         EXPECT_EQ(test::find(buf, "┌ Match "), (test::Pos{c.box.x, c.box.y}));
         EXPECT_EQ(buf.at(static_cast<std::uint16_t>(c.box.right() - 1), static_cast<std::uint16_t>(c.box.bottom() - 1))
                       .symbol(),

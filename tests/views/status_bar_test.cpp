@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 #include "views/status_bar.hpp"
 
 namespace lanewatch {
@@ -13,7 +14,7 @@ using tui::Color;
 
 tui::Buffer render(const StatusBarInput& input, std::uint16_t width) {
     tui::Buffer buf({0, 0, width, 1});
-    render_status_bar(buf, buf.area(), input);
+    render_status_bar(buf, buf.area(), input, test::kDefaultPalette);
     return buf;
 }
 
@@ -104,8 +105,8 @@ TEST(StatusBar, NarrowBarGivesTheNoticeEverything) {
 
 TEST(StatusBar, ZeroSizedAreaDrawsNothing) {
     tui::Buffer buf({0, 0, 10, 1});
-    render_status_bar(buf, {0, 0, 0, 1}, {.update_version = "1.4.0"});
-    render_status_bar(buf, {0, 0, 10, 0}, {.error = "boom"});
+    render_status_bar(buf, {0, 0, 0, 1}, {.update_version = "1.4.0"}, test::kDefaultPalette);
+    render_status_bar(buf, {0, 0, 10, 0}, {.error = "boom"}, test::kDefaultPalette);
     EXPECT_EQ(buf.lines().at(0), std::string(10, ' '));
 }
 
@@ -130,7 +131,7 @@ TEST(StatusBar, TheKeysHintIsCutLast) {
         SCOPED_TRACE(c.width);
         const auto buf = render(input, c.width);
         EXPECT_EQ(buf.lines()[0], c.line);
-        EXPECT_EQ(test::style_at(buf, static_cast<std::uint16_t>(c.width - 1), 0), tui::fg(Color::DarkGray));
+        EXPECT_EQ(test::style_at(buf, static_cast<std::uint16_t>(c.width - 1), 0), test::kDefaultPalette.muted);
     }
 }
 

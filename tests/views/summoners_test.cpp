@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "views/screen.hpp"
+#include "views/themes.hpp"
+
 #include "tui/buffer.hpp"
 
 namespace lanewatch {
@@ -15,7 +18,7 @@ using tui::Color;
 std::vector<std::string> draw(const PartyStatus& status, std::uint16_t width, std::uint16_t height,
                               tui::Buffer* out = nullptr) {
     tui::Buffer buf(tui::Rect{0, 0, width, height});
-    render_summoners(buf, buf.area(), status);
+    render_summoners(buf, buf.area(), status, test::kDefaultPalette);
     if (out) *out = buf;
     return buf.lines();
 }
@@ -163,11 +166,11 @@ TEST(SummonersView, RankTextAndPartyMarkers) {
         {0, 5, "?", Color::White},
     };
     for (const Case& c : cases) {
-        const tui::Span span = party_marker(PartyInfo{c.id, c.size});
+        const tui::Span span = party_marker(PartyInfo{c.id, c.size}, test::kDefaultPalette);
         EXPECT_EQ(span.text, c.glyph) << c.size << "/" << c.id;
         EXPECT_EQ(span.style, tui::fg(c.color)) << c.size << "/" << c.id;
     }
-    const tui::Span solo = party_marker(std::nullopt);
+    const tui::Span solo = party_marker(std::nullopt, test::kDefaultPalette);
     EXPECT_EQ(solo.text, "");
     EXPECT_EQ(solo.style, tui::Style{});
 }

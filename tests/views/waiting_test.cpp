@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "views/screen.hpp"
+#include "views/themes.hpp"
 #include "views/waiting.hpp"
 
 namespace lanewatch {
@@ -16,7 +17,7 @@ std::string repeat(std::string_view s, std::size_t n) {
 
 TEST(Waiting, BoxFillsTheAreaWithTitleAndTextOnFirstInnerRow) {
     tui::Buffer buf({0, 0, 40, 5});
-    render_waiting(buf, buf.area(), 0);
+    render_waiting(buf, buf.area(), 0, test::kDefaultPalette);
     const auto lines = buf.lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "┌ lanewatch " + repeat("─", 27) + "┐");
@@ -39,14 +40,14 @@ TEST(Waiting, SpinnerFrameFollowsTickModuloTen) {
     } cases[] = {{0, "⠋"}, {1, "⠙"}, {9, "⠏"}, {10, "⠋"}, {13, "⠸"}, {UINT64_MAX, "⠴"}};
     for (const auto& c : cases) {
         tui::Buffer buf({0, 0, 50, 3});
-        render_waiting(buf, buf.area(), c.tick);
+        render_waiting(buf, buf.area(), c.tick, test::kDefaultPalette);
         EXPECT_TRUE(test::contains(buf, std::string(c.frame) + " Waiting for game to start...")) << c.tick;
     }
 }
 
 TEST(Waiting, DrawsInsideAnOffsetArea) {
     tui::Buffer buf({0, 0, 40, 6});
-    render_waiting(buf, {4, 2, 34, 3}, 0);
+    render_waiting(buf, {4, 2, 34, 3}, 0, test::kDefaultPalette);
     const auto lines = buf.lines();
     EXPECT_EQ(lines[0], std::string(40, ' '));
     EXPECT_EQ(lines[2].substr(0, 4), "    ");

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -312,6 +313,12 @@ private:
 };
 
 }  // namespace
+
+tui::ColourDepth console_colour_depth() {
+    const char* term = std::getenv("TERM");
+    const char* colorterm = std::getenv("COLORTERM");
+    return tui::terminal_colour_depth(term ? term : "", colorterm ? colorterm : "");
+}
 
 std::unique_ptr<tui::Backend> make_console_backend() { return std::make_unique<PosixConsole>(); }
 

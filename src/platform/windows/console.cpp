@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -266,6 +267,13 @@ private:
 };
 
 }  // namespace
+
+tui::ColourDepth console_colour_depth() {
+    if (!running_under_wine()) return tui::ColourDepth::Direct;
+    const char* term = std::getenv("TERM");
+    const char* colorterm = std::getenv("COLORTERM");
+    return tui::terminal_colour_depth(term ? term : "", colorterm ? colorterm : "");
+}
 
 std::unique_ptr<tui::Backend> make_console_backend() { return std::make_unique<WindowsConsole>(); }
 

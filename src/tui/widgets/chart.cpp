@@ -147,8 +147,10 @@ void draw_datasets(const Chart& chart, int px, int py, int pw, int ph, Buffer& b
                 // U+2800 + dots in UTF-8: E2, A0 + the top two bits, 80 + the low six.
                 const char symbol[3] = {'\xE2', static_cast<char>(0xA0 | (dots >> 6)),
                                         static_cast<char>(0x80 | (dots & 0x3F))};
+                const Dataset& owner = chart.datasets[grid.owner[row + cx]];
                 buf.set_cell(static_cast<std::uint16_t>(px + static_cast<int>(cx)), static_cast<std::uint16_t>(py + cy),
-                             std::string_view(symbol, 3), chart.datasets[grid.owner[row + cx]].style);
+                             owner.marker.empty() ? std::string_view(symbol, 3) : std::string_view(owner.marker),
+                             owner.style);
             }
             ++cx;
         }

@@ -52,6 +52,9 @@ struct Dataset {
     std::string name{};  // empty: no legend entry
     std::vector<std::pair<double, double>> points{};
     Style style{};
+    // Empty: Braille dots. Else a one-cell glyph drawn in each cell the line owns, so that
+    // lines are told apart without colour.
+    std::string marker{};
 };
 
 struct Chart {

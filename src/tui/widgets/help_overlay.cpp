@@ -13,10 +13,10 @@ void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& 
     for (const HelpRow& row : content.keys) key_width = std::max(key_width, tui::display_width(row.key));
 
     std::vector<tui::Line> lines;
-    const tui::Style key_style = tui::fg(tui::Color::Yellow).with_bold();
+    const tui::Style key_style = content.style.key;
     for (const HelpRow& row : content.keys) {
         const std::string pad(key_width - tui::display_width(row.key) + 2, ' ');
-        const tui::Style text_style = row.applies ? tui::Style{} : tui::fg(tui::Color::DarkGray);
+        const tui::Style text_style = row.applies ? tui::Style{} : content.style.dim;
         lines.emplace_back(std::vector<tui::Span>{{" " + row.key, row.applies ? key_style : text_style},
                                                   {pad + row.description, text_style}});
     }
@@ -31,7 +31,7 @@ void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& 
         --it;
         if (it->width() == 0) it = lines.erase(it);
     }
-    const tui::Line hint(std::string(" ") + HELP_CLOSE_HINT, tui::fg(tui::Color::DarkGray));
+    const tui::Line hint(std::string(" ") + HELP_CLOSE_HINT, content.style.dim);
 
     std::size_t width = tui::display_width(content.title) + 2;
     for (const tui::Line& line : lines) width = std::max(width, line.width() + 1);
@@ -51,7 +51,7 @@ void render_help_overlay(tui::Buffer& buf, tui::Rect screen, const HelpContent& 
         lines.push_back(hint);
     }
     tui::Paragraph paragraph{std::move(lines)};
-    paragraph.block = tui::Block{.title = content.title, .title_style = tui::fg(tui::Color::White).with_bold()};
+    paragraph.block = tui::Block{.title = content.title, .title_style = content.style.title};
     paragraph.render(box, buf);
 }
 

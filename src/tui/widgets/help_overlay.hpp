@@ -7,6 +7,7 @@
 
 #include "tui/buffer.hpp"
 #include "tui/rect.hpp"
+#include "tui/style.hpp"
 
 namespace lanewatch::tui {
 
@@ -16,10 +17,18 @@ struct HelpRow {
     bool applies = true;      // false: the key does nothing now, and its row is dimmed
 };
 
+// The help's colours: the screen's theme gives them.
+struct HelpStyle {
+    Style key = fg(Color::Yellow).with_bold();
+    Style dim = fg(Color::DarkGray);  // keys that do nothing now, and the closing hint
+    Style title = fg(Color::White).with_bold();
+};
+
 struct HelpContent {
     std::string title;               // on the top border, e.g. " Keys: dashboard "
     std::vector<HelpRow> keys;       // one row each, keys in one column
     std::vector<std::string> notes;  // lines below the keys after a blank line
+    HelpStyle style{};
 };
 
 // The closing hint on the box's last inner row.
