@@ -266,9 +266,17 @@ TEST_F(X11Capture, MonitorsComeFromRandR) {
 // had is dead, and it connects again.
 TEST(X11CaptureReopen, TheWorkerConnectsAgainAfterTheXServerRestarts) {
     using namespace std::chrono_literals;
-    auto server = testing::XvfbServer::start("640x480x24");
+    // A display of its own, far above the lowest free ones that other tests' servers are given:
+    // one of them could otherwise take the number while this server is down.
+    std::string display;
+    auto server = [&]() -> std::optional<testing::XvfbServer> {
+        for (int n = 500 + static_cast<int>(::getpid() % 400); n < 1000; n += 7) {
+            display = ":" + std::to_string(n);
+            if (auto started = testing::XvfbServer::start("640x480x24", display)) return started;
+        }
+        return std::nullopt;
+    }();
     if (!server) GTEST_SKIP() << "Xvfb is not available";
-    const std::string display = server->display();
     ::setenv("DISPLAY", display.c_str(), 1);
     auto recorder = std::make_shared<diag::CapturingRecorder>();
     diag::set_recorder(recorder);
