@@ -56,7 +56,7 @@ pids+=($!)
 pids+=($!)
 # One minor version above this build; started in the log folder, so a ./dist of Windows packages
 # is not what it offers.
-version=$("$bin/lanewatch" --version)
+version=$("$bin/lanewatch" --version | head -n 1)
 IFS=. read -r major minor _ <<<"${version##* }"
 (cd "$logs" && exec "$bin/lanewatch-demo-release" --port "$release_port" --latest "$major.$((minor + 1)).0" \
   --program "$bin/lanewatch") >"$logs/demo-release.log" 2>&1 &
